@@ -1,0 +1,80 @@
+// The application shell: the program state, the configuration settings, the
+// start-up, the main loop and Shutdown, the one orderly way out.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "ui/pstring.h"
+
+namespace molvek {
+
+// Set at start-up, read by every subsystem.
+struct ProgramState {
+  uint8_t StartDrive = 2;  // 0 = A
+  Str<80> StartDirectory;  // with drive, as DOS reports it
+  Str<80> CurrentDirectory;
+  Str<53> ExtractPath;
+  Str<53> CopyTargetPath;
+  Str<3> WorkRoot;  // "C:\"
+  Str<5> ArchiveExtension = ".ARJ";
+  uint16_t SavedCursorShape = 0x0B0C;
+  Str<53> PanelResult;
+};
+
+// What MOLVEK.CFG holds, cleaned of blanks; loaded once, never written back.
+struct Configuration {
+  Str<80> ArjProgram;         // slot 0
+  Str<80> ViewerProgram;      // slot 1
+  Str<80> EditorProgram;      // slot 2
+  Str<80> VirusCheckProgram;  // slot 3
+  Str<80> ConvertProgram;     // slot 6
+  Str<80> ProgramDirectory;   // slot 7: where MOLVEK.HLP lies
+  Str<1> CompressionMethod;   // slot 8: the digit after " -m"
+  Str<1> SpareOption;         // slot 9: read, used by nothing
+  Str<80> ShellProgram = "COMMAND.COM";
+};
+
+ProgramState& Program();
+Configuration& Config();
+
+// How the process ends. Every end of the program (Shutdown, a start-up
+// failure) goes through EndProcess. Tests set throw_program_exit, and the end
+// then throws ProgramExit instead, so a component test can run the main loop
+// to its end and look at what was left behind.
+struct ProgramExit {
+  int code;
+};
+struct ShellHooks {
+  bool throw_program_exit = false;
+  // Lines for standard output before the screen is drawn (the start-up
+  // failures). Empty: the DOS layer's standard output.
+  std::function<void(std::string_view line)> standard_output;
+};
+ShellHooks& Hooks();
+[[noreturn]] void EndProcess(int code);
+
+// The start-up sequence: break check off, cursor hidden, start drive and
+// directory, the work drive, the configuration, colours, the desktop, the
+// flushed keyboard. Ends the process (exit code 1) when there is no work drive
+// or no usable configuration.
+void StartUp();
+// Runs the directory panel again and again, changing directories, until the
+// user leaves; never returns.
+[[noreturn]] void MainLoop();
+// The program: StartUp, then MainLoop.
+[[noreturn]] void RunMolvek();
+
+// Removes T$$ and the list files, optionally goes back to the start drive and
+// directory, clears the screen, gives the cursor back, writes finalLine when
+// given, ends with exit code 1.
+[[noreturn]] void Shutdown(bool restoreStartDirectory, std::string_view finalLine = "");
+
+// The single-shot parts of the start-up, for the main program and tests.
+void FindWorkDrive();
+void LoadConfiguration();
+void DrawDesktop();
+
+}  // namespace molvek

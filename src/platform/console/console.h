@@ -92,6 +92,10 @@ struct Machine {
   std::unique_ptr<Backend> backend;
 
   Machine();
+  // Equipment word, video mode and CRT port of a colour (mode 3) or a
+  // monochrome (mode 7) adapter.
+  void SetMonochrome(bool mono);
+  bool Monochrome() const;
   // A key as the keyboard interrupt stores it (scan << 8 | char); dropped,
   // as the BIOS drops it, when the buffer is full.
   void KeyboardInterrupt(uint16_t word);

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "platform/console/console.h"
+#include "platform/console/scripted.h"
+
+namespace molvek::con {
+namespace {
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ScriptedBackend& sb = InstallScripted();
+};
+
+TEST_F(ConsoleTest, FreshMachineLooksLikeAColourPc) {
+  Machine& m = M();
+  EXPECT_EQ(m.PeekWord(bda::kKbdHead), 0x001E);
+  EXPECT_EQ(m.PeekWord(bda::kKbdTail), 0x001E);
+  EXPECT_EQ(m.PeekByte(bda::kVideoMode), 3);
+  EXPECT_EQ(m.PeekWord(bda::kColumnsWord), 80);
+  EXPECT_EQ(m.PeekWord(bda::kEquipment) & 0x30, 0x20);
+  EXPECT_EQ(BiosShiftFlags(), 0);
+  InstallScripted(true);
+  EXPECT_EQ(BiosVideoMode(), 7);
+  EXPECT_EQ(M().PeekWord(bda::kEquipment) & 0x30, 0x30);
+}
+
+TEST_F(ConsoleTest, KeyboardBufferHoldsFifteenKeysAndDropsTheNext) {
+  Machine& m = M();
+  for (uint16_t k = 1; k <= 16; ++k) m.KeyboardInterrupt(k);
+  EXPECT_EQ(m.PeekWord(bda::kKbdTail), 0x003C);  // 15 stored, the 16th dropped
+  for (uint16_t k = 1; k <= 15; ++k) EXPECT_EQ(BiosReadKey(), k);
+  EXPECT_FALSE(BiosKeyWaiting());
+  EXPECT_EQ(m.PeekWord(bda::kKbdHead), 0x003C);
+}
+
+TEST_F(ConsoleTest, HeadAndTailWrapAt003C) {
+  Machine& m = M();
+  m.PokeWord(bda::kKbdHead, 0x003C);
+  m.PokeWord(bda::kKbdTail, 0x003C);
+  m.KeyboardInterrupt(0x1E61);
+  m.KeyboardInterrupt(0x3062);
+  EXPECT_EQ(m.PeekWord(0x003C), 0x1E61);
+  EXPECT_EQ(m.PeekWord(0x001E), 0x3062);
+  EXPECT_EQ(m.PeekWord(bda::kKbdTail), 0x0020);
+  EXPECT_EQ(BiosReadKey(), 0x1E61);
+  EXPECT_EQ(m.PeekWord(bda::kKbdHead), 0x001E);
+  EXPECT_EQ(BiosReadKey(), 0x3062);
+  // Full with the head at the start: tail 0x003C + 2 wraps onto the head.
+  m.PokeWord(bda::kKbdHead, 0x001E);
+  m.PokeWord(bda::kKbdTail, 0x003C);
+  m.KeyboardInterrupt(0x0101);
+  EXPECT_EQ(m.PeekWord(bda::kKbdTail), 0x003C);
+}
+
+TEST_F(ConsoleTest, ReadKeyGivesZeroThenScanForExtendedKeys) {
+  sb.Keys({0x3B00, 0x1E61, 0x4800}).Type("\x1b");
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 0x3B);
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), 0x48);
+  EXPECT_EQ(ReadKey(), 0x1B);
+  EXPECT_THROW(ReadKey(), ScriptExhausted);
+}
+
+TEST_F(ConsoleTest, InsertKeyFlipsTheToggleAndReadsAs5200) {
+  sb.Key(0x5200).Shift(kShiftCtrl | kShiftAlt).Key(0x5200);
+  EXPECT_EQ(BiosReadKey(), 0x5200);
+  EXPECT_EQ(BiosShiftFlags(), kShiftInsert);
+  EXPECT_FALSE(KeyPressed());  // the shift change wakes the wait
+  EXPECT_EQ(BiosShiftFlags(), kShiftInsert | kShiftCtrl | kShiftAlt);
+  EXPECT_EQ(BiosReadKey(), 0x5200);
+  EXPECT_EQ(BiosShiftFlags(), kShiftCtrl | kShiftAlt);
+}
+
+TEST_F(ConsoleTest, KeyPressedLoopEndsWhenTheScriptIsUsedUp) {
+  int polls = 0;
+  EXPECT_THROW(
+      while (!KeyPressed()) ++polls, ScriptExhausted);
+  EXPECT_GT(polls, 0);
+}
+
+TEST_F(ConsoleTest, WindowRejectsBadRectangles) {
+  Window(10, 11, 71, 13);
+  const Rect good{10, 11, 71, 13};
+  struct Case { int l, t, r, b; } bad[] = {
+      {0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {20, 5, 19, 6}, {5, 20, 6, 19}};
+  for (auto c : bad) {
+    Window(c.l, c.t, c.r, c.b);
+    EXPECT_EQ(ActiveWindow(), good) << c.l << "," << c.t << "," << c.r << "," << c.b;
+  }
+  Window(5, 5, 5, 5);
+  EXPECT_EQ(ActiveWindow(), (Rect{5, 5, 5, 5}));
+}
+
+TEST_F(ConsoleTest, WriteWrapsAndScrollsInsideTheWindow) {
+  SetTextAttr(0x1F);
+  ClrScr();
+  Window(3, 2, 6, 3);  // four columns, two rows
+  SetTextAttr(0x70);
+  Write("abcdefgh");   // fills the window; the last cell scrolls it
+  EXPECT_EQ(TextAt(3, 2, 4), "efgh");
+  EXPECT_EQ(TextAt(3, 3, 4), "    ");
+  EXPECT_EQ(AttrAt(3, 3), 0x70);
+  EXPECT_EQ(WhereX(), 1);
+  EXPECT_EQ(WhereY(), 2);
+  EXPECT_EQ(TextAt(2, 2, 1), " ");  // outside untouched
+  EXPECT_EQ(AttrAt(7, 2), 0x1F);
+  Write("xy\rZ\nQ\b\bW");
+  EXPECT_EQ(TextAt(3, 2, 4), "Zy  ");  // the LF on the bottom row scrolled once more
+  EXPECT_EQ(TextAt(3, 3, 4), "WQ  ");
+}
+
+TEST_F(ConsoleTest, ControlBytesOtherThanCrLfBsBelAreGlyphs) {
+  Write("\x10\x11\x07\x1b");
+  EXPECT_EQ(TextAt(1, 1, 3), "\x10\x11\x1b");
+  EXPECT_EQ(sb.bells, 1);
+}
+
+TEST_F(ConsoleTest, InsLineAndDelLineWorkInsideTheWindow) {
+  for (int r = 1; r <= 5; ++r) {
+    GotoXY(1, r);
+    Write(std::string(1, static_cast<char>('0' + r)) + "xx");
+  }
+  Window(2, 2, 3, 4);
+  SetTextAttr(0x4E);
+  GotoXY(1, 2);
+  InsLine();
+  EXPECT_EQ(TextAt(1, 2, 3), "2xx");
+  EXPECT_EQ(TextAt(1, 3, 3), "3  ");
+  EXPECT_EQ(AttrAt(2, 3), 0x4E);
+  EXPECT_EQ(TextAt(1, 4, 3), "4xx");
+  EXPECT_EQ(TextAt(1, 5, 3), "5xx");
+  GotoXY(1, 1);
+  DelLine();
+  EXPECT_EQ(TextAt(1, 2, 3), "2  ");
+  EXPECT_EQ(TextAt(1, 3, 3), "3xx");
+  EXPECT_EQ(TextAt(1, 4, 3), "4  ");
+}
+
+TEST_F(ConsoleTest, DelaysTonesAndBellsAreRecordedOnTheVirtualClock) {
+  Sound(800);
+  Delay(100);
+  NoSound();
+  Beep();
+  EXPECT_EQ(sb.delays, std::vector<int>{100});
+  EXPECT_EQ(sb.tones, (std::vector<ScriptedBackend::Tone>{{0, 800}, {100, 0}}));
+  EXPECT_EQ(sb.bells, 1);
+  EXPECT_EQ(NowMs(), 100);
+}
+
+TEST_F(ConsoleTest, TextColorAndBackgroundSplitTheAttribute) {
+  SetTextAttr(0x07);
+  TextBackground(7);
+  TextColor(0);
+  EXPECT_EQ(TextAttr(), 0x70);
+  TextColor(0x84);
+  EXPECT_EQ(TextAttr(), 0xF4);
+  TextColor(20);  // above 15: blink
+  EXPECT_EQ(TextAttr(), 0xF4);
+}
+
+}  // namespace
+}  // namespace molvek::con

@@ -1,0 +1,58 @@
+// The private hand-over of a command tail between the programs of this
+// system, as a DOS program got its tail in its program segment.
+//
+// A tail can hold a password, and every user of the machine can read a
+// process's argument list (/proc/PID/cmdline), so the tail never goes on it.
+// SpawnWithTail writes the tail into an anonymous in-memory file (a pipe
+// where memfd is missing), lets the child inherit that one descriptor and
+// names its number in the environment variable MOLVEK_TAIL_FD. The child
+// calls TakeInheritedTail once at start: it reads the whole tail, closes the
+// descriptor and removes the variable, so nothing passes further down.
+//
+//   molvek     -> molvek-cmd : tail "/C prog args"
+//   molvek-cmd -> molvek-arj : tail "args"
+//
+// While the child runs the caller ignores SIGINT and SIGQUIT (Ctrl-C on a
+// terminal in normal mode belongs to the child); the child starts with the
+// dispositions the caller had before. A child that took the terminal's
+// foreground (an interactive shell) leaves it back with the caller.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace molvek::dos {
+
+inline constexpr const char* kTailFdVariable = "MOLVEK_TAIL_FD";
+
+struct SpawnOptions {
+  // Host directory the child starts in; empty: the caller's working directory.
+  std::string working_directory;
+  // Standard input from /dev/null instead of the caller's.
+  bool stdin_null = false;
+  // Standard output into this host file (made with mode 0666 & ~umask);
+  // empty: the caller's standard output.
+  std::string stdout_path;
+  bool stdout_append = false;  // append instead of truncate
+  enum class Stderr { kInherit, kNull, kStdout };
+  Stderr stderr_to = Stderr::kInherit;
+  // The child's whole environment as "NAME=value" entries; unset: the
+  // caller's. MOLVEK_TAIL_FD is replaced either way.
+  std::optional<std::vector<std::string>> environment;
+};
+
+// Starts program_host_path (exactly that file, no PATH search) with argv
+// (argv[0] included; an empty argv gives the path as argv[0]) and the tail,
+// and waits. Returns the exit status, 128 + the signal number for a child
+// ended by a signal, or -1 when the child could not be started (the program
+// is missing or not executable, the working directory or the output file
+// cannot be used); errno then tells why.
+int SpawnWithTail(const std::string& program_host_path, const std::vector<std::string>& argv,
+                  const std::string& tail, const SpawnOptions& options = {});
+
+// The child's side: the tail handed over by SpawnWithTail, or nothing when
+// the process was not started that way. Takes it only once.
+std::optional<std::string> TakeInheritedTail();
+
+}  // namespace molvek::dos

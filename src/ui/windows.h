@@ -1,0 +1,43 @@
+// Text writers, rectangles, saved screen areas and framed windows with a
+// drop shadow. Text writers take the row first; rectangles take left, top,
+// right, bottom. The active window is always the full screen between calls.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "ui/video.h"
+
+namespace molvek {
+
+// Hides the cursor, places it at (column, row) and writes text in the
+// current attribute; the cursor ends behind the text.
+void WriteAt(int row, int column, std::string_view text);
+// cursor_mode 1 shows the underline cursor, 0 hides it, others leave it;
+// writes text in attr, then the current attribute is 7.
+void WriteAtAttr(int row, int column, uint8_t attr, uint8_t cursor_mode, std::string_view text);
+void SetTextAttr(uint8_t attr);
+// Spaces in the current attribute.
+void ClearRect(int left, int top, int right, int bottom);
+void FillRect(int left, int top, int right, int bottom, uint8_t attr, uint8_t ch);
+void SaveRect(int left, int top, int right, int bottom, std::span<con::ScreenCell> buf);
+void RestoreRect(int left, int top, int right, int bottom, std::span<const con::ScreenCell> buf);
+// All 2000 cells; RestoreScreen copies into the current (full-screen) window.
+void SaveScreen(std::span<con::ScreenCell> buf);
+void RestoreScreen(std::span<const con::ScreenCell> buf);
+// Styles 1-5 (single, double, double top/bottom, double sides, solid);
+// another style draws nothing. Uses the current attribute.
+void DrawFrame(int left, int top, int right, int bottom, int style);
+// Shadow, interior cleared to black on bg, frame; leaves the current
+// attribute at black on bg.
+void OpenWindow(int left, int top, int right, int bottom, uint8_t bg, uint8_t shadow_attr, int style);
+
+// The two whole-screen buffers that ordinary dialogs save under.
+struct GlobalSaveBuffers {
+  SaveBuffer Dialog;  // the area under an ordinary dialog or question
+  SaveBuffer Screen;  // panel commands and the full-screen dialogs (SaveScreen)
+};
+GlobalSaveBuffers& SaveBuffers();
+
+}  // namespace molvek

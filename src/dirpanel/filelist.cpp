@@ -1,0 +1,44 @@
+#include "dirpanel/filelist.h"
+
+#include "ui/strings.h"
+
+namespace molvek {
+
+FileList& Files() {
+  static FileList files;
+  return files;
+}
+
+namespace {
+std::string PadTo(std::string_view s, size_t width) {
+  std::string r(s);
+  if (r.size() < width) r.append(width - r.size(), ' ');
+  return r;
+}
+}  // namespace
+
+std::string DirectoryRowText(std::string_view name) {
+  const int pad = 20 - static_cast<int>(name.size());
+  return "  <" + std::string(name) + ">" + std::string(static_cast<size_t>(pad > 0 ? pad : 0), ' ');
+}
+
+std::string FileRowText(std::string_view name) {
+  const size_t dot = name.find('.');
+  const std::string_view base = name.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1, 3);
+  return "  " + PadTo(base, 8) + "   " + PadTo(ext, 3) + std::string(8, ' ');
+}
+
+std::string FormatThousands(int64_t n) {
+  const bool negative = n < 0;
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n);
+  std::string digits = ReverseText(std::to_string(magnitude));
+  std::string out;
+  for (size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && i % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return (negative ? "-" : "") + ReverseText(out);
+}
+
+}  // namespace molvek

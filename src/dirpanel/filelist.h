@@ -1,0 +1,57 @@
+// FileList: the one table of panel rows that both panels show, with its
+// counters and modes, and the texts of directory and file rows.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/pstring.h"
+
+namespace molvek {
+
+inline constexpr int kMaxRows = 500;
+inline constexpr int kRowTextWidth = 24;  // the inner width of a panel box
+inline constexpr uint8_t kTagChar = 0xFB;
+
+// Rows are indexed 1 to 500; index 0 is never used.
+struct FileList {
+  std::array<Str<79>, kMaxRows + 1> RowLine;  // column 2: the tag mark
+  std::array<Str<13>, kMaxRows + 1> RowName;  // empty for a directory row
+  std::array<uint8_t, kMaxRows + 1> RowTagged{};
+  // Sizes are 64-bit: today's files do not fit in 32 bits.
+  std::array<int64_t, kMaxRows + 1> RowSize{};
+  std::array<uint32_t, kMaxRows + 1> RowTime{};  // packed DOS date and time
+
+  uint16_t RowCount = 0;
+  uint16_t TaggedCount = 0;
+  uint16_t CurrentRow = 1;
+  uint16_t BarRow = 1;
+  uint16_t CurrentPage = 1;
+  uint16_t PageCount = 0;
+  uint16_t VisibleRows = 15;
+  uint8_t SortMode = 0;       // 1 sorting the rows, 2 sorting into the archive
+  bool SelectMode = false;    // choosing the members of a new archive
+  bool FileListMode = false;  // the "[FILE LIST]" panel is showing
+  bool FileListOpen = false;  // a "[FILE LIST]" panel has been opened and not closed
+  uint8_t CompressKind = 0;   // 0 plain, 1-4 volumes, 6 N kilobytes, 7 add selection
+  uint8_t PendingAdd = 0;     // the archive panel's add command being served, 1-8
+  uint8_t DirectoryCount = 0;
+  bool QuickFindPending = false;  // a quick-find result waits for the code 0xE2
+};
+
+FileList& Files();
+
+// A directory row: two blanks, "<", name, ">", blanks to 24 characters.
+std::string DirectoryRowText(std::string_view name);
+// A file row: two blanks, the base padded to 8, three blanks, the extension
+// padded to 3, eight blanks.
+std::string FileRowText(std::string_view name);
+// A directory row is the only row whose text holds "<".
+inline bool IsDirectoryRow(std::string_view row_line) { return row_line.find('<') != std::string_view::npos; }
+
+// n in decimal with "," between groups of three digits from the right.
+std::string FormatThousands(int64_t n);
+
+}  // namespace molvek

@@ -1,0 +1,43 @@
+// MOLVEK.CFG: ten 81-byte string slots (a length byte and 80 characters),
+// written by molvek-cfg and read once at start-up.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "shell/shell.h"
+
+namespace molvek {
+
+inline constexpr int kConfigSlots = 10;
+inline constexpr int kConfigSlotSize = 81;
+inline constexpr int kConfigSlotText = 80;
+inline constexpr int kConfigRecordSize = kConfigSlots * kConfigSlotSize;  // 810
+inline constexpr std::string_view kConfigFileName = "MOLVEK.CFG";
+
+// Which slot holds which setting.
+namespace cfgslot {
+inline constexpr int kArj = 0;
+inline constexpr int kViewer = 1;
+inline constexpr int kEditor = 2;
+inline constexpr int kVirusCheck = 3;
+inline constexpr int kConvert = 6;
+inline constexpr int kProgramDirectory = 7;
+inline constexpr int kCompressionMethod = 8;
+inline constexpr int kSpare = 9;
+}  // namespace cfgslot
+
+using ConfigRecord = std::array<uint8_t, kConfigRecordSize>;
+
+// The record for ten slot texts, each cut to 80 bytes; unused bytes are 0.
+ConfigRecord MakeConfigRecord(const std::array<std::string, kConfigSlots>& slots);
+// Slot n as stored; a length byte above 80 counts as 80, so a damaged
+// record never reads into the next slot.
+std::string ConfigSlot(const ConfigRecord& record, int n);
+// The settings a record gives: every blank removed from each slot, slots 8
+// and 9 cut to one character, ShellProgram "COMMAND.COM".
+Configuration ParseConfigRecord(const ConfigRecord& record);
+
+}  // namespace molvek

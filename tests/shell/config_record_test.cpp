@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "shell/config.h"
+
+namespace molvek {
+namespace {
+
+std::array<std::string, kConfigSlots> Slots() {
+  return {"ARJ.EXE", "LESS", "NANO", "CLAMSCAN", "", "", "CONVERT", "E:\\MOLVEK", "1", "X"};
+}
+
+TEST(ConfigRecord, LayoutIsTenSlotsOf81Bytes) {
+  const ConfigRecord r = MakeConfigRecord(Slots());
+  EXPECT_EQ(r.size(), 810u);
+  EXPECT_EQ(r[0], 7);
+  EXPECT_EQ(std::string(r.begin() + 1, r.begin() + 8), "ARJ.EXE");
+  EXPECT_EQ(r[81], 4);
+  EXPECT_EQ(r[324], 0);  // slot 4
+  EXPECT_EQ(r[567], 9);
+  EXPECT_EQ(r[648], 1);
+  EXPECT_EQ(r[649], '1');
+  EXPECT_EQ(r[729], 1);
+  EXPECT_EQ(r[730], 'X');
+}
+
+TEST(ConfigRecord, ParseRemovesBlanksAndCutsTheOneCharacterSlots) {
+  auto slots = Slots();
+  slots[0] = " C:\\ARJ DIR\\ARJ.EXE  ";
+  slots[8] = " 2 ";
+  slots[9] = "  yes";
+  const Configuration c = ParseConfigRecord(MakeConfigRecord(slots));
+  EXPECT_EQ(c.ArjProgram, "C:\\ARJDIR\\ARJ.EXE");
+  EXPECT_EQ(c.ViewerProgram, "LESS");
+  EXPECT_EQ(c.EditorProgram, "NANO");
+  EXPECT_EQ(c.VirusCheckProgram, "CLAMSCAN");
+  EXPECT_EQ(c.ConvertProgram, "CONVERT");
+  EXPECT_EQ(c.ProgramDirectory, "E:\\MOLVEK");
+  EXPECT_EQ(c.CompressionMethod, "2");
+  EXPECT_EQ(c.SpareOption, "y");
+  EXPECT_EQ(c.ShellProgram, "COMMAND.COM");
+}
+
+TEST(ConfigRecord, SlotsFourAndFiveAreNotRead) {
+  auto slots = Slots();
+  slots[4] = "FOUR";
+  slots[5] = "FIVE";
+  const Configuration c = ParseConfigRecord(MakeConfigRecord(slots));
+  EXPECT_EQ(c.VirusCheckProgram, "CLAMSCAN");
+  EXPECT_EQ(c.ConvertProgram, "CONVERT");
+}
+
+TEST(ConfigRecord, OverlongLengthByteStaysInsideItsSlot) {
+  ConfigRecord r = MakeConfigRecord(Slots());
+  r[0] = 200;
+  EXPECT_EQ(ConfigSlot(r, 0).size(), 80u);
+  EXPECT_EQ(ParseConfigRecord(r).ViewerProgram, "LESS");
+}
+
+TEST(ConfigRecord, ValuesAreCutTo80) {
+  auto slots = Slots();
+  slots[1] = std::string(100, 'V');
+  const ConfigRecord r = MakeConfigRecord(slots);
+  EXPECT_EQ(r[81], 80);
+  EXPECT_EQ(ParseConfigRecord(r).EditorProgram, "NANO");
+}
+
+}  // namespace
+}  // namespace molvek

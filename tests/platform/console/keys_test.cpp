@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/console/keys.h"
+
+namespace molvek::con {
+
+void PrintTo(const KeyEvent& e, std::ostream* os) {
+  if (e.type == KeyEvent::kKey) {
+    *os << "key " << std::hex << e.word << " mods " << int(e.mods);
+  } else {
+    *os << "shift " << std::hex << int(e.shift);
+  }
+}
+
+namespace {
+
+std::vector<uint16_t> Words(KeyDecoder& d, std::string_view bytes, int64_t now = 0) {
+  d.Feed(bytes, now);
+  std::vector<uint16_t> out;
+  for (const KeyEvent& e : d.TakeEvents()) {
+    if (e.type == KeyEvent::kKey) out.push_back(e.word);
+  }
+  return out;
+}
+
+struct Case {
+  const char* terminal;
+  std::string bytes;
+  std::vector<uint16_t> words;
+};
+
+// What terminals send, key by key. Words are scan << 8 | char.
+const Case kCases[] = {
+    // Plain bytes: Ctrl-letters with their letters' scan codes, Tab, Enter, Backspace.
+    {"any", "a", {0x1E61}},
+    {"any", "Q", {0x1051}},
+    {"any", "\x01", {0x1E01}},   // Ctrl-A
+    {"any", "\x04", {0x2004}},   // Ctrl-D
+    {"any", "\x05", {0x1205}},   // Ctrl-E
+    {"any", "\n", {0x240A}},     // Ctrl-J
+    {"any", "\x0b", {0x250B}},   // Ctrl-K
+    {"any", "\x10", {0x1910}},   // Ctrl-P
+    {"any", "\x11", {0x1011}},   // Ctrl-Q
+    {"any", "\x12", {0x1312}},   // Ctrl-R
+    {"any", "\x13", {0x1F13}},   // Ctrl-S
+    {"any", "\x16", {0x2F16}},   // Ctrl-V
+    {"any", "\x03", {0x2E03}},   // Ctrl-C
+    {"any", "\t", {0x0F09}},
+    {"any", "\r", {0x1C0D}},
+    {"any", "\x7f", {0x0E08}},   // Backspace
+    {"any", "\x08", {0x0E7F}},   // Ctrl-Backspace
+    {"any", " ", {0x3920}},
+    {"any", "\xc3\xa9", {0x0082}},       // é in UTF-8 -> CP437 0x82
+    {"any", "\xe2\x94\x80", {0x00C4}},  // ─
+    {"any", "\xe2\x82\xac", {}},        // € has no CP437 code
+    // Alt with letters and digits: ESC + key.
+    {"any", "\x1bq", {0x1000}},
+    {"any", "\x1bQ", {0x1000}},
+    {"any", "\x1b" "a", {0x1E00}},
+    {"any", "\x1bm", {0x3200}},
+    {"any", "\x1b" "1", {0x7800}},
+    {"any", "\x1b" "0", {0x8100}},
+    {"any", "\x1b\x1bx", {0x011B, 0x2D00}},
+    // xterm
+    {"xterm", "\x1bOP", {0x3B00}},
+    {"xterm", "\x1bOQ", {0x3C00}},
+    {"xterm", "\x1bOR", {0x3D00}},
+    {"xterm", "\x1bOS", {0x3E00}},
+    {"xterm", "\x1b[15~", {0x3F00}},
+    {"xterm", "\x1b[17~", {0x4000}},
+    {"xterm", "\x1b[18~", {0x4100}},
+    {"xterm", "\x1b[19~", {0x4200}},
+    {"xterm", "\x1b[20~", {0x4300}},
+    {"xterm", "\x1b[21~", {0x4400}},
+    {"xterm", "\x1b[1;5P", {0x5E00}},
+    {"xterm", "\x1b[1;5Q", {0x5F00}},
+    {"xterm", "\x1b[1;5R", {0x6000}},
+    {"xterm", "\x1b[1;5S", {0x6100}},
+    {"xterm", "\x1b[1;3P", {0x6800}},
+    {"xterm", "\x1b[1;3Q", {0x6900}},
+    {"xterm", "\x1b[1;3R", {0x6A00}},
+    {"xterm", "\x1b[1;3S", {0x6B00}},
+    {"xterm", "\x1b[A", {0x4800}},
+    {"xterm", "\x1bOB", {0x5000}},
+    {"xterm", "\x1b[C", {0x4D00}},
+    {"xterm", "\x1b[D", {0x4B00}},
+    {"xterm", "\x1b[H", {0x4700}},
+    {"xterm", "\x1b[F", {0x4F00}},
+    {"xterm", "\x1b[5~", {0x4900}},
+    {"xterm", "\x1b[6~", {0x5100}},
+    {"xterm", "\x1b[2~", {0x5200}},
+    {"xterm", "\x1b[3~", {0x5300}},
+    {"xterm", "\x1b[1;5D", {0x7300}},
+    {"xterm", "\x1b[1;5C", {0x7400}},
+    {"xterm", "\x1b[5;5~", {0x8400}},
+    {"xterm", "\x1b[6;5~", {0x7600}},
+    {"xterm", "\x1b[Z", {0x0F00}},
+    {"xterm", "\x1bO5P", {0x5E00}},  // older xterm modifier form
+    // VT220 and tmux (TERM=screen)
+    {"vt220", "\x1b[1~", {0x4700}},
+    {"vt220", "\x1b[4~", {0x4F00}},
+    {"tmux", "\x1b[1;5D", {0x7300}},
+    {"tmux", "\x1b[6;5~", {0x7600}},
+    {"tmux", "\x1b[1;3S", {0x6B00}},
+    // rxvt
+    {"rxvt", "\x1b[11~", {0x3B00}},
+    {"rxvt", "\x1b[14~", {0x3E00}},
+    {"rxvt", "\x1b[11^", {0x5E00}},
+    {"rxvt", "\x1b[13^", {0x6000}},
+    {"rxvt", "\x1b[7~", {0x4700}},
+    {"rxvt", "\x1b[8~", {0x4F00}},
+    {"rxvt", "\x1bOd", {0x7300}},
+    {"rxvt", "\x1bOc", {0x7400}},
+    {"rxvt", "\x1b[5^", {0x8400}},
+    {"rxvt", "\x1b[6^", {0x7600}},
+    {"rxvt", "\x1b[2$", {0x5200}},
+    {"rxvt", "\x1b[25~", {0x5600}},  // Shift-F3
+    // The Linux console
+    {"linux", "\x1b[[A", {0x3B00}},
+    {"linux", "\x1b[[C", {0x3D00}},
+    {"linux", "\x1b[[E", {0x3F00}},
+    {"linux", "\x1b[G", {0x4C00}},
+    // Several keys in one read, and broken or unknown sequences dropped
+    // without losing what follows.
+    {"any", "\x1b[A\x1b[Bx", {0x4800, 0x5000, 0x2D78}},
+    {"any", "\x1b[99~x", {0x2D78}},
+    {"any", "\x1b[1;5\x1b[A", {0x4800}},
+    {"any", "\x1b[1\rx", {0x1C0D, 0x2D78}},
+    {"any", "\x1bO\x01", {0x1800, 0x1E01}},
+    {"any", "\x1b[?62;22cx", {0x2D78}},   // a device-attributes reply
+    {"any", "\x1b]11;rgb:0/0/0\x07x", {0x2D78}},
+    {"any", "\x1b[Ix", {0x2D78}},          // focus report
+    {"any", "\x80x", {0x2D78}},            // stray continuation byte
+};
+
+TEST(KeyDecoderTest, TerminalSequencesBecomeBiosWords) {
+  for (const Case& c : kCases) {
+    KeyDecoder d;
+    EXPECT_EQ(Words(d, c.bytes), c.words) << c.terminal << " " << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
+  KeyDecoder d;
+  EXPECT_TRUE(Words(d, "\x1b", 0).empty());
+  EXPECT_TRUE(Words(d, "[1;", 10).empty());
+  EXPECT_EQ(Words(d, "5R", 20), std::vector<uint16_t>{0x6000});
+  EXPECT_TRUE(Words(d, "\xc3", 30).empty());
+  EXPECT_EQ(Words(d, "\xa9", 31), std::vector<uint16_t>{0x0082});
+}
+
+TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
+  KeyDecoder d;
+  EXPECT_TRUE(Words(d, "\x1b", 100).empty());
+  EXPECT_EQ(d.MsUntilTimeout(120), 30);
+  d.Timeout(149);
+  EXPECT_TRUE(d.TakeEvents().empty());
+  d.Timeout(150);
+  auto ev = d.TakeEvents();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].word, 0x011B);
+  EXPECT_EQ(d.MsUntilTimeout(150), -1);
+  // ESC [ left alone is Alt-[; a partial sequence that stalls is dropped.
+  Words(d, "\x1b[", 200);
+  d.Timeout(250);
+  EXPECT_EQ(d.TakeEvents().at(0).word, 0x1A00);
+  Words(d, "\x1b[1;5", 300);
+  EXPECT_EQ(Words(d, "x", 400), std::vector<uint16_t>{0x2D78});
+}
+
+TEST(KeyDecoderTest, BackspaceFollowsTheTerminalsEraseByte) {
+  KeyDecoder d;
+  d.backspace_byte = 0x08;
+  EXPECT_EQ(Words(d, "\x08\x7f"), (std::vector<uint16_t>{0x0E08, 0x0E7F}));
+}
+
+TEST(KeyDecoderTest, ModifiersOfASequenceTravelWithTheKeyOnly) {
+  KeyDecoder d;
+  d.Feed("\x1b[1;5D", 0);
+  auto ev = d.TakeEvents();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(ev[0].mods, kModCtrl);
+  EXPECT_EQ(d.held_shift(), 0);
+}
+
+// ---- kitty keyboard protocol ----
+
+struct KittyCase {
+  std::string bytes;
+  std::vector<KeyEvent> events;
+};
+
+// Held modifiers stay held until their release arrives.
+KeyEvent K(uint16_t w, uint8_t mods = 0) { return {KeyEvent::kKey, w, mods, 0}; }
+KeyEvent S(uint8_t shift) { return {KeyEvent::kShiftState, 0, 0, shift}; }
+
+TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
+  const KittyCase cases[] = {
+      {"\x1b[97u", {K(0x1E61)}},
+      {"\x1b[97;;97u", {K(0x1E61)}},
+      {"\x1b[27u", {K(0x011B)}},
+      {"\x1b[13u", {K(0x1C0D)}},
+      {"\x1b[9u", {K(0x0F09)}},
+      {"\x1b[127u", {K(0x0E08)}},
+      {"\x1b[127;5u", {S(0x04), K(0x0E7F, kModCtrl)}},
+      {"\x1b[97;5u", {S(0x04), K(0x1E01, kModCtrl)}},
+      {"\x1b[113;3u", {S(0x08), K(0x1000, kModAlt)}},
+      {"\x1b[97:65;2;65u", {S(0x02), K(0x1E41, kModShift)}},
+      {"\x1b[233u", {K(0x0082)}},
+      {"\x1b[97;1:3u", {}},                       // release of a
+      {"\x1b[P", {K(0x3B00)}},
+      {"\x1b[1;1:3P", {}},                        // release of F1
+      {"\x1b[13;5~", {S(0x04), K(0x6000, kModCtrl)}},
+      {"\x1b[57399;;48u", {K(0x0B30)}},           // keypad 0 with Num Lock
+      {"\x1b[57419u", {K(0x4800)}},               // keypad Up
+      // Modifier keys themselves.
+      {"\x1b[57441;2u", {S(0x02)}},
+      {"\x1b[57441;2u\x1b[57441;1:3u", {S(0x02), S(0)}},
+      {"\x1b[57447;2u", {S(0x01)}},
+      {"\x1b[57442;5u\x1b[57443;7u", {S(0x04), S(0x0C)}},
+      {"\x1b[57441;2u\x1b[57447;2u\x1b[57441;2:3u", {S(0x02), S(0x03), S(0x01)}},
+      {"\x1b[57449;3u\x1b[57449;1:3u", {S(0x08), S(0)}},
+  };
+  for (const KittyCase& c : cases) {
+    KeyDecoder d;
+    d.Feed("\x1b[?0u", 0);
+    ASSERT_TRUE(d.kitty_answered());
+    d.Feed(c.bytes, 0);
+    EXPECT_EQ(d.TakeEvents(), c.events) << ::testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoderTest, HeldModifiersFollowPressAndRelease) {
+  KeyDecoder d;
+  d.Feed("\x1b[?1u", 0);
+  d.Feed("\x1b[57442;5u", 0);          // Ctrl down
+  EXPECT_EQ(d.held_shift(), 0x04);
+  d.Feed("\x1b[108;5u", 0);            // Ctrl-L while held
+  EXPECT_EQ(d.held_shift(), 0x04);
+  d.Feed("\x1b[57442;1:3u", 0);        // Ctrl up
+  EXPECT_EQ(d.held_shift(), 0);
+  d.TakeEvents();
+  // A missed release is repaired by the next key's modifier field.
+  d.Feed("\x1b[57443;3u", 0);
+  d.Feed("\x1b[120u", 0);
+  EXPECT_EQ(d.held_shift(), 0);
+}
+
+TEST(KeyDecoderTest, WithoutKittyCsiUKeysDoNotLatchModifiers) {
+  KeyDecoder d;
+  EXPECT_EQ(Words(d, "\x1b[97;5u\x1b[57441;2u"), std::vector<uint16_t>{0x1E01});
+  EXPECT_EQ(d.held_shift(), 0);
+}
+
+TEST(KeyTablesTest, AltWordsAndNamedKeys) {
+  EXPECT_EQ(AltWordForChar('q'), 0x1000);
+  EXPECT_EQ(AltWordForChar('w'), 0x1100);
+  EXPECT_EQ(AltWordForChar('e'), 0x1200);
+  EXPECT_EQ(AltWordForChar('r'), 0x1300);
+  EXPECT_EQ(AltWordForChar('A'), 0x1E00);
+  EXPECT_EQ(AltWordForChar('m'), 0x3200);
+  EXPECT_EQ(AltWordForChar('='), 0x8300);
+  for (char c = 'a'; c <= 'z'; ++c) EXPECT_EQ(AltWordForChar(static_cast<uint8_t>(c)) & 0xFF, 0) << c;
+  EXPECT_EQ(NamedKeyWord(NamedKey::kPgUp, kModCtrl), 0x8400);
+  EXPECT_EQ(NamedKeyWord(NamedKey::kF4, kModAlt | kModCtrl), 0x6B00);
+  EXPECT_EQ(NamedKeyWord(NamedKey::kF10, 0), 0x4400);
+}
+
+}  // namespace
+}  // namespace molvek::con

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +21,9 @@ struct ProgramState {
   Str<5> ArchiveExtension = ".ARJ";
   uint16_t SavedCursorShape = 0x0B0C;
   Str<53> PanelResult;
+  // The directory new archives go to, entered in the compress dialog; a
+  // drive root is kept as letter and colon. Empty at start-up.
+  Str<53> CompressedFilesPath;
 };
 
 // What MOLVEK.CFG holds, cleaned of blanks; loaded once, never written back.
@@ -41,19 +43,23 @@ ProgramState& Program();
 Configuration& Config();
 
 // How the process ends. Every end of the program (Shutdown, a start-up
-// failure) goes through EndProcess. Tests set throw_program_exit, and the end
-// then throws ProgramExit instead, so a component test can run the main loop
-// to its end and look at what was left behind.
+// failure) goes through EndProcess, which throws ProgramExit. The main
+// program catches it, gives the terminal back, prints what the program wrote
+// to standard output and exits with the code; a component test catches it to
+// look at what the run left behind. Code between must let it pass (never a
+// catch (...) that does not rethrow).
 struct ProgramExit {
   int code;
 };
 struct ShellHooks {
-  bool throw_program_exit = false;
-  // Lines for standard output before the screen is drawn (the start-up
-  // failures). Empty: the DOS layer's standard output.
-  std::function<void(std::string_view line)> standard_output;
+  // What the program wrote to standard output (the start-up failures, the
+  // final line of Shutdown), printed on the user's screen once the terminal
+  // is given back.
+  std::string output;
 };
 ShellHooks& Hooks();
+// Appends a line and its line break to Hooks().output.
+void WriteStandardOutputLine(std::string_view line);
 [[noreturn]] void EndProcess(int code);
 
 // The start-up sequence: break check off, cursor hidden, start drive and

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/console/console.h"
+#include "platform/dos/dos.h"
 #include "ui/video.h"
 #include "ui/windows.h"
 
@@ -14,8 +15,6 @@ namespace {
 constexpr char kCr = 13;
 constexpr char kLf = 10;
 constexpr char kEof = 26;
-
-bool ReadWholeFile(std::string_view /*dos_path*/, std::string& /*out*/) { return false; }
 
 // The attribute a colour code switches to, or -1 for an ordinary character.
 int CodeAttr(uint8_t ch, uint8_t attr150, uint8_t attr151) {
@@ -172,8 +171,11 @@ void ShowTextPagesOf(std::string text, int text_column, int top, int right, int 
 void ShowTextPages(std::string_view file_name, int text_column, int top, int right, int bottom,
                    int lines_per_page, int first_page, int last_page, int effect, uint8_t background,
                    uint8_t attr150, uint8_t attr151) {
+  dos::SearchRec rec;
+  if (dos::FindFirst(file_name, 0, rec) != 0) return;
+  // A file that cannot be read shows nothing, like a missing one.
   std::string text;
-  if (!ReadWholeFile(file_name, text)) return;
+  if (dos::ReadWholeFile(file_name, text) != 0) return;
   ShowTextPagesOf(std::move(text), text_column, top, right, bottom, lines_per_page, first_page, last_page,
                   effect, background, attr150, attr151);
 }

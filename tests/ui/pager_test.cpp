@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#include "platform/dos/dos.h"
 
 #include "ui/video.h"
 #include "ui/windows.h"
@@ -178,11 +183,66 @@ TEST_F(PagerTest, ShortFileShowsThePagesItHas) {
   EXPECT_EQ(con::M().Cell(kA, kB + 1), PatternAt(kA, kB + 1));
 }
 
-TEST_F(PagerTest, MissingFileShowsNothing) {
+// A scratch drive C: for help files, and E: on the source tree.
+class PagerFileTest : public PagerTest {
+ protected:
+  void SetUp() override {
+    PagerTest::SetUp();
+    char tmpl[] = "/tmp/molvek-pager-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    dos::DriveMap map;
+    map.root[2] = dir_;
+    map.root[4] = std::filesystem::canonical(MOLVEK_SOURCE_DIR).string();
+    dos::InitializeWith(map, dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  void Put(const std::string& name, const std::string& data) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << data;
+  }
+  std::string dir_;
+};
+
+TEST_F(PagerFileTest, MissingFileShowsNothing) {
   FillPattern();
   ShowTextPages("C:\\NO\\SUCH\\MOLVEK.HLP", kA, kB, kD, kE, kF, 1, 4, kPagerDelay, 7, 0x74, 0x70);
+  ShowTextPages("C:\\MOLVEK.HLP", kA, kB, kD, kE, kF, 1, 4, kPagerDelay, 7, 0x74, 0x70);
+  std::filesystem::create_directory(dir_ + "/molvek.hlp");  // a directory is no help file
+  ShowTextPages("C:\\MOLVEK.HLP", kA, kB, kD, kE, kF, 1, 4, kPagerDelay, 7, 0x74, 0x70);
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(con::M().Cell(col, row), PatternAt(col, row));
+}
+
+TEST_F(PagerFileTest, ReadsTheFileThroughItsDosName) {
+  Put("molvek.hlp", HelpText(9 * kF));
+  Script().Keys({kSpace, kEsc});
+  ShowTextPages("C:\\MOLVEK.HLP", kA, kB, kD, kE, kF, 1, 4, kPagerDelay, 7, 0x74, 0x70);
+  ExpectPage(2, "from file");
+}
+
+TEST_F(PagerFileTest, ShippedHelpFileFillsBothRanges) {
+  const std::string name = "E:\\DATA\\MOLVEK.HLP";
+  std::string data;
+  ASSERT_EQ(dos::ReadWholeFile(name, data), 0);
+  // Line n of the file, without its line end.
+  auto line = [&](int n) {
+    size_t at = 0;
+    for (int i = 1; i < n; ++i) at = data.find("\r\n", at) + 2;
+    return data.substr(at, data.find('\r', at) - at);
+  };
+  auto shown = [](std::string s) {
+    for (char& c : s)
+      if (std::string_view("!#$(&)?%\x96\x97").find(c) != std::string_view::npos) c = ' ';
+    return s;
+  };
+  Script().Keys({kEnd, kEsc});
+  ShowTextPages(name, kA, kB, kD, kE, kF, 1, 4, kPagerDelay, 7, 0x74, 0x70);
+  EXPECT_EQ(con::TextAt(kA, kB + 1, 48).substr(0, line(49).size()), shown(line(49)));
+  EXPECT_EQ(con::TextAt(kA, kB + kF, 48).substr(0, line(64).size()), shown(line(64)));
+  Install(false);
+  Script().Keys({kEsc});
+  ShowTextPages(name, kA, kB, kD, kE, kF, 5, 9, kPagerDelay, 7, 0x74, 0x70);
+  EXPECT_EQ(con::TextAt(kA, kB + 1, 48).substr(0, line(65).size()), shown(line(65)));
 }
 
 }  // namespace

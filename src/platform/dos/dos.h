@@ -58,6 +58,7 @@
 #include <vector>
 
 #include "platform/dos/drives.h"
+#include "platform/dos/names.h"
 
 namespace molvek::dos {
 

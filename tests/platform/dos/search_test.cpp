@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include "platform/dos/dosfixture.h"
+
+namespace molvek::dos {
+namespace {
+
+using testing::DosFixture;
+using testing::Names;
+namespace fs = std::filesystem;
+
+TEST(WildcardMatch, Table) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.*", "README.TXT", true},  {"*.*", "MAKEFILE", true},   {"*.*", "..", true},
+      {"*.", "MAKEFILE", true},     {"*.", "README.TXT", false}, {"*.", ".", true},
+      {"*", "MAKEFILE", true},      {"*", "README.TXT", false},  {"?", "A", true},
+      {"?", "AB", false},           {"??.TXT", "A.TXT", true},   {"A?C", "ABC", true},
+      {"A?C", "AC", false},         {"*.ARJ", "BACKUP.ARJ", true}, {"*.ARJ", "BACKUP.A01", false},
+      {"*.arj", "BACKUP.ARJ", true}, {"X*.A0?", "XYZ.A01", true}, {"X*.A0?", "X.A09", true},
+      {"X*.A0?", "X.A0", true},     {"X*.A0?", "Y.A01", false},  {"X*.A0?", "X.A10", false},
+      {"README.TXT", "README.TXT", true}, {"README.TX", "README.TXT", false},
+      {"A*B.TXT", "AXYZ.TXT", true},  // "*" ends the base: the "B" is never looked at
+      {"*.T*", "A.TXT", true},      {"", "A", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+class Search : public DosFixture {};
+
+TEST_F(Search, AttributeMasks) {
+  Touch("c/sub/plain.txt");
+  Touch("c/sub/backup.arj");
+  Touch("c/sub/.hidden.arj");
+  Dir("c/sub/inner");
+  Dir("c/sub/.git");
+  fs::path ro = Touch("c/sub/ro.txt");
+  chmod(ro.c_str(), 0444);
+  ASSERT_EQ(ChDir("C:\\SUB"), 0);
+  struct Case {
+    const char* mask;
+    uint8_t attr;
+    Names names;
+  } cases[] = {
+      {"*.*", 0x00, {"BACKUP.ARJ", "PLAIN.TXT", "RO.TXT"}},
+      {"*.*", 0x20, {"BACKUP.ARJ", "PLAIN.TXT", "RO.TXT"}},
+      {"*.*", 0x10, {".", "..", "BACKUP.ARJ", "INNER", "PLAIN.TXT", "RO.TXT"}},
+      {"*.*", 0x3F, {".", "..", "BACKUP.ARJ", "GIT~1", "HIDDEN~1.ARJ", "INNER", "PLAIN.TXT", "RO.TXT"}},
+      {"*.*", 0x02, {"BACKUP.ARJ", "HIDDEN~1.ARJ", "PLAIN.TXT", "RO.TXT"}},
+      {"*.", 0x10, {".", "..", "INNER"}},
+      {"*.ARJ", 0x3F, {"BACKUP.ARJ", "HIDDEN~1.ARJ"}},
+      {"*.*", 0x08, {}},
+      {"C:\\SUB\\*.TXT", 0x00, {"PLAIN.TXT", "RO.TXT"}},
+      {"..\\SUB\\B*.*", 0x00, {"BACKUP.ARJ"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Found(c.mask, c.attr), c.names) << c.mask << " " << int(c.attr);
+
+  SearchRec rec;
+  ASSERT_EQ(FindFirst("*.*", 0x3F, rec), 0);
+  EXPECT_EQ(rec.attr, kDirectory);  // "."
+  ASSERT_EQ(FindFirst("RO.TXT", 0, rec), 0);
+  EXPECT_EQ(rec.attr, kReadOnly | kArchive);
+  ASSERT_EQ(FindFirst("INNER", 0x10, rec), 0);
+  EXPECT_EQ(rec.attr, kDirectory);
+  EXPECT_EQ(rec.size, 0);
+  ASSERT_EQ(FindFirst("HIDDEN~1.ARJ", 0x02, rec), 0);
+  EXPECT_EQ(rec.attr, kHidden | kArchive);
+  EXPECT_EQ(rec.host_name, ".hidden.arj");
+}
+
+TEST_F(Search, RootHasNoDotEntries) {
+  Touch("c/a.txt");
+  Dir("c/sub");
+  EXPECT_EQ(Found("C:\\*.*", 0x3F), (Names{"A.TXT", "SUB"}));
+  EXPECT_EQ(Found("*.*", 0x10), (Names{"A.TXT", "SUB"}));
+  ASSERT_EQ(ChDir("SUB"), 0);
+  EXPECT_EQ(Found("*.*", 0x10), (Names{".", ".."}));
+}
+
+TEST_F(Search, ErrorsAndEmptyResults) {
+  Dir("c/empty");
+  SearchRec rec;
+  EXPECT_EQ(FindFirst("C:\\*.*", 0, rec), kErrNoMoreFiles);
+  EXPECT_EQ(FindFirst("C:\\NOSUCH\\*.*", 0x3F, rec), kErrPathNotFound);
+  EXPECT_EQ(FindFirst("E:\\*.*", 0x3F, rec), kErrPathNotFound);
+  EXPECT_EQ(FindFirst("C:\\EMPTY\\*.*", 0, rec), kErrNoMoreFiles);
+  ASSERT_EQ(FindFirst("C:\\EMPTY\\*.*", 0x10, rec), 0);
+  EXPECT_EQ(FindNext(rec), 0);
+  EXPECT_EQ(FindNext(rec), kErrNoMoreFiles);
+  EXPECT_EQ(FindNext(rec), kErrNoMoreFiles);
+}
+
+TEST_F(Search, UnreadableDirectoryYieldsNoEntries) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  Touch("c/locked/secret.arj");
+  chmod((c_ / "locked").c_str(), 0111);
+  EXPECT_EQ(Found("C:\\LOCKED\\*.*", 0x3F), (Names{".", ".."}));
+  EXPECT_EQ(Found("C:\\LOCKED\\*.*", 0x00), Names{});
+  chmod((c_ / "locked").c_str(), 0755);
+}
+
+TEST_F(Search, SymbolicLinkLoopsDoNotHang) {
+  Dir("c/sub");
+  ASSERT_EQ(symlink("b-link", (c_ / "sub" / "a-link").c_str()), 0);
+  ASSERT_EQ(symlink("a-link", (c_ / "sub" / "b-link").c_str()), 0);
+  ASSERT_EQ(symlink(".", (c_ / "sub" / "self").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", (c_ / "sub" / "dangling").c_str()), 0);
+  EXPECT_EQ(Found("C:\\SUB\\*.*", 0x10), (Names{".", "..", "SELF"}));
+  EXPECT_EQ(Found("C:\\SUB\\*.*", 0x3F), (Names{".", "..", "A-LINK", "B-LINK", "DANGLING", "SELF"}));
+  uint8_t attr = 0;
+  ASSERT_EQ(GetFAttr("C:\\SUB\\A-LINK", attr), 0);
+  EXPECT_EQ(attr, kSystem);
+  int h;
+  EXPECT_EQ(Open("C:\\SUB\\A-LINK", OpenMode::kRead, h), kErrAccessDenied);
+  // Going round the loop ends at the length limit.
+  int depth = 0;
+  ASSERT_EQ(ChDir("C:\\SUB"), 0);
+  while (ChDir("SELF") == 0 && depth < 100) ++depth;
+  EXPECT_LT(depth, 20);
+  EXPECT_LE(GetDir().size(), kMaxDirectoryPath);
+}
+
+TEST_F(Search, HostileNamesGetAliasesAndStayInert) {
+  const std::string names[] = {
+      std::string(255, 'n'), "with blank.txt", "quote\"d.arj", "semi;colon.arj", "dollar$(x).arj",
+      "back`tick`.arj", "new\nline.arj", "bad\xff\xfeutf8.arj", "-rf.arj",
+  };
+  fs::create_directories(c_ / "h");
+  for (const std::string& n : names) testing::WriteFile(c_ / "h" / n, n);
+  SearchRec rec;
+  int count = 0;
+  for (int e = FindFirst("C:\\H\\*.*", 0, rec); e == 0; e = FindNext(rec)) {
+    ++count;
+    EXPECT_TRUE(IsValid83(rec.name)) << rec.name;
+    std::string text;
+    ASSERT_EQ(ReadWholeFile("C:\\H\\" + rec.name, text), 0) << rec.name;
+    EXPECT_EQ(text, rec.host_name);
+  }
+  EXPECT_EQ(count, static_cast<int>(std::size(names)));
+}
+
+}  // namespace
+}  // namespace molvek::dos

@@ -188,9 +188,9 @@ class PagerFileTest : public PagerTest {
  protected:
   void SetUp() override {
     PagerTest::SetUp();
-    char tmpl[] = "/tmp/molvek-pager-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
+    std::string tmpl = (std::filesystem::temp_directory_path() / "molvek-pager-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = std::filesystem::canonical(tmpl).string();
     dos::DriveMap map;
     map.root[2] = dir_;
     map.root[4] = std::filesystem::canonical(MOLVEK_SOURCE_DIR).string();

@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include "platform/dos/dosfixture.h"
+#include "ui/drives.h"
+
+namespace molvek::dos {
+namespace {
+
+using testing::DosFixture;
+namespace fs = std::filesystem;
+
+std::string Cwd() {
+  char buf[4096];
+  return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+class Paths : public DosFixture {
+ protected:
+  void SetUp() override {
+    DosFixture::SetUp();
+    Touch("c/Projects/Long Directory Name/file.txt");
+    Touch("c/a-very-long-name.txt");
+    Dir("c/sub/inner");
+    Dir("d/backups");
+    InitializeWith(map_, c_.string());
+  }
+};
+
+// Each step: a change of directory, its result, and the current directory after it.
+TEST_F(Paths, ChangeDirectoryThroughAliasesAndDots) {
+  struct Step {
+    const char* path;
+    int result;
+    const char* after;
+  } steps[] = {
+      {"\\PROJECTS", 0, "C:\\PROJECTS"},
+      {"LONGDI~1", 0, "C:\\PROJECTS\\LONGDI~1"},
+      {"..", 0, "C:\\PROJECTS"},
+      {"..\\SUB\\.\\INNER", 0, "C:\\SUB\\INNER"},
+      {"\\sub", 0, "C:\\SUB"},
+      {"C:\\Projects\\Long Directory Name", 0, "C:\\PROJECTS\\LONGDI~1"},
+      {"\\PROJECTSXYZ", 0, "C:\\PROJECTS"},  // DOS cuts a name to 8 + 3
+      {"\\..", kErrPathNotFound, "C:\\PROJECTS"},
+      {"C:\\..", kErrPathNotFound, "C:\\PROJECTS"},
+      {"\\A-VERY~1.TXT", kErrPathNotFound, "C:\\PROJECTS"},
+      {"\\NOSUCH", kErrPathNotFound, "C:\\PROJECTS"},
+      {"E:\\", kErrInvalidDrive, "C:\\PROJECTS"},
+      {"\\", 0, "C:\\"},
+      {"..", kErrPathNotFound, "C:\\"},
+      {".", 0, "C:\\"},
+      {"D:\\BACKUPS", 0, "D:\\BACKUPS"},
+      {"C:SUB", 0, "C:\\SUB"},
+      {"D:", 0, "D:\\BACKUPS"},
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(ChDir(s.path), s.result) << s.path;
+    EXPECT_EQ(GetDir(), s.after) << s.path;
+  }
+  EXPECT_EQ(GetDir(3), "C:\\SUB");
+  EXPECT_EQ(GetDir(4), "D:\\BACKUPS");
+  EXPECT_EQ(GetDir(5), "E:\\");
+}
+
+TEST_F(Paths, ProcessWorkingDirectoryFollowsTheCurrentDrive) {
+  ASSERT_EQ(ChDir("C:\\SUB\\INNER"), 0);
+  EXPECT_EQ(Cwd(), (c_ / "sub" / "inner").string());
+  ASSERT_EQ(ChDir("D:\\BACKUPS"), 0);
+  EXPECT_EQ(Cwd(), (d_ / "backups").string());
+  SelectDrive(2);
+  EXPECT_EQ(CurrentDrive(), 2);
+  EXPECT_EQ(Cwd(), (c_ / "sub" / "inner").string());
+  SelectDrive(4);  // E: does not exist
+  EXPECT_EQ(CurrentDrive(), 2);
+  ASSERT_EQ(ChDir("D:\\"), 0);
+  EXPECT_EQ(CurrentDrive(), 3);
+}
+
+TEST_F(Paths, HostPathsBothWays) {
+  std::string host;
+  ASSERT_EQ(HostPathOf("C:\\PROJECTS\\LONGDI~1\\FILE.TXT", host), 0);
+  EXPECT_EQ(host, (c_ / "Projects/Long Directory Name/file.txt").string());
+  ASSERT_EQ(HostPathOf("\\a-very-long-name.txt", host), 0);
+  EXPECT_EQ(host, (c_ / "a-very-long-name.txt").string());
+  ASSERT_EQ(HostPathOf((c_ / "sub" / "INNER").string(), host), 0);  // a host path, names through DOS
+  EXPECT_EQ(host, (c_ / "sub" / "inner").string());
+  EXPECT_EQ(HostPathOf("C:\\SUB\\NEW.TXT", host), kErrFileNotFound);
+  ASSERT_EQ(HostPathOf("C:\\SUB\\NEW.TXT", host, false), 0);
+  EXPECT_EQ(host, (c_ / "sub" / "new.txt").string());
+  EXPECT_EQ(HostPathOf("C:\\NOSUCH\\NEW.TXT", host, false), kErrPathNotFound);
+  EXPECT_EQ(HostPathOf("E:\\X", host), kErrInvalidDrive);
+
+  EXPECT_EQ(DosPathOf((c_ / "Projects/Long Directory Name").string()), "C:\\PROJECTS\\LONGDI~1");
+  EXPECT_EQ(DosPathOf(c_.string()), "C:\\");
+  EXPECT_EQ(DosPathOf((d_ / "backups").string()), "D:\\BACKUPS");
+  EXPECT_EQ(DosPathOf("/"), "");
+  EXPECT_EQ(*HostNameOf(c_.string(), "a-very~1.txt"), "a-very-long-name.txt");
+}
+
+TEST_F(Paths, AliasesStayWhileTheDirectoryIsUnchanged) {
+  Touch("c/many/alpha-long-name.txt");
+  Touch("c/many/Alpha-Long-Name.TXT");
+  Touch("c/many/zeta-long-name.txt");
+  std::vector<DosEntry> first = DirectoryView((c_ / "many").string());
+  // Another process touches the files, not the directory.
+  testing::WriteFile(c_ / "many" / "zeta-long-name.txt", "changed");
+  InitializeWith(map_, c_.string());  // a fresh cache: read again from the disk
+  EXPECT_EQ(DirectoryView((c_ / "many").string()).size(), 3u);
+  std::vector<DosEntry> second = DirectoryView((c_ / "many").string());
+  ASSERT_EQ(first.size(), second.size());
+  for (size_t i = 0; i < first.size(); ++i) {
+    EXPECT_EQ(first[i].dos_name, second[i].dos_name);
+    EXPECT_EQ(first[i].host_name, second[i].host_name);
+  }
+  EXPECT_EQ(*HostNameOf((c_ / "many").string(), "ALPHA-~1.TXT"), "Alpha-Long-Name.TXT");
+  EXPECT_EQ(*HostNameOf((c_ / "many").string(), "ALPHA-~2.TXT"), "alpha-long-name.txt");
+  // A new entry is seen at once.
+  Touch("c/many/new.txt");
+  EXPECT_TRUE(FileExists("C:\\MANY\\NEW.TXT"));
+}
+
+// "C:\" and 63 more characters is the longest directory path.
+TEST_F(Paths, DirectoryPathLengthLimit) {
+  std::string dos = "C:";
+  for (int i = 0; i < 6; ++i) {
+    dos += "\\AAAAAAA" + std::to_string(i);
+    ASSERT_EQ(MkDir(dos), 0) << dos;
+  }
+  ASSERT_EQ(dos.size(), 56u);
+  EXPECT_EQ(MkDir(dos + "\\ABCDEFGH.I"), kErrPathNotFound);  // 67 characters
+  EXPECT_EQ(MkDir(dos + "\\ABCDEFG.H"), 0);                  // 66 characters
+  EXPECT_EQ(ChDir(dos + "\\ABCDEFG.H"), 0);
+  EXPECT_EQ(GetDir().size(), kMaxDirectoryPath);
+  // One made on the host cannot be entered.
+  std::string host;
+  ASSERT_EQ(HostPathOf(dos, host), 0);
+  fs::create_directories(fs::path(host) / "abcdefgh.ij");
+  EXPECT_EQ(ChDir(dos + "\\ABCDEFGH.IJ"), kErrPathNotFound);
+  EXPECT_EQ(GetDir().size(), kMaxDirectoryPath);
+  // Starting below the limit starts at the deepest directory DOS can hold.
+  InitializeWith(map_, (fs::path(host) / "abcdefgh.ij").string());
+  EXPECT_EQ(GetDir(), dos);
+}
+
+TEST_F(Paths, CurrentDirectoryRemovedFailsTheNextChangeCleanly) {
+  ASSERT_EQ(ChDir("C:\\SUB\\INNER"), 0);
+  fs::remove(c_ / "sub" / "inner");
+  EXPECT_EQ(ChDir(".."), kErrPathNotFound);
+  EXPECT_EQ(GetDir(), "C:\\SUB\\INNER");
+  SearchRec rec;
+  EXPECT_EQ(FindFirst("*.*", 0x3F, rec), kErrPathNotFound);
+  EXPECT_EQ(ChDir("\\SUB"), 0);
+  EXPECT_EQ(GetDir(), "C:\\SUB");
+}
+
+TEST_F(Paths, StartDirectoryGivesTheDrive) {
+  InitializeWith(map_, (d_ / "backups").string());
+  EXPECT_EQ(CurrentDrive(), 3);
+  EXPECT_EQ(GetDir(), "D:\\BACKUPS");
+  EXPECT_EQ(GetDir(3), "C:\\");
+  InitializeWith(map_, "/");  // no drive holds it: the first drive's root
+  EXPECT_EQ(GetDir(), "C:\\");
+}
+
+// ---- the drive map --------------------------------------------------------------
+
+TEST(DriveMap, Parse) {
+  testing::ScratchDir dir;
+  fs::create_directories(dir / "c");
+  testing::WriteFile(dir / "file", "");
+  std::string c = (dir / "c").string(), d = dir.path().string();
+  struct Case {
+    std::string text;
+    bool ok;
+  } cases[] = {
+      {"C=" + c, true},
+      {"C=" + c + ";D=" + d + ";E=/", true},
+      {"c=" + c + ";", true},
+      {"C:=" + c, true},
+      {"1=" + c, false},
+      {"CD=" + c, false},
+      {"=" + c, false},
+      {"C", false},
+      {"C=" + d + "/missing", false},
+      {"C=" + d + "/file", false},
+      {"C=relative/dir", false},
+      {"C=" + c + ";C=" + d, false},
+      {"", false},
+      {";;", false},
+  };
+  for (const Case& k : cases) {
+    DriveMap map;
+    std::string err = ParseDriveMap(k.text, map);
+    EXPECT_EQ(err.empty(), k.ok) << k.text << ": " << err;
+    EXPECT_EQ(err.find('\n'), std::string::npos);
+  }
+  DriveMap map;
+  ASSERT_EQ(ParseDriveMap("C=" + c + "/;D=" + d + ";E=/", map), "");
+  EXPECT_EQ(map.root[2], c);
+  EXPECT_EQ(map.root[3], d);
+  EXPECT_EQ(map.root[4], "/");
+  EXPECT_FALSE(map.Mapped(5));
+}
+
+TEST(DriveMap, DriveOfHostPathTakesTheLongestRoot) {
+  DriveMap map;
+  map.root[2] = "/s/c";
+  map.root[3] = "/s";
+  map.root[4] = "/";
+  EXPECT_EQ(DriveOfHostPath(map, "/s/c/x"), 2);
+  EXPECT_EQ(DriveOfHostPath(map, "/s/c"), 2);
+  EXPECT_EQ(DriveOfHostPath(map, "/s/cc"), 3);
+  EXPECT_EQ(DriveOfHostPath(map, "/s"), 3);
+  EXPECT_EQ(DriveOfHostPath(map, "/usr/bin"), 4);
+  map.root[4].clear();
+  EXPECT_EQ(DriveOfHostPath(map, "/usr/bin"), -1);
+}
+
+class EnvGuard {
+ public:
+  explicit EnvGuard(std::vector<std::string> names) : names_(std::move(names)) {
+    for (const std::string& n : names_) {
+      const char* v = std::getenv(n.c_str());
+      saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+  }
+  ~EnvGuard() {
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (saved_[i]) setenv(names_[i].c_str(), saved_[i]->c_str(), 1);
+      else unsetenv(names_[i].c_str());
+    }
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST(DriveMap, DefaultMap) {
+  EnvGuard guard({"MOLVEK_DRIVES", "HOME", "XDG_CACHE_HOME"});
+  testing::ScratchDir dir;
+  fs::create_directories(dir / "home");
+  unsetenv("MOLVEK_DRIVES");
+  setenv("HOME", (dir / "home").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  DriveMap map;
+  ASSERT_EQ(DriveMapFromEnvironment(map), "");
+  EXPECT_EQ(map.root[2], (dir / "cache" / "molvek").string());
+  EXPECT_TRUE(fs::is_directory(dir / "cache" / "molvek"));
+  EXPECT_EQ(map.root[3], (dir / "home").string());
+  EXPECT_EQ(map.root[4], "/");
+  unsetenv("XDG_CACHE_HOME");
+  ASSERT_EQ(DriveMapFromEnvironment(map), "");
+  EXPECT_EQ(map.root[2], (dir / "home" / ".cache" / "molvek").string());
+  setenv("MOLVEK_DRIVES", "Q", 1);
+  EXPECT_FALSE(DriveMapFromEnvironment(map).empty());
+  EXPECT_FALSE(Initialize().empty());
+}
+
+// ---- the toolkit's drive services ----------------------------------------------
+
+TEST_F(Paths, ToolkitDriveServices) {
+  EXPECT_EQ(molvek::CurrentDriveLetter(), "C");
+  EXPECT_EQ(molvek::CurrentDrive(), 2);
+  EXPECT_TRUE(molvek::DriveExists(0));
+  EXPECT_TRUE(molvek::DriveExists(3));   // C:
+  EXPECT_TRUE(molvek::DriveExists(4));   // D:
+  EXPECT_FALSE(molvek::DriveExists(5));  // E:
+  EXPECT_FALSE(molvek::DriveExists(1));  // A:
+  molvek::SelectDrive(3);
+  EXPECT_EQ(molvek::CurrentDriveLetter(), "D");
+  molvek::SelectDrive(25);
+  EXPECT_EQ(molvek::CurrentDrive(), 3);
+  molvek::SelectDrive(2);
+  EXPECT_TRUE(molvek::FileExists("*.TXT"));
+  EXPECT_TRUE(molvek::FileExists("SUB"));  // directories count
+  EXPECT_TRUE(molvek::FileExists("C:\\PROJECTS\\LONGDI~1\\*.*"));
+  EXPECT_FALSE(molvek::FileExists("*.ARJ"));
+  Touch("c/.hidden.arj");
+  EXPECT_TRUE(molvek::FileExists("*.ARJ"));
+}
+
+TEST_F(Paths, FreeSpaceAbove4GiBThroughTheSeam) {
+  EXPECT_GE(DiskFree(3), 0);
+  EXPECT_EQ(DiskFree(5), -1);
+  SetFreeSpaceForTesting(2, int64_t{5} << 30);
+  EXPECT_EQ(DiskFree(3), int64_t{5} << 30);
+  EXPECT_EQ(DiskFree(0), int64_t{5} << 30);
+  SetFreeSpaceForTesting(2, 70000);
+  EXPECT_EQ(DiskFree(3), 70000);
+  EXPECT_TRUE(molvek::DriveExists(3));
+  SetFreeSpaceForTesting(2, std::nullopt);
+  EXPECT_NE(DiskFree(3), 70000);
+  EXPECT_GT(DiskSize(3), 0);
+}
+
+}  // namespace
+}  // namespace molvek::dos

@@ -37,7 +37,7 @@ struct FileList {
   bool FileListOpen = false;  // a "[FILE LIST]" panel has been opened and not closed
   uint8_t CompressKind = 0;   // 0 plain, 1-4 volumes, 6 N kilobytes, 7 add selection
   uint8_t PendingAdd = 0;     // the archive panel's add command being served, 1-8
-  uint8_t DirectoryCount = 0;
+  uint16_t DirectoryCount = 0;  // 16-bit: a byte would wrap with more than 255 directories
   bool QuickFindPending = false;  // a quick-find result waits for the code 0xE2
 };
 

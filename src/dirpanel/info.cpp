@@ -1,0 +1,90 @@
+#include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "ui/colors.h"
+#include "ui/drives.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
+
+// Until the DOS layer tells where the program lies.
+std::string ExecutableDirectoryPending() { return ""; }
+
+void ClearInPanelBackground(int left, int row, int right) {
+  SetTextAttr(BackgroundAttr(Colors().PanelBackground));
+  ClearRect(left, row, right, row);
+}
+}  // namespace
+
+void ShowDiskInfo() {
+  const ColorScheme& c = Colors();
+  ProgramState& p = Program();
+  if (Files().FileListMode) {
+    ClearInPanelBackground(16, 3, 28);
+    WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize());
+    return;
+  }
+  struct Label {
+    int row, column;
+    const char* text;
+  };
+  static constexpr Label kLabels[] = {
+      {3, 5, "Dir Size  :"},
+      {4, 5, "Taged Size:"},
+      {10, 35, "Start disk and directory:"},
+      {12, 35, "Current disk and directory:"},
+      {14, 35, "Extracted files path  :"},
+      {16, 35, "Compressed files path :"},
+      {18, 35, "Available space on    ="},
+      {19, 35, "Compress file limit   = 500"},
+  };
+  for (const Label& l : kLabels) WriteAtAttr(l.row, l.column, c.RowText, 0, l.text);
+  ClearInPanelBackground(35, 13, 75);
+  ClearInPanelBackground(35, 15, 75);
+  ClearInPanelBackground(35, 17, 75);
+  ClearInPanelBackground(59, 18, 75);
+  ClearInPanelBackground(16, 3, 28);
+  WriteAtAttr(9, 49, c.TagMark, 0, "[DISK INFO]");
+  WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize());
+  WriteAtAttr(11, 35, c.TagMark, 0, p.StartDirectory.view());
+  WriteAtAttr(13, 35, c.TagMark, 0, p.CurrentDirectory.view());
+  WriteAtAttr(15, 35, c.TagMark, 0, p.ExtractPath.view());
+  // A drive root is kept as "C:" and always shown as "C:\".
+  const std::string_view cfp = p.CompressedFilesPath.view();
+  if (cfp.size() == 2 && cfp[1] == ':') {
+    WriteAtAttr(17, 35, c.TagMark, 0, std::string(cfp) + "\\");
+  } else if (cfp.size() == 3 && cfp[1] == ':' && cfp[2] == '\\') {
+    WriteAtAttr(17, 35, c.TagMark, 0, cfp);
+    p.CompressedFilesPath = cfp.substr(0, 2);
+  } else {
+    WriteAtAttr(17, 35, c.TagMark, 0, cfp);
+  }
+  WriteAtAttr(18, 54, c.TagMark, 0, CurrentDriveLetter() + ":");
+  WriteAtAttr(18, 59, c.TagMark, 0, FormatThousands(dos::DiskFree(0)));
+}
+
+std::string HelpFileName() {
+  const std::string configured = Config().ProgramDirectory.str() + "\\MOLVEK.HLP";
+  if (FileExists(configured)) return configured;
+  // The build puts the help file beside the programs; look there when the
+  // configured directory does not hold it (another drive map, a moved tree).
+  // A host path serves where no drive holds that directory.
+  const std::string beside = ExecutableDirectoryPending();
+  if (!beside.empty()) {
+    std::string name = dos::DosPathOf(beside);
+    if (!name.empty()) {
+      if (name.back() != '\\') name += '\\';
+      name += "MOLVEK.HLP";
+    } else {
+      name = beside + "/MOLVEK.HLP";
+    }
+    if (FileExists(name)) return name;
+  }
+  return configured;
+}
+
+}  // namespace molvek

@@ -1,0 +1,580 @@
+#include "dirpanel/panel.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "dirpanel/commands.h"
+#include "dirpanel/filelist.h"
+#include "dirpanel/scan.h"
+#include "platform/console/console.h"
+#include "shell/shell.h"
+#include "ui/colors.h"
+#include "ui/pager.h"
+#include "ui/strings.h"
+#include "ui/video.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+// Internal codes the panel reads back from the keyboard buffer.
+namespace code {
+constexpr KeyCode DeleteTagged = 0x82, DeleteSubdir = 0x83, CopyTagged = 0x84, MoveTagged = 0x85;
+constexpr KeyCode ArchivePath = 0x86, MakeSubdir = 0x87, View = 0x96, Edit = 0x97, DosShell = 0x9B;
+constexpr KeyCode Tag = 0x9C, TagAll = 0x9D, UntagAll = 0x9E, Compress = 0xA0, ChangeDrive = 0xA1;
+constexpr KeyCode Run = 0xA7, KilobyteArchives = 0xAA, Convert = 0xAB, OpenFileList = 0xB4;
+constexpr KeyCode Down = 0xC8, CopyMoveHighlighted = 0xCD, CopyMoveTagged = 0xCE, DirectoryInfo = 0xD3;
+constexpr KeyCode Up = 0xDD, PageDown = 0xDE, QuickFindResult = 0xE2, Volumes1200 = 0xE7, Execute = 0xFF;
+}  // namespace code
+
+// Ordinary keys of the map (ReadKeyCode gives letters in capitals).
+namespace plain {
+constexpr KeyCode CtrlA = 0x01, CtrlD = 0x04, Tab = 0x09, CtrlF2 = 0x0A, CtrlK = 0x0B, CtrlF4 = 0x0C;
+constexpr KeyCode CtrlF1 = 0x0E, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13;
+constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
+}  // namespace plain
+
+struct PanelRuntime {
+  std::vector<PanelPlace> running;  // innermost last
+  PanelPlace main_place;
+};
+
+PanelRuntime& Runtime() {
+  static PanelRuntime rt;
+  return rt;
+}
+
+// Keeps the place of a panel call on the stack for the call's duration,
+// also when the call ends by an exception (a test's end of the program).
+class PlaceScope {
+ public:
+  explicit PlaceScope(const PanelPlace& p) { Runtime().running.push_back(p); }
+  ~PlaceScope() { Runtime().running.pop_back(); }
+  PlaceScope(const PlaceScope&) = delete;
+  PlaceScope& operator=(const PlaceScope&) = delete;
+  PanelPlace& place() { return Runtime().running.back(); }
+};
+
+uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
+
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+
+void PanelWindow(const PanelPlace& p) {
+  con::Window(p.left, p.top + 1, p.left + p.width - 2, p.top + p.visible_rows);
+}
+
+void ClearPanelArea(const PanelPlace& p) {
+  SetTextAttr(BackgroundAttr(Colors().PanelBackground));
+  ClearRect(p.left, p.top + 1, p.left + p.width - 2, p.top + p.visible_rows);
+}
+
+void DrawRowAt(const PanelPlace& p, int index, int line, uint8_t attr, uint8_t mark_attr) {
+  if (index < 1 || index > kMaxRows) return;
+  const Str<79>& text = Files().RowLine[static_cast<size_t>(index)];
+  WriteAtAttr(p.top + line, p.left, attr, 0, text.view());
+  if (text.Length() >= 2) WriteAtAttr(p.top + line, p.left + 1, mark_attr, 0, text.view().substr(1, 1));
+}
+
+void DrawNormal(const PanelPlace& p, int index, int line) {
+  const Str<79>& text = Files().RowLine[static_cast<size_t>(index)];
+  DrawRowAt(p, index, line, p.row_attr, PickMarkAttr(text.view()));
+}
+
+void DrawBarAt(const PanelPlace& p, int index, int line) { DrawRowAt(p, index, line, p.bar_attr, p.bar_attr); }
+
+// Clears the panel and draws rows first.. on its lines.
+void DrawScreenful(const PanelPlace& p, int first) {
+  const FileList& f = Files();
+  ClearPanelArea(p);
+  for (int line = 1; line <= p.visible_rows; ++line) {
+    const int index = first + line - 1;
+    if (index >= 1 && index <= f.RowCount) DrawNormal(p, index, line);
+  }
+}
+
+void ScrollLines(const PanelPlace& p, bool up) {
+  PanelWindow(p);
+  SetTextAttr(BackgroundAttr(Colors().PanelBackground));
+  con::GotoXY(1, 1);
+  if (up) con::DelLine();
+  else con::InsLine();
+  FullScreenWindow();
+}
+
+// ---- scan and first drawing ------------------------------------------------
+
+void OpeningSteps(const PanelPlace& p) {
+  FileList& f = Files();
+  const ColorScheme& c = Colors();
+  if (!f.PendingAdd) {
+    SetTextAttr(BackgroundAttr(c.PanelBackground));
+    ClearRect(16, 4, 28, 4);
+    WriteAtAttr(4, 16, c.TagMark, 0, "0");
+  }
+  if (f.SortMode == 0 && f.CompressKind != 7) ShowDiskInfo();
+  if (f.SortMode == 0) {
+    for (size_t i = 1; i <= kMaxRows; ++i) {
+      f.RowLine[i] = "";
+      f.RowName[i] = "";
+      f.RowTagged[i] = 0;
+    }
+    f.TaggedCount = 0;
+  }
+  f.CurrentRow = 1;
+  if (!f.QuickFindPending) {
+    f.BarRow = 1;
+    f.CurrentPage = 1;
+  }
+  f.VisibleRows = static_cast<uint16_t>(p.visible_rows);
+  SetCursorShape(con::kCursorHidden);
+  ClearPanelArea(p);
+  if (f.SortMode == 0) {
+    const int n = (f.SelectMode || f.FileListMode) ? MaskScan(f, p.mask.view()) : BrowseScan(f);
+    f.RowCount = static_cast<uint16_t>(n);
+  }
+  if (f.RowCount > kMaxRows) f.RowCount = kMaxRows;
+  if (f.RowCount == 0) {
+    WriteAtAttr(p.top, p.left + 3, c.TagMark, 0, "[EMPTY DIRECTORY]");
+    return;
+  }
+  f.PageCount = static_cast<uint16_t>((f.RowCount + p.visible_rows - 1) / p.visible_rows);
+  for (int line = 1; line <= p.visible_rows && line <= f.RowCount; ++line) DrawNormal(p, line, line);
+  DrawBarAt(p, 1, 1);
+}
+
+// ---- the keys of Part of the panel itself ------------------------------------
+
+void BarDown(const PanelPlace& p) {
+  FileList& f = Files();
+  if (f.CurrentRow >= f.RowCount) return;
+  DrawNormal(p, f.CurrentRow, f.BarRow);
+  if (f.BarRow < p.visible_rows) ++f.BarRow;
+  else ScrollLines(p, true);
+  if (f.CurrentRow % p.visible_rows == 0) ++f.CurrentPage;
+  ++f.CurrentRow;
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+}
+
+void BarUp(const PanelPlace& p) {
+  FileList& f = Files();
+  if (f.CurrentRow <= 1) return;
+  DrawNormal(p, f.CurrentRow, f.BarRow);
+  --f.CurrentRow;
+  if (f.CurrentRow % p.visible_rows == 0) --f.CurrentPage;
+  if (f.BarRow < 2) {
+    ScrollLines(p, false);
+    DrawBarAt(p, f.CurrentRow, 1);
+  } else {
+    --f.BarRow;
+    DrawBarAt(p, f.CurrentRow, f.BarRow);
+  }
+}
+
+void ShowPageFrom(const PanelPlace& p, int first) {
+  FileList& f = Files();
+  DrawScreenful(p, first);
+  f.CurrentRow = static_cast<uint16_t>(first);
+  f.BarRow = 1;
+  DrawBarAt(p, f.CurrentRow, 1);
+}
+
+void PageDown(const PanelPlace& p) {
+  FileList& f = Files();
+  if (f.CurrentPage >= f.PageCount) return;
+  const int first = p.visible_rows * f.CurrentPage + 1;
+  ++f.CurrentPage;
+  ShowPageFrom(p, first);
+}
+
+void PageUp(const PanelPlace& p) {
+  FileList& f = Files();
+  if (f.CurrentPage <= 1) return;
+  const int first = p.visible_rows * (f.CurrentPage - 2) + 1;
+  --f.CurrentPage;
+  ShowPageFrom(p, first);
+}
+
+// The last screenful: the last V rows, not the last page-aligned block.
+void LastScreenful(const PanelPlace& p) {
+  FileList& f = Files();
+  if (f.CurrentPage == f.PageCount || f.CurrentRow == f.RowCount) return;
+  int first = f.RowCount - p.visible_rows + 1;
+  if (first < 1) first = 1;
+  DrawScreenful(p, first);
+  f.CurrentRow = f.RowCount;
+  f.BarRow = static_cast<uint16_t>(f.RowCount - first + 1);
+  f.CurrentPage = f.PageCount;
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+}
+
+void FirstScreenful(const PanelPlace& p) {
+  FileList& f = Files();
+  if (f.CurrentRow < p.visible_rows) return;
+  f.CurrentPage = 1;
+  ShowPageFrom(p, 1);
+}
+
+// The quick file find has set CurrentPage (zero-based) and BarRow.
+void ShowQuickFindResult(const PanelPlace& p) {
+  FileList& f = Files();
+  if (!f.QuickFindPending) return;
+  f.QuickFindPending = false;
+  DrawScreenful(p, p.visible_rows * f.CurrentPage + 1);
+  f.CurrentRow = static_cast<uint16_t>(p.visible_rows * f.CurrentPage + f.BarRow);
+  ++f.CurrentPage;
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+}
+
+void SetMark(size_t i, bool tagged) {
+  FileList& f = Files();
+  f.RowTagged[i] = tagged ? 1 : 0;
+  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 2);
+}
+
+void ToggleTag(const PanelPlace& p) {
+  FileList& f = Files();
+  const size_t i = f.CurrentRow;
+  // An empty panel has no row to tag.
+  if (f.RowCount == 0 || IsDirectoryRow(f.RowLine[i].view())) return;
+  if (f.RowTagged[i]) {
+    --f.TaggedCount;
+    SetMark(i, false);
+  } else {
+    ++f.TaggedCount;
+    SetMark(i, true);
+  }
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+  StuffKey(code::Down);
+  if (!f.PendingAdd) ShowTaggedTotal();
+}
+
+void RedrawAfterTagging(const PanelPlace& p) {
+  FileList& f = Files();
+  DrawScreenful(p, f.CurrentRow - f.BarRow + 1);
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+  if (!f.PendingAdd) ShowTaggedTotal();
+}
+
+void TagAll(const PanelPlace& p, bool tagged) {
+  FileList& f = Files();
+  int count = 0;
+  for (size_t i = 1; i <= f.RowCount; ++i) {
+    if (IsDirectoryRow(f.RowLine[i].view())) continue;
+    SetMark(i, tagged);
+    ++count;
+  }
+  f.TaggedCount = static_cast<uint16_t>(tagged ? count : 0);
+  RedrawAfterTagging(p);
+}
+
+void Help() {
+  const ColorScheme& c = Colors();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  OpenWindow(15, 3, 65, 21, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(3, 37, c.DialogTitle, 0, "[HELP]");
+  ShowTextPages(HelpFileName(), 17, 4, 64, 20, 16, 1, 4, kPagerDelay, c.DialogBackground, c.DialogTitle,
+                c.PromptText);
+  FullScreenWindow();
+  RestoreScreen(*saved);
+}
+
+bool InFileList() { return Files().FileListOpen && Files().FileListMode; }
+
+void OpenFileList() {
+  FileList& f = Files();
+  const ColorScheme& c = Colors();
+  if (f.CompressKind == 7 || f.FileListMode || f.FileListOpen) return;
+  f.DirectoryCount = 1;
+  f.RowTagged.fill(0);
+  f.FileListOpen = true;
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  f.FileListMode = true;
+  OpenWindow(45, 6, 70, 22, c.PanelBackground, c.ShadowAttr, 4);
+  WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
+  DirectoryPanel(true, "*.*", kFileListTop, kFileListLeft, kPanelRows, kPanelWidth, c.RowText, c.HighlightBar);
+  FullScreenWindow();
+  RestoreRect(1, 2, 80, 25, *saved);
+  RefreshPanel();
+}
+
+void PullDownMenu() {
+  if (Files().CompressKind == 7) return;
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  FullScreenWindow();
+  dircmd::DirectoryMenu();
+  RestoreRect(1, 2, 80, 25, *saved);
+}
+
+bool NameHasAny(std::string_view name, std::initializer_list<std::string_view> parts) {
+  for (std::string_view part : parts) {
+    if (Pos(part, name) > 0) return true;
+  }
+  return false;
+}
+
+// One key of the panel. Returns the panel's result when the key ends the loop.
+std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
+  FileList& f = Files();
+  const size_t cur = f.CurrentRow;
+  const std::string_view row = f.RowLine[cur].view();
+  const std::string_view name = f.RowName[cur].view();
+  const bool dir_row = IsDirectoryRow(row);
+  const bool add_selection = f.CompressKind == 7;
+
+  switch (k) {
+    case code::QuickFindResult: ShowQuickFindResult(p); break;
+    case key::Down: case code::Down: BarDown(p); break;
+    case key::Up: case code::Up: BarUp(p); break;
+    case key::PgDn: case code::PageDown: PageDown(p); break;
+    case key::PgUp: PageUp(p); break;
+    case key::End: case key::CtrlPgDn: LastScreenful(p); break;
+    case key::Home: case key::CtrlPgUp: FirstScreenful(p); break;
+    case key::Space: case code::Tag: ToggleTag(p); break;
+    case plain::Plus: case code::TagAll: TagAll(p, true); break;
+    case plain::Minus: case code::UntagAll: TagAll(p, false); break;
+    case key::F1: Help(); break;
+    case key::F2: case code::View: case 'V':
+      if (!dir_row) dircmd::ViewHighlightedFile();
+      break;
+    case key::F3: case code::Edit:
+      if (!dir_row) dircmd::EditHighlightedFile();
+      break;
+    case 'D':
+      if (!dir_row) dircmd::DeleteHighlightedFile();
+      break;
+    case 'N': dircmd::QuickFileFind(); break;
+    case 'H':
+      if (!dir_row) dircmd::HideHighlightedFile();
+      break;
+    case 'E':
+      if (!add_selection && Pos(".ARJ", name) > 0) dircmd::MakeSelfExtractingArchive();
+      break;
+    case 'J':
+      if (!add_selection && Pos(".ARJ", name) > 0) dircmd::JoinArchives();
+      break;
+    case 'S': dircmd::SortPanel(); break;
+    case 'F':
+      if (!add_selection) dircmd::FindArjFiles();
+      break;
+    case plain::CtrlA: case code::Convert:
+      if (!add_selection && !dir_row) dircmd::ConvertArchive();
+      break;
+    case plain::CtrlK: case code::KilobyteArchives:
+      if (!add_selection) dircmd::KilobyteArchives();
+      break;
+    case 'R':
+      if (!add_selection && !dir_row) dircmd::RenameHighlightedFile();
+      break;
+    case key::F6: case code::OpenFileList: OpenFileList(); break;
+    case plain::Tab:
+      if (!f.FileListOpen && !f.FileListMode) {
+        StuffKey(code::OpenFileList);
+      } else if (InFileList()) {
+        f.FileListOpen = false;
+        f.FileListMode = false;
+        return std::string();
+      }
+      break;
+    case key::F7: case code::Compress:
+      if (f.SelectMode) break;
+      if (InFileList()) {
+        StuffKey(key::Esc);
+        StuffKey(code::Compress);
+      } else {
+        dircmd::CompressDialog();
+      }
+      break;
+    case code::ChangeDrive: case key::F9:
+      if (add_selection || f.SelectMode) break;
+      if (InFileList()) {
+        StuffKey(key::Esc);
+        StuffKey(code::ChangeDrive);
+      } else {
+        dircmd::ChangeDrive();
+      }
+      break;
+    case key::F10: case code::DosShell: dircmd::DosShell(); break;
+    case key::CtrlF1: case plain::CtrlF1: dircmd::CompressVolumes(1); break;
+    case key::CtrlF2: case plain::CtrlF2: dircmd::CompressVolumes(2); break;
+    case key::CtrlF3: case code::Volumes1200: dircmd::CompressVolumes(3); break;
+    case key::CtrlF4: case plain::CtrlF4: dircmd::CompressVolumes(4); break;
+    case key::AltI: case code::DirectoryInfo: dircmd::ShowDirectoryInfo(); break;
+    case key::AltD: case code::DeleteTagged:
+      if (f.TaggedCount > 0) dircmd::DeleteTaggedFiles();
+      break;
+    case 'I':
+      FullScreenWindow();
+      if (dir_row) break;
+      if (Pos(".ARJ", name) > 0 && f.PendingAdd) break;
+      dircmd::InformationKey();
+      break;
+    case plain::CtrlS: case code::MakeSubdir:
+      if (!add_selection && !f.FileListMode) dircmd::MakeSubdirectory();
+      break;
+    case plain::CtrlD: case code::DeleteSubdir:
+      if (!add_selection && !f.FileListMode && Pos(".", row) == 0) dircmd::DeleteSubdirectory();
+      break;
+    case plain::CtrlR: case code::Run:
+      if (NameHasAny(name, {".COM", ".EXE", ".BAT"})) dircmd::RunHighlightedProgram();
+      break;
+    case 'C': dircmd::StartCopyMove(1); break;
+    case 'M': dircmd::StartCopyMove(2); break;
+    case key::AltC: case code::CopyTagged: dircmd::StartCopyMove(3); break;
+    case key::AltM: case code::MoveTagged: dircmd::StartCopyMove(4); break;
+    case key::AltQ: Shutdown(true);
+    case plain::CtrlQ: Shutdown(false);
+    case key::AltE: case code::Execute: dircmd::ExecuteDialog(); break;
+    case code::CopyMoveHighlighted:
+      if (!add_selection && !dir_row) dircmd::CopyMoveHighlighted();
+      break;
+    case code::CopyMoveTagged:
+      if (!add_selection) dircmd::CopyMoveTagged();
+      break;
+    case key::AltP: case code::ArchivePath:
+      if (!add_selection && !f.FileListOpen) dircmd::ArchiveOptionPath();
+      break;
+    case plain::Slash: PullDownMenu(); break;
+    case key::Enter: {
+      std::string result = RemoveSpaces(row);
+      dircmd::OpenOrCompress();
+      return result;
+    }
+    case key::Esc:
+      FullScreenWindow();
+      f.FileListMode = false;
+      f.FileListOpen = false;
+      return std::string();
+    default: break;
+  }
+  return std::nullopt;
+}
+
+std::string KeyLoop(const PanelPlace& p) {
+  for (;;) {
+    while (!con::KeyPressed()) DrawKeyBar();
+    const KeyCode k = ReadKeyCode();
+    if (std::optional<std::string> result = Dispatch(p, k)) return *result;
+  }
+}
+
+struct KeyBarItem {
+  int key_column;
+  const char* key_name;
+  int label_column;
+  const char* label;
+};
+
+constexpr KeyBarItem kPlainBar[] = {
+    {1, "F1", 3, "=HELP    "},  {12, "F2", 14, "=VIEW   "}, {22, "F3", 24, "=EDIT   "},
+    {32, "F6", 34, "=DIR  "},    {40, "F7", 42, "=CREATE   "}, {52, "F9", 54, "=DRIVE   "},
+    {63, "F10", 66, "=DOS   "}, {73, "/", 74, "=MENU  "},
+};
+constexpr KeyBarItem kCtrlBar[] = {
+    {1, "F1", 3, "=360   "},     {10, "F2", 12, "=720  "},    {18, "F3", 20, "=1200  "},
+    {27, "F4", 29, "=1440  "},   {36, "S", 37, "=MAKE DIR  "}, {48, "D", 49, "=DEL DIR  "},
+    {59, "R", 60, "=RUN  "},      {66, "A", 67, "=CONVERT     "},
+};
+constexpr KeyBarItem kAltBar[] = {
+    {1, "C", 2, "=COPY TAGED FILES  "}, {21, "D", 22, "=DELETE TAGED FILES   "},
+    {44, "M", 45, "=MOVE TAGED FILES   "}, {65, "P", 66, "=PATH  "}, {73, "Q", 74, "=QUIT"},
+};
+
+}  // namespace
+
+const PanelPlace& ActivePanel() {
+  const PanelRuntime& rt = Runtime();
+  return rt.running.empty() ? rt.main_place : rt.running.back();
+}
+
+uint8_t PickMarkAttr(std::string_view rowText) {
+  const ColorScheme& c = Colors();
+  const bool tagged = rowText.find(static_cast<char>(kTagChar)) != std::string_view::npos;
+  if (Files().PendingAdd) return tagged ? c.PromptText : c.MessageText;
+  return tagged ? c.TagMark : c.RowText;
+}
+
+void DrawRow(int index, int line, uint8_t rowAttr) {
+  const Str<79>& text = Files().RowLine[static_cast<size_t>(index < 1 || index > kMaxRows ? 0 : index)];
+  DrawRowAt(ActivePanel(), index, line, rowAttr, PickMarkAttr(text.view()));
+}
+
+void DrawBar(int index, int line) { DrawBarAt(ActivePanel(), index, line); }
+
+void DrawKeyBar() {
+  const KeyBarItem* items = nullptr;
+  size_t count = 0;
+  switch (ShiftClass()) {
+    case kShiftNone: items = kPlainBar; count = std::size(kPlainBar); break;
+    case kShiftClassCtrl: items = kCtrlBar; count = std::size(kCtrlBar); break;
+    case kShiftClassAlt: items = kAltBar; count = std::size(kAltBar); break;
+    default: return;
+  }
+  const ColorScheme& c = Colors();
+  FullScreenWindow();
+  for (size_t i = 0; i < count; ++i) {
+    WriteAtAttr(24, items[i].key_column, c.KeyName, 0, items[i].key_name);
+    WriteAtAttr(24, items[i].label_column, c.PromptText, 0, items[i].label);
+  }
+}
+
+std::string DirectoryPanel(bool interactive, std::string_view mask, int top, int left, int visibleRows,
+                           int width, uint8_t rowAttr, uint8_t barAttr) {
+  PanelPlace place;
+  place.top = top;
+  place.left = left;
+  place.visible_rows = visibleRows < 1 ? 1 : visibleRows;
+  place.width = width;
+  place.row_attr = rowAttr;
+  place.bar_attr = barAttr;
+  place.mask = mask;
+  PlaceScope scope(place);
+  OpeningSteps(scope.place());
+  if (!interactive) return std::string();
+  return KeyLoop(scope.place());
+}
+
+void RefreshPanel() {
+  FileList& f = Files();
+  const ColorScheme& c = Colors();
+  if (!f.FileListMode && !f.PendingAdd) {
+    OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
+    DirectoryPanel(false, "*.*", kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+                   c.HighlightBar);
+  } else if (f.FileListMode && !f.PendingAdd) {
+    OpenWindow(45, 6, 70, 22, c.PanelBackground, c.ShadowAttr, 4);
+    WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
+    DirectoryPanel(false, "*.*", kFileListTop, kFileListLeft, kPanelRows, kPanelWidth, c.RowText,
+                   c.HighlightBar);
+  } else if (f.FileListMode && f.PendingAdd) {
+    // The add selection lists the files of the archive panel's mask, which
+    // the running selection panel was started with.
+    const std::string mask = ActivePanel().mask.str();
+    OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
+    WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
+    DirectoryPanel(false, mask, 6, 30, kPanelRows, kPanelWidth, c.PromptText, c.InputField);
+  }
+  f.TaggedCount = 0;
+}
+
+std::string TaggedTotalSize() {
+  const FileList& f = Files();
+  int64_t sum = 0;
+  for (size_t i = 1; i <= f.RowCount; ++i) {
+    if (f.RowTagged[i] == 1) sum += f.RowSize[i];
+  }
+  return FormatThousands(sum);
+}
+
+void ShowTaggedTotal() {
+  const ColorScheme& c = Colors();
+  SetTextAttr(BackgroundAttr(c.PanelBackground));
+  ClearRect(16, 4, 28, 4);
+  WriteAtAttr(4, 16, c.TagMark, 0, TaggedTotalSize());
+}
+
+}  // namespace molvek

@@ -1,0 +1,70 @@
+// The directory panel: FileList shown in a box, the highlight bar, tagging,
+// the key bar that follows Ctrl and Alt, the "[FILE LIST]" panel and the
+// dispatch of every key of the panel to its command.
+//
+// Commands run with the whole screen as the active window and leave it so;
+// the panel sets its own window only around the line moves of its scrolling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/pstring.h"
+
+namespace molvek {
+
+// Where a directory panel stands: lines 1..visible_rows are screen rows
+// top+1..top+visible_rows, each row text written from column left.
+struct PanelPlace {
+  int top = 6;
+  int left = 5;
+  int visible_rows = 15;
+  int width = 25;
+  uint8_t row_attr = 0x3F;
+  uint8_t bar_attr = 0x0F;
+  Str<100> mask = "*.*";
+};
+
+// The main panel and the "[FILE LIST]" panel.
+inline constexpr int kMainPanelTop = 6, kMainPanelLeft = 5;
+inline constexpr int kFileListTop = 6, kFileListLeft = 46;
+inline constexpr int kPanelRows = 15, kPanelWidth = 25;
+
+// interactive false: scan, draw and return "" at once. Otherwise runs the
+// key loop and returns the highlighted row's text without blanks (Enter) or
+// "" (Esc).
+std::string DirectoryPanel(bool interactive, std::string_view mask, int top, int left, int visibleRows,
+                           int width, uint8_t rowAttr, uint8_t barAttr);
+
+// The panel whose key loop runs now (the main panel's place when none).
+const PanelPlace& ActivePanel();
+
+// TagMark for a tagged row text, RowText otherwise (PromptText and
+// MessageText while the archive panel's add command is served).
+uint8_t PickMarkAttr(std::string_view rowText);
+// Row `index` on panel line `line` of the active panel: the text in rowAttr,
+// the mark column again in its mark attribute.
+void DrawRow(int index, int line, uint8_t rowAttr);
+// The highlight bar: text and mark in the bar attribute.
+void DrawBar(int index, int line);
+// Row 24 for the shift state: plain, Ctrl or Alt; Shift alone keeps it.
+void DrawKeyBar();
+// Redraws whichever directory panel is showing from a fresh scan; no tags.
+void RefreshPanel();
+
+// Sum of the sizes of every entry of the current directory, with commas.
+std::string DirectoryTotalSize();
+// Sum of RowSize over the tagged rows, with commas.
+std::string TaggedTotalSize();
+// Clears columns 16-28 of row 4 and writes TaggedTotalSize there.
+void ShowTaggedTotal();
+
+// The size box and the "[DISK INFO]" box beside the panel.
+void ShowDiskInfo();
+
+// The help file's name: the configured program directory + "\MOLVEK.HLP",
+// or, when no file lies there, the one beside the running program.
+std::string HelpFileName();
+
+}  // namespace molvek

@@ -1,0 +1,170 @@
+#include "shell/shell.h"
+
+#include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/drives.h"
+#include "ui/msgbox.h"
+#include "ui/video.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr std::string_view kTitle = "MOLVEK v 5.00";
+constexpr int kWorkFreeMinimum = 70000;  // a work drive needs more than this
+
+uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
+
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+
+}  // namespace
+
+ProgramState& Program() {
+  static ProgramState state;
+  return state;
+}
+
+Configuration& Config() {
+  static Configuration config;
+  return config;
+}
+
+ShellHooks& Hooks() {
+  static ShellHooks hooks;
+  return hooks;
+}
+
+void WriteStandardOutputLine(std::string_view line) {
+  Hooks().output.append(line);
+  Hooks().output.append("\n");
+}
+
+void EndProcess(int code) { throw ProgramExit{code}; }
+
+void FindWorkDrive() {
+  for (int drive = 3; drive <= 30; ++drive) {
+    if (!DriveExists(static_cast<uint8_t>(drive))) continue;
+    if (dos::DiskFree(drive) > kWorkFreeMinimum) {
+      Program().WorkRoot = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+      return;
+    }
+  }
+  FullScreenWindow();
+  con::ClrScr();
+  WriteStandardOutputLine("No free disk space to run MOLVEK v 5.00 !");
+  WriteStandardOutputLine("Free space = 70000 bytes");
+  EndProcess(1);
+}
+
+void DrawDesktop() {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
+                                            "July",    "August",   "September", "October", "November", "December"};
+  const ColorScheme& c = Colors();
+  FullScreenWindow();
+  SetTextAttr(0);
+  con::ClrScr();
+  const std::string title = std::string(kTitle) + "\x10 ";
+  WriteAtAttr(1, 1, 0x0F, 0, title);
+  const dos::Date d = dos::GetDate();
+  const int dow = d.day_of_week >= 0 && d.day_of_week < 7 ? d.day_of_week : 0;
+  const int month = d.month >= 1 && d.month <= 12 ? d.month : 1;
+  const std::string date = std::string(kDays[dow]) + ", " + std::to_string(d.day) + " " + kMonths[month - 1] +
+                           " " + std::to_string(d.year) + " \x11 ";
+  WriteAtAttr(1, 1 + static_cast<int>(title.size()), 0x0F, 0, date);
+  SetTextAttr(BackgroundAttr(c.DesktopBackground));
+  ClearRect(1, 2, 80, 23);
+  OpenWindow(4, 2, 29, 5, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(33, 9, 76, 20, c.PanelBackground, c.ShadowAttr, 4);
+}
+
+void StartUp() {
+  con::SetCheckBreak(false);
+  SetTextAttr(0x07);
+
+  Program() = ProgramState{};
+  Files() = FileList{};
+
+  ProgramState& p = Program();
+  p.SavedCursorShape = GetCursorShape();
+  SetCursorShape(con::kCursorHidden);
+
+  p.StartDrive = CurrentDrive();
+  p.StartDirectory = dos::GetDir(0);
+  p.CurrentDirectory = p.StartDirectory;
+  p.ExtractPath = p.StartDirectory;
+  p.CopyTargetPath = p.StartDirectory;
+
+  FindWorkDrive();
+  LoadConfiguration();
+  ChooseColorScheme();
+
+  // DOS showed this line on the screen, where the desktop covers it at once.
+  con::Write(std::string(kTitle) + "\r\n");
+  p.ArchiveExtension = ".ARJ";
+
+  DrawDesktop();
+  FlushKeyboard();
+  WriteAtAttr(25, 1, 0x07, 0, "MOLVEK v 5.0 ");
+}
+
+void MainLoop() {
+  ProgramState& p = Program();
+  for (;;) {
+    const ColorScheme& c = Colors();
+    p.PanelResult = DirectoryPanel(true, "*.*", kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+                                   c.HighlightBar);
+    if (p.PanelResult.Empty()) {
+      const KeyCode k = AskKey(kPanelArea, 1, "[Do you wish to exit MOLVEK]", "Exit MOLVEK (Y/N):");
+      if (k == 'Y' || k == key::AltQ) Shutdown(true);
+      RestoreDialogArea(kPanelArea);
+      continue;
+    }
+    if (Pos("<", p.PanelResult.view()) == 0) continue;
+    std::string name = p.PanelResult.str();
+    Delete(name, Pos("<", name), 1);
+    Delete(name, Pos(">", name), 1);
+    if (name == ".") name = "..";
+    // A directory removed meanwhile: stay where we are and scan again.
+    dos::ChDir(name);
+    p.CurrentDirectory = dos::GetDir(0);
+    p.ExtractPath = p.CurrentDirectory;
+    p.CopyTargetPath = p.CurrentDirectory;
+    FullScreenWindow();
+  }
+}
+
+void RunMolvek() {
+  StartUp();
+  MainLoop();
+}
+
+void Shutdown(bool restoreStartDirectory, std::string_view finalLine) {
+  const std::string final_line(finalLine);  // the caller's text may live in state cleared below
+  ProgramState& p = Program();
+  DeleteFiles(kRemoveTempDir);
+  for (std::string_view list : {kListL, kListK, kListY, kListT, kListComment}) {
+    if (!p.WorkRoot.Empty()) DeleteFiles(ListFile(list));
+  }
+  RemoveLeftoverTempDir();
+  if (restoreStartDirectory) {
+    SelectDrive(p.StartDrive);
+    dos::ChDir("\\");
+    // A start directory removed meanwhile leaves us in the root of its drive.
+    dos::ChDir(p.StartDirectory.view());
+  }
+  FullScreenWindow();
+  SetTextAttr(0x07);
+  con::ClrScr();
+  SetCursorShape(p.SavedCursorShape);
+  if (!final_line.empty()) WriteStandardOutputLine(final_line);
+  EndProcess(1);
+}
+
+}  // namespace molvek

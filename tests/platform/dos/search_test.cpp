@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "platform/dos/dosfixture.h"
 
@@ -96,11 +97,28 @@ TEST_F(Search, ErrorsAndEmptyResults) {
 }
 
 TEST_F(Search, UnreadableDirectoryYieldsNoEntries) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   Touch("c/locked/secret.arj");
   chmod((c_ / "locked").c_str(), 0111);
-  EXPECT_EQ(Found("C:\\LOCKED\\*.*", 0x3F), (Names{".", ".."}));
-  EXPECT_EQ(Found("C:\\LOCKED\\*.*", 0x00), Names{});
+  auto check = [this] {
+    return Found("C:\\LOCKED\\*.*", 0x3F) == Names{".", ".."} &&
+           Found("C:\\LOCKED\\*.*", 0x00) == Names{} && ChDir("C:\\LOCKED") == 0 &&
+           GetDir() == "C:\\LOCKED";
+  };
+  if (geteuid() != 0) {
+    EXPECT_TRUE(check());
+  } else {
+    // Root reads every directory: look as an ordinary user instead.
+    chmod(scratch_.path().c_str(), 0755);
+    pid_t pid = fork();
+    if (pid == 0) {
+      bool ok = setgid(65534) == 0 && setuid(65534) == 0;
+      if (ok) InitializeWith(map_, c_.string());
+      _exit(ok && check() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   chmod((c_ / "locked").c_str(), 0755);
 }
 

@@ -65,7 +65,9 @@ TEST_F(Exec, ScreenAndRedirectedRuns) {
     ASSERT_TRUE(r.valid);
     EXPECT_EQ(r.tail, c.tail);
     EXPECT_EQ(r.cwd, (c_ / "work").string());
-    if (!c.screen_run) EXPECT_TRUE(r.stdin_null);
+    if (!c.screen_run) {
+      EXPECT_TRUE(r.stdin_null);
+    }
     ASSERT_EQ(console_->child_runs.size(), 1u);
     EXPECT_EQ(console_->child_runs[0].screen_run, c.screen_run);
     EXPECT_TRUE(console_->child_runs[0].ended);

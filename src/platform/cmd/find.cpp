@@ -1,0 +1,150 @@
+// Finding the program a command names, and the arguments ordinary programs get.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/cmd/cmdline.h"
+#include "platform/cmd/interpreter.h"
+#include "platform/dos/dos.h"
+
+namespace molvek::cmd {
+
+namespace {
+
+std::string HostCwd() {
+  std::string buf(4096, '\0');
+  if (getcwd(buf.data(), buf.size()) == nullptr) return ".";
+  buf.resize(buf.find('\0'));
+  return buf;
+}
+
+std::string_view LastComponent(std::string_view path) {
+  size_t cut = path.find_last_of("\\/:");
+  return cut == std::string_view::npos ? path : path.substr(cut + 1);
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+  std::string_view last = LastComponent(name);
+  size_t dot = last.rfind('.');
+  return dot == std::string_view::npos || dot == 0 ? std::string_view() : last.substr(dot + 1);
+}
+
+bool IsBatch(std::string_view name) { return SameWordIgnoringCase(ExtensionOf(name), "BAT"); }
+
+bool IsDosProgramName(std::string_view name) {
+  std::string_view ext = ExtensionOf(name);
+  return SameWordIgnoringCase(ext, "COM") || SameWordIgnoringCase(ext, "EXE") ||
+         SameWordIgnoringCase(ext, "BAT");
+}
+
+// The name as given, and without an extension also as DOS would try it.
+std::vector<std::string> Candidates(std::string_view name) {
+  std::vector<std::string> c{std::string(name)};
+  if (ExtensionOf(name).empty()) {
+    for (const char* ext : {".BAT", ".COM", ".EXE"}) c.push_back(std::string(name) + ext);
+  }
+  return c;
+}
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out) {
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<FoundProgram> Runnable(const std::string& host_path) {
+  struct stat st {};
+  if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  FoundProgram p;
+  p.host_path = host_path;
+  p.batch = IsBatch(host_path);
+  if (!p.batch && access(host_path.c_str(), X_OK) != 0) return std::nullopt;
+  std::string base = Lower(LastComponent(host_path));
+  p.system = !p.batch && (base == "molvek-arj" || base == "molvek-convert");
+  return p;
+}
+
+// In a host directory: the exact name first, then a name that differs only in case.
+std::optional<FoundProgram> InHostDirectory(const std::string& dir, std::string_view name) {
+  std::string exact = dir + (dir.ends_with('/') ? "" : "/") + std::string(name);
+  if (auto p = Runnable(exact)) return p;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::vector<std::string> matches;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n != name && SameWordIgnoringCase(n, name)) matches.emplace_back(n);
+  }
+  closedir(d);
+  std::sort(matches.begin(), matches.end());
+  for (const std::string& m : matches) {
+    if (auto p = Runnable(dir + (dir.ends_with('/') ? "" : "/") + m)) return p;
+  }
+  return std::nullopt;
+}
+
+std::optional<FoundProgram> InCurrentDirectory(std::string_view name) {
+  std::string cwd = HostCwd();
+  for (const dos::DosEntry& e : dos::DirectoryView(cwd)) {
+    if (SameWordIgnoringCase(e.dos_name, name) || SameWordIgnoringCase(e.host_name, name)) {
+      if (auto p = Runnable(cwd + (cwd.ends_with('/') ? "" : "/") + e.host_name)) return p;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsDosPath(std::string_view word) {
+  bool drive = word.size() >= 2 && word[1] == ':' &&
+               ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= 'a' && word[0] <= 'z'));
+  return drive || word.find('\\') != std::string_view::npos;
+}
+
+std::string TranslateArgument(std::string_view word) {
+  if (word.size() > 1 && word[0] == '!' && IsDosPath(word.substr(1))) {
+    return "!" + TranslateArgument(word.substr(1));
+  }
+  if (IsDosPath(word)) {
+    std::string host;
+    if (dos::HostPathOf(word, host, /*must_exist=*/false) == 0) return host;
+    return std::string(word);
+  }
+  if (word.empty() || word.find('/') != std::string_view::npos) return std::string(word);
+  if (std::optional<std::string> host = dos::HostNameOf(HostCwd(), word)) return *host;
+  return std::string(word);
+}
+
+std::optional<FoundProgram> FindProgram(std::string_view name) {
+  if (name.empty()) return std::nullopt;
+  if (IsDosPath(name) || name.find('/') != std::string_view::npos) {
+    for (const std::string& c : Candidates(name)) {
+      std::string host;
+      if (dos::HostPathOf(c, host, /*must_exist=*/true) != 0) continue;
+      if (auto p = Runnable(host)) return p;
+    }
+    return std::nullopt;
+  }
+  if (IsDosProgramName(name)) {
+    if (auto p = InCurrentDirectory(name)) return p;
+  }
+  std::string path = dos::GetEnv("PATH");
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t colon = path.find(':', start);
+    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+    start = colon == std::string::npos ? path.size() + 1 : colon + 1;
+    // An empty or relative entry would search the current directory after all.
+    if (dir.empty() || dir[0] != '/') continue;
+    for (const std::string& c : Candidates(name)) {
+      if (auto p = InHostDirectory(dir, c)) return p;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace molvek::cmd

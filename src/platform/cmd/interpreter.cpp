@@ -1,0 +1,203 @@
+#include "platform/cmd/interpreter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "platform/cmd/cmdline.h"
+#include "platform/cmd/spawn.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/tail.h"
+
+namespace molvek::cmd {
+
+namespace {
+
+void Say(int fd, std::string_view line) {
+  std::string s(line);
+  s += '\n';
+  size_t done = 0;
+  while (done < s.size()) {
+    ssize_t w = write(fd, s.data() + done, s.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    done += static_cast<size_t>(w);
+  }
+}
+
+bool MoveTo(int fd, int target) {
+  if (fd < 0) return false;
+  if (fd == target) return true;
+  bool ok = dup2(fd, target) >= 0;
+  close(fd);
+  return ok;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat st {};
+  return !path.empty() && path[0] == '/' && stat(path.c_str(), &st) == 0 &&
+         S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// lp, else lpr, from the absolute directories of PATH.
+std::string FindSpooler() {
+  std::string path = dos::GetEnv("PATH");
+  for (const char* name : {"lp", "lpr"}) {
+    size_t start = 0;
+    while (start <= path.size()) {
+      size_t colon = path.find(':', start);
+      std::string dir =
+          path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
+      start = colon == std::string::npos ? path.size() + 1 : colon + 1;
+      if (dir.empty() || dir[0] != '/') continue;
+      std::string candidate = dir + (dir.ends_with('/') ? "" : "/") + name;
+      if (IsExecutableFile(candidate)) return candidate;
+    }
+  }
+  return "";
+}
+
+// What the run's standard output was turned into, to be finished afterwards.
+struct PrinterJob {
+  pid_t spooler = -1;
+  std::string file;  // the stand-in file when there is no spooler
+};
+
+// Standard output to the printer: a pipe into the spooler, or the file
+// LPT1.PRN in the root of the work drive.
+bool OpenPrinter(PrinterJob& job) {
+  std::string spooler = FindSpooler();
+  if (!spooler.empty()) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    job.spooler = StartProgram(spooler, {spooler}, p[0]);
+    close(p[0]);
+    if (job.spooler < 0) {
+      close(p[1]);
+      return false;
+    }
+    return MoveTo(p[1], 1);
+  }
+  std::string root = dos::GetEnv(kWorkRootVariable);
+  if (root.empty()) root = "C:\\";
+  std::string host;
+  if (dos::HostPathOf(root, host, /*must_exist=*/true) != 0) return false;
+  job.file = host + (host.ends_with('/') ? "" : "/") + "lpt1.prn";
+  return MoveTo(open(job.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666), 1);
+}
+
+void FinishPrinter(const PrinterJob& job, int terminal) {
+  if (job.spooler >= 0) {
+    // The spooler prints when its input ends.
+    MoveTo(open("/dev/null", O_WRONLY | O_CLOEXEC), 1);
+    WaitProgram(job.spooler);
+  } else if (!job.file.empty()) {
+    Say(terminal, "No printer spooler (lp, lpr): the output was added to " + job.file);
+  }
+}
+
+int RunShell() {
+  std::string shell = dos::GetEnv("SHELL");
+  if (!IsExecutableFile(shell)) shell = "/bin/sh";
+  IgnoreTerminalSignals();
+  int status = RunProgram(shell, {shell});
+  return status < 0 ? 1 : status;
+}
+
+int RunFound(const FoundProgram& p, const CommandLine& line) {
+  if (p.system) {
+    // The argument text can hold a password: it goes the private way.
+    int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text);
+    if (status < 0) {
+      Say(1, kBadCommand);
+      return 1;
+    }
+    return status;
+  }
+  std::vector<std::string> argv;
+  std::string exe = p.host_path;
+  if (p.batch) {
+    exe = "/bin/sh";
+    argv.push_back(exe);
+  }
+  argv.push_back(p.host_path);
+  for (const std::string& w : line.words) argv.push_back(TranslateArgument(w));
+  IgnoreTerminalSignals();
+  int status = RunProgram(exe, argv);
+  if (status < 0) {
+    Say(1, kBadCommand);
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace
+
+int RunTail(std::string_view tail) {
+  CommandLine line = ParseCommandLine(CommandOfTail(tail));
+  if (line.syntax_error) {
+    Say(1, "Syntax error");
+    return 1;
+  }
+  if (line.program.empty()) return 0;
+
+  // The terminal, for the note about the printer file: standard error,
+  // which no redirection of ours touches.
+  const int terminal = 2;
+
+  if (line.input) {
+    std::string host;
+    if (dos::HostPathOf(*line.input, host, /*must_exist=*/true) != 0 ||
+        !MoveTo(open(host.c_str(), O_RDONLY | O_CLOEXEC), 0)) {
+      Say(1, "File not found");
+      return 1;
+    }
+  }
+  PrinterJob printer;
+  if (line.output) {
+    bool ok = false;
+    switch (line.output->kind) {
+      case Output::Kind::kNull:
+        ok = MoveTo(open("/dev/null", O_WRONLY | O_CLOEXEC), 1);
+        break;
+      case Output::Kind::kPrinter:
+        ok = OpenPrinter(printer);
+        break;
+      case Output::Kind::kFile:
+      case Output::Kind::kAppend: {
+        std::string host;
+        int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
+                    (line.output->kind == Output::Kind::kAppend ? O_APPEND : O_TRUNC);
+        ok = dos::HostPathOf(line.output->target, host, /*must_exist=*/false) == 0 &&
+             MoveTo(open(host.c_str(), flags, 0666), 1);
+        break;
+      }
+    }
+    if (!ok) {
+      Say(1, "File creation error");
+      return 1;
+    }
+  }
+
+  int status;
+  if (SameWordIgnoringCase(line.program, "COPY")) {
+    status = CopyCommand(line.words, 1);
+  } else if (SameWordIgnoringCase(line.program, "EXIT")) {
+    status = 0;
+  } else if (SameWordIgnoringCase(line.program, "COMMAND.COM") ||
+             SameWordIgnoringCase(line.program, "COMMAND")) {
+    status = RunShell();
+  } else if (std::optional<FoundProgram> p = FindProgram(line.program)) {
+    status = RunFound(*p, line);
+  } else {
+    Say(1, kBadCommand);
+    status = 1;
+  }
+  FinishPrinter(printer, terminal);
+  return status;
+}
+
+}  // namespace molvek::cmd

@@ -1,0 +1,66 @@
+// molvek-cmd, the command interpreter that COMSPEC names: it takes the tail
+// "/C program arguments" and runs that one program, directly, never through
+// a shell, so nothing in a name or a typed command can start anything else.
+//
+//   - Redirection: "> target" and ">> target" into a DOS or host path;
+//     "> LPT1" and "> PRN" (any case) to the system's spooler (lp, else lpr,
+//     from PATH) or, without one, appended to LPT1.PRN in the root of the
+//     work drive (MOLVEK_WORK_ROOT, else C:\) with a line on the terminal
+//     that says so; "> NUL" to the null device; "< source" for input.
+//   - Internal commands: COPY, EXIT; COMMAND.COM (or COMMAND) is the user's
+//     interactive shell ($SHELL, else /bin/sh).
+//   - The programs of this system (molvek-arj, molvek-convert) get the
+//     argument text off their argument list, the way the interpreter got its
+//     tail (platform/dos/tail.h); other programs get an ordinary argument
+//     list, translated by TranslateArgument.
+//   - The exit status is the program's; 1 for what cannot run.
+//
+// The interpreter's own messages go to standard output after redirection,
+// so in a redirected run they land in the file, where the caller looks.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace molvek::cmd {
+
+inline constexpr const char* kWorkRootVariable = "MOLVEK_WORK_ROOT";
+inline constexpr std::string_view kBadCommand = "Bad command or file name";
+
+// The whole interpreter over one tail. The DOS layer must be initialized.
+// Returns the exit status.
+int RunTail(std::string_view tail);
+
+// A token that names a DOS path: a drive letter and a colon at its start, or
+// a backslash anywhere.
+bool IsDosPath(std::string_view word);
+
+// An argument for an ordinary program: a DOS path (also behind one leading
+// "!", which stays) becomes the host path; a word that is the DOS name of an
+// entry of the current directory becomes that entry's host name; anything
+// else stays as it is.
+std::string TranslateArgument(std::string_view word);
+
+struct FoundProgram {
+  std::string host_path;
+  bool batch = false;   // a .BAT file, run under /bin/sh
+  bool system = false;  // molvek-arj or molvek-convert: the tail goes off the list
+};
+
+// Finds the program a command names, without regard to case:
+//   - a DOS path or a host path ("/" in it) as given;
+//   - a bare name with the extension .COM, .EXE or .BAT in the current
+//     directory first, then in each absolute directory of PATH; other bare
+//     names only on PATH, so a file lying in the browsed directory can never
+//     stand in for a configured tool;
+//   - a name without an extension also as name.BAT, name.COM, name.EXE.
+// A candidate must be a regular file that may be executed, or a .BAT file.
+std::optional<FoundProgram> FindProgram(std::string_view name);
+
+// The internal COPY over its words; messages on `out` (a descriptor).
+// Returns 0 when at least one file was copied and nothing failed, else 1.
+int CopyCommand(const std::vector<std::string>& words, int out);
+
+}  // namespace molvek::cmd

@@ -1,0 +1,310 @@
+// molvek-cmd as molvek starts it: the tail handed over privately, a scratch
+// drive map, a private PATH.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "cmd/cmdtest.h"
+#include "platform/dos/names.h"
+
+namespace molvek::cmd {
+namespace {
+
+using testing::BinPath;
+using testing::Machine;
+using testing::MakeExecutable;
+using testing::ReadFile;
+using testing::ReadRecord;
+using testing::Record;
+using testing::WriteFile;
+namespace fs = std::filesystem;
+
+const std::string kRecord = BinPath("cmd_record");
+
+class Interpreter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = m_.D() / "work";
+    fs::create_directories(work_);
+    fs::create_directories(m_.D() / "sub");
+  }
+  Machine m_;
+  fs::path work_;
+};
+
+TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
+  fs::create_directories(m_.C() / "x");
+  WriteFile(m_.C() / "x" / "y", "");
+  WriteFile(work_ / "a-very-long-name.txt", "");
+  WriteFile(work_ / "readme.txt", "");
+  Machine::Result r = m_.Run("/C " + kRecord +
+                                 " C:\\X\\Y !C:\\L.L A-VERY~1.TXT readme.txt -v /opt plain NOSUCH.TXT",
+                             work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Record rec = ReadRecord(m_.Record());
+  ASSERT_TRUE(rec.valid);
+  EXPECT_EQ(rec.cwd, work_.string());
+  EXPECT_FALSE(rec.got_tail);
+  std::vector<std::string> want{kRecord,
+                                (m_.C() / "x" / "y").string(),
+                                "!" + (m_.C() / "l.l").string(),
+                                "a-very-long-name.txt",
+                                "readme.txt",
+                                "-v",
+                                "/opt",
+                                "plain",
+                                "NOSUCH.TXT"};
+  EXPECT_EQ(rec.argv, want);
+  EXPECT_EQ(r.output, "record-out\n");
+}
+
+TEST_F(Interpreter, ShellCharactersInNamesAndCommandsAreData) {
+  const std::string weird = "x;y&&$(touch PWNED1)`touch PWNED2`'q\"> z.txt";
+  WriteFile(work_ / weird, "data");
+  std::string alias = dos::AssignDosNames({weird})[0];
+  ASSERT_NE(alias, weird);
+  Machine::Result r = m_.Run("/C " + kRecord + " " + alias +
+                                 " ; && $(touch PWNED3) `touch PWNED4` 'q' \"r\" |touch PWNED5",
+                             work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  Record rec = ReadRecord(m_.Record());
+  std::vector<std::string> want{kRecord, weird, ";", "&&", "$(touch", "PWNED3)", "`touch",
+                                "PWNED4`", "'q'", "\"r\"", "|touch", "PWNED5"};
+  EXPECT_EQ(rec.argv, want);
+  for (const auto& e : fs::recursive_directory_iterator(m_.Top())) {
+    EXPECT_FALSE(e.path().filename().string().starts_with("PWNED")) << e.path();
+  }
+  EXPECT_EQ(ReadFile(work_ / weird), "data");
+}
+
+TEST_F(Interpreter, ExitStatusIsPassedOn) {
+  m_.SetEnv("CMD_RECORD_EXIT=7");
+  EXPECT_EQ(m_.Run("/C " + kRecord, work_).status, 7);
+}
+
+TEST_F(Interpreter, WhatCannotRunIsABadCommand) {
+  Machine::Result r = m_.Run("/C NOSUCHPROG x", work_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "Bad command or file name\n");
+  // Redirected, the message goes where the caller looks for the output.
+  r = m_.Run("/C NOSUCHPROG x > C:\\K.L", work_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(ReadFile(m_.C() / "k.l"), "Bad command or file name\n");
+  // A directory is no program.
+  EXPECT_EQ(m_.Run("/C D:\\SUB", work_).output, "Bad command or file name\n");
+}
+
+TEST_F(Interpreter, FindsProgramsWithoutRegardToCase) {
+  fs::create_symlink(kRecord, m_.Bin() / "Rec-Prog");
+  for (const char* name : {"rec-prog", "REC-PROG", "Rec-Prog"}) {
+    Machine::Result r = m_.Run(std::string("/C ") + name + " arg", work_);
+    ASSERT_EQ(r.status, 0) << name << ": " << r.output;
+    Record rec = ReadRecord(m_.Record());
+    EXPECT_EQ(rec.argv, (std::vector<std::string>{(m_.Bin() / "Rec-Prog").string(), "arg"}));
+    fs::remove(m_.Record());
+  }
+  // A DOS path to the program, resolved through the DOS names.
+  fs::create_symlink(kRecord, m_.C() / "recprog");
+  EXPECT_EQ(m_.Run("/C C:\\RECPROG", work_).status, 0);
+  EXPECT_EQ(ReadRecord(m_.Record()).argv[0], (m_.C() / "recprog").string());
+}
+
+TEST_F(Interpreter, TheCurrentDirectoryIsSearchedOnlyForDosProgramNames) {
+  // A file lying in the browsed directory cannot stand in for a tool on PATH.
+  MakeExecutable(work_ / "less", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  fs::create_symlink(kRecord, m_.Bin() / "less");
+  ASSERT_EQ(m_.Run("/C LESS README.TXT", work_).status, 0);
+  EXPECT_FALSE(fs::exists(work_ / "less.ran"));
+  EXPECT_EQ(ReadRecord(m_.Record()).argv[0], (m_.Bin() / "less").string());
+  // Without a program on PATH the bare name is not found at all.
+  MakeExecutable(work_ / "tool", "#!/bin/sh\ntouch \"$0.ran\"\n");
+  EXPECT_EQ(m_.Run("/C TOOL", work_).output, "Bad command or file name\n");
+  EXPECT_FALSE(fs::exists(work_ / "tool.ran"));
+}
+
+TEST_F(Interpreter, BatchFilesRunUnderTheShell) {
+  // Neither executable nor with "#!": .BAT is enough.
+  WriteFile(work_ / "run.bat", "printf '%s|' \"$@\" > \"$BAT_OUT\"\n");
+  WriteFile(work_ / "readme.txt", "");
+  WriteFile(m_.Bin() / "hello.bat", "printf 'hello %s' \"$1\" > \"$BAT_OUT\"\n");
+  m_.SetEnv("BAT_OUT=" + (m_.Top() / "bat-out").string());
+  ASSERT_EQ(m_.Run("/C RUN.BAT README.TXT $(id)", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.Top() / "bat-out"), "readme.txt|$(id)|");
+  // A name without an extension finds NAME.BAT on PATH.
+  ASSERT_EQ(m_.Run("/C HELLO world", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.Top() / "bat-out"), "hello world");
+}
+
+TEST_F(Interpreter, SystemProgramsGetTheArgumentTextOffTheArgumentList) {
+  fs::create_symlink(kRecord, m_.Bin() / "molvek-arj");
+  for (const char* name : {"molvek-arj", "MOLVEK-ARJ"}) {
+    Machine::Result r = m_.Run(
+        std::string("/C ") + name + " x -v -gSECRET BACKUP.ARJ  D:\\SUB\\ !C:\\L.L > C:\\K.L",
+        work_);
+    ASSERT_EQ(r.status, 0) << r.output;
+    Record rec = ReadRecord(m_.Record());
+    EXPECT_TRUE(rec.got_tail);
+    EXPECT_EQ(rec.tail, "x -v -gSECRET BACKUP.ARJ  D:\\SUB\\ !C:\\L.L");
+    EXPECT_EQ(rec.argv, std::vector<std::string>{(m_.Bin() / "molvek-arj").string()});
+    EXPECT_EQ(ReadFile(m_.C() / "k.l"), "record-out\n");
+  }
+}
+
+TEST_F(Interpreter, RedirectionTruncatesAppendsAndReads) {
+  ASSERT_EQ(m_.Run("/C " + kRecord + " > C:\\OUT.TXT", work_).status, 0);
+  ASSERT_EQ(m_.Run("/C " + kRecord + " > C:\\OUT.TXT", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.C() / "out.txt"), "record-out\n");  // made in lower case
+  ASSERT_EQ(m_.Run("/C " + kRecord + " >> C:\\OUT.TXT", work_).status, 0);
+  ASSERT_EQ(m_.Run("/C " + kRecord + ">>c:\\out.txt", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.C() / "out.txt"), "record-out\nrecord-out\nrecord-out\n");
+  // A host path, and input from a file.
+  WriteFile(m_.C() / "in.txt", "typed\n");
+  m_.SetEnv("CMD_RECORD_ECHO=1");
+  fs::path host_out = m_.Top() / "host-out";
+  Machine::Result r = m_.Run("/C " + kRecord + " < C:\\IN.TXT > " + host_out.string(), work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadFile(host_out), "typed\n");
+  EXPECT_EQ(r.output, "");
+  // Into a directory that does not exist: nothing runs.
+  fs::remove(m_.Record());
+  r = m_.Run("/C " + kRecord + " > C:\\NODIR\\OUT.TXT", work_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "File creation error\n");
+  EXPECT_FALSE(fs::exists(m_.Record()));
+}
+
+TEST_F(Interpreter, PrinterGoesToTheSpooler) {
+  fs::create_symlink(BinPath("cmd_fake_lp"), m_.Bin() / "lp");
+  fs::path printed = m_.Top() / "printed";
+  m_.SetEnv("FAKE_LP_OUT=" + printed.string());
+  for (const char* device : {"LPT1", "prn", "lpt1:"}) {
+    fs::remove(printed);
+    Machine::Result r = m_.Run("/C " + kRecord + " p BACKUP.ARJ > " + device, work_);
+    ASSERT_EQ(r.status, 0) << device << ": " << r.output;
+    EXPECT_EQ(ReadFile(printed), "[lp]\nrecord-out\n") << device;
+    EXPECT_EQ(r.output, "");
+  }
+  // lpr when there is no lp.
+  fs::remove(m_.Bin() / "lp");
+  fs::create_symlink(BinPath("cmd_fake_lp"), m_.Bin() / "lpr");
+  fs::remove(printed);
+  ASSERT_EQ(m_.Run("/C COPY NOPE.TXT > LPT1", work_).status, 1);
+  EXPECT_EQ(ReadFile(printed), "[lpr]\nFile not found - NOPE.TXT\n        0 file(s) copied\n");
+}
+
+TEST_F(Interpreter, PrinterWithoutSpoolerFillsLpt1PrnOnTheWorkDrive) {
+  Machine::Result r = m_.Run("/C " + kRecord + " > LPT1", work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  r = m_.Run("/C " + kRecord + " > PRN", work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  fs::path file = m_.C() / "lpt1.prn";
+  EXPECT_EQ(ReadFile(file), "record-out\nrecord-out\n");
+  EXPECT_EQ(r.output,
+            "No printer spooler (lp, lpr): the output was added to " + file.string() + "\n");
+  // The work drive molvek chose.
+  m_.SetEnv("MOLVEK_WORK_ROOT=D:\\");
+  ASSERT_EQ(m_.Run("/C " + kRecord + " > LPT1", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.D() / "lpt1.prn"), "record-out\n");
+}
+
+TEST_F(Interpreter, CommandComIsTheUsersShellInTheCurrentDirectory) {
+  fs::path shell = m_.Top() / "myshell";
+  MakeExecutable(shell, "#!/bin/sh\npwd > \"$SHELL.ran\"\necho \"$#\" >> \"$SHELL.ran\"\nexit 3\n");
+  m_.SetEnv("SHELL=" + shell.string());
+  Machine::Result r = m_.Run("/C COMMAND.COM ", work_);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(ReadFile(m_.Top() / "myshell.ran"), work_.string() + "\n0\n");
+  EXPECT_EQ(m_.Run("/C EXIT", work_).status, 0);
+  EXPECT_EQ(m_.Run("/C ", work_).status, 0);
+}
+
+// ---- COPY ---------------------------------------------------------------------
+
+class Copy : public Interpreter {
+ protected:
+  void SetUp() override {
+    Interpreter::SetUp();
+    WriteFile(work_ / "a.txt", "alpha");
+    WriteFile(work_ / "b.txt", "beta");
+    WriteFile(work_ / "c.doc", "gamma");
+    WriteFile(work_ / "a-very-long-name.txt", "long");
+  }
+  std::string Y() { return ReadFile(m_.C() / "y.l"); }
+};
+
+TEST_F(Copy, OneFileIntoADirectoryAsTheDirectoryPanelRunsIt) {
+  auto old = fs::last_write_time(work_ / "a.txt") - std::chrono::hours(48);
+  fs::last_write_time(work_ / "a.txt", old);
+  Machine::Result r = m_.Run("/C COPY  A.TXT D:\\SUB\\ > C:\\Y.L", work_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "");
+  EXPECT_EQ(Y(), "        1 file(s) copied\n");
+  EXPECT_EQ(ReadFile(m_.D() / "sub" / "a.txt"), "alpha");
+  EXPECT_EQ(fs::last_write_time(m_.D() / "sub" / "a.txt"), old);
+  // A long name keeps its host name; an existing target is replaced.
+  WriteFile(m_.D() / "sub" / "a-very-long-name.txt", "old");
+  ASSERT_EQ(m_.Run("/C COPY  A-VERY~1.TXT D:\\SUB > C:\\Y.L", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.D() / "sub" / "a-very-long-name.txt"), "long");
+}
+
+TEST_F(Copy, ToAFile) {
+  Machine::Result r = m_.Run("/C COPY A.TXT C:\\B.TXT", work_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "        1 file(s) copied\n");
+  EXPECT_EQ(ReadFile(m_.C() / "b.txt"), "alpha");
+  // Onto an existing file, found through its DOS name.
+  WriteFile(m_.C() / "Target.TXT", "old");
+  ASSERT_EQ(m_.Run("/C COPY B.TXT C:\\TARGET.TXT", work_).status, 0);
+  EXPECT_EQ(ReadFile(m_.C() / "Target.TXT"), "beta");
+}
+
+TEST_F(Copy, WildcardListsEachFile) {
+  Machine::Result r = m_.Run("/C COPY *.TXT D:\\SUB", work_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.output, "A-VERY~1.TXT\nA.TXT\nB.TXT\n        3 file(s) copied\n");
+  EXPECT_EQ(ReadFile(m_.D() / "sub" / "b.txt"), "beta");
+  EXPECT_FALSE(fs::exists(m_.D() / "sub" / "c.doc"));
+  r = m_.Run("/C COPY D:\\WORK\\?.TXT C:\\", work_);
+  EXPECT_EQ(r.output, "D:\\WORK\\A.TXT\nD:\\WORK\\B.TXT\n        2 file(s) copied\n");
+  // A directory as the source: all its files.
+  r = m_.Run("/C COPY D:\\WORK C:\\", work_);
+  EXPECT_EQ(r.output,
+            "D:\\WORK\\A-VERY~1.TXT\nD:\\WORK\\A.TXT\nD:\\WORK\\B.TXT\nD:\\WORK\\C.DOC\n"
+            "        4 file(s) copied\n");
+}
+
+TEST_F(Copy, WildcardToOneFileCombinesAndATemplateRenames) {
+  Machine::Result r = m_.Run("/C COPY ?.TXT C:\\ALL.TXT", work_);
+  EXPECT_EQ(r.output, "A.TXT\nB.TXT\n        1 file(s) copied\n");
+  EXPECT_EQ(ReadFile(m_.C() / "all.txt"), "alphabeta");
+  r = m_.Run("/C COPY ?.TXT *.BAK", work_);
+  EXPECT_EQ(r.output, "A.TXT\nB.TXT\n        2 file(s) copied\n");
+  EXPECT_EQ(ReadFile(work_ / "a.bak"), "alpha");
+  EXPECT_EQ(ReadFile(work_ / "b.bak"), "beta");
+}
+
+TEST_F(Copy, MissingSourceIsReportedAndNothingIsMade) {
+  Machine::Result r = m_.Run("/C COPY  NOPE.TXT D:\\SUB\\ > C:\\Y.L", work_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Y(), "File not found - NOPE.TXT\n        0 file(s) copied\n");
+  EXPECT_TRUE(fs::is_empty(m_.D() / "sub"));
+  r = m_.Run("/C COPY nope.* C:\\NEW.TXT", work_);
+  EXPECT_EQ(r.output, "File not found - NOPE.*\n        0 file(s) copied\n");
+  EXPECT_FALSE(fs::exists(m_.C() / "new.txt"));
+  r = m_.Run("/C COPY A.TXT C:\\NODIR\\", work_);
+  EXPECT_EQ(r.output, "Path not found\n        0 file(s) copied\n");
+  EXPECT_EQ(m_.Run("/C COPY", work_).output, "Required parameter missing\n");
+}
+
+TEST_F(Copy, NeverOntoItself) {
+  Machine::Result r = m_.Run("/C COPY A.TXT", work_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.output, "File cannot be copied onto itself\n        0 file(s) copied\n");
+  r = m_.Run("/C COPY A.TXT D:\\WORK\\a.txt", work_);
+  EXPECT_EQ(r.output, "File cannot be copied onto itself\n        0 file(s) copied\n");
+  EXPECT_EQ(ReadFile(work_ / "a.txt"), "alpha");
+}
+
+}  // namespace
+}  // namespace molvek::cmd

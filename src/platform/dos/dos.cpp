@@ -37,9 +37,12 @@ DosState& S() {
 void SyncWorkingDirectory() {
   DosState& s = S();
   const std::string& dir = s.cwd[static_cast<size_t>(s.current_drive)];
-  if (!dir.empty() && chdir(dir.c_str()) != 0) {
-    // The directory went away; the next change of directory reports it.
+  if (dir.empty()) return;
+  if (chdir(dir.c_str()) == 0) {
+    // As a shell keeps it, so children see the directory by the same name.
+    setenv("PWD", dir.c_str(), 1);
   }
+  // Otherwise the directory went away; the next change of directory reports it.
 }
 
 }  // namespace detail

@@ -40,6 +40,8 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool dos_form) {
 
 // The host name of the entry of dir that a path component names.
 std::optional<std::string> Lookup(const std::string& dir, const std::string& comp, bool dos_form) {
+  // A device name is the device, whatever files the host has by that name.
+  if (dos_form && IsDeviceName(comp)) return std::nullopt;
   if (!dos_form && Exists(Join(dir, comp))) return comp;
   const DirView* v = View(dir);
   if (v != nullptr && v->readable) {

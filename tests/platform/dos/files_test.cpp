@@ -209,12 +209,16 @@ TEST_F(Files, NamesThroughAliasesAndDevices) {
   EXPECT_EQ(text, "long");
   ASSERT_EQ(WriteWholeFile("A-VERY~1.TXT", "new"), 0);  // the alias is the file
   EXPECT_EQ(testing::ReadFile(c_ / "a-very-long-name.txt"), "new");
+  Touch("c/NUL", "host file");
+  Touch("c/con", "host file");
   ASSERT_EQ(WriteWholeFile("NUL", "gone"), 0);
   ASSERT_EQ(WriteWholeFile("C:\\NUL.TXT", "gone"), 0);
-  EXPECT_FALSE(fs::exists(c_ / "nul"));
+  EXPECT_EQ(testing::ReadFile(c_ / "NUL"), "host file");
+  EXPECT_EQ(Found("*.*", 0), (Names{"A-VERY~1.TXT", "CON~1", "NUL~1"}));
   EXPECT_FALSE(fs::exists(c_ / "nul.txt"));
   int h;
   EXPECT_EQ(Create("CON", h), kErrAccessDenied);
+  EXPECT_EQ(testing::ReadFile(c_ / "con"), "host file");
   EXPECT_EQ(Create("LPT1", h), kErrAccessDenied);
   EXPECT_EQ(Create("A*B.TXT", h), kErrPathNotFound);
   EXPECT_EQ(Create("A+B.TXT", h), kErrPathNotFound);

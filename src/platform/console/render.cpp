@@ -1,0 +1,271 @@
+#include "platform/console/render.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/console/cp437.h"
+
+namespace molvek::con {
+
+namespace {
+
+constexpr uint8_t kAnsiOfDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+constexpr uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+constexpr uint8_t kUnset = 0xFE;  // a colour the terminal was not told since the last reset
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return s;
+}
+
+bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+bool EndsWith(const std::string& s, const std::string& p) {
+  return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
+}
+
+void AppendNum(std::string& out, int n) { out += std::to_string(n); }
+
+void AppendRgb(std::string& out, int base, uint32_t rgb) {
+  AppendNum(out, base);
+  out += ";2;";
+  AppendNum(out, static_cast<int>(rgb >> 16));
+  out += ';';
+  AppendNum(out, static_cast<int>((rgb >> 8) & 0xFF));
+  out += ';';
+  AppendNum(out, static_cast<int>(rgb & 0xFF));
+}
+
+std::string Csi(int n, char final_byte) {
+  std::string s = "\x1b[";
+  if (n != 1) AppendNum(s, n);
+  s += final_byte;
+  return s;
+}
+
+}  // namespace
+
+TerminalEnv TerminalEnvFromProcess() {
+  auto get = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  return {get("TERM"), get("COLORTERM"), get("NO_COLOR"), get("LC_ALL"), get("LC_CTYPE"), get("LANG")};
+}
+
+RenderOptions ChooseRenderOptions(const TerminalEnv& env) {
+  RenderOptions o;
+  const std::string& locale = !env.lc_all.empty() ? env.lc_all : !env.lc_ctype.empty() ? env.lc_ctype : env.lang;
+  std::string l = Lower(locale);
+  o.utf8 = l.find("utf-8") != std::string::npos || l.find("utf8") != std::string::npos;
+  std::string term = Lower(env.term);
+  bool plain_vt = (StartsWith(term, "vt") && term.find("color") == std::string::npos) || StartsWith(term, "ansi-m");
+  o.monochrome = !env.no_color.empty() || term.empty() || term == "dumb" || plain_vt || EndsWith(term, "-mono") ||
+                 EndsWith(term, "-m");
+  std::string ct = Lower(env.colorterm);
+  o.truecolor = !o.monochrome && (ct == "truecolor" || ct == "24bit");
+  return o;
+}
+
+uint32_t VgaRgb(int colour) { return kVga[colour & 15]; }
+
+Renderer::Renderer(RenderOptions options) : options_(options) {}
+
+void Renderer::Invalidate() {
+  full_ = true;
+  pen_known_ = false;
+  row_ = col_ = 0;
+  cursor_visible_ = cursor_style_ = -1;
+}
+
+Renderer::Look Renderer::LookOf(ScreenCell cell) const {
+  Look l;
+  uint8_t a = cell.attr;
+  uint8_t g = cell.ch == 0x00 || cell.ch == 0xFF ? ' ' : cell.ch;
+  if (options_.monochrome) {
+    l.fg = l.bg = 0;
+    if ((a & 0x77) == 0) {
+      g = ' ';  // invisible on a monochrome adapter
+    } else {
+      l.reverse = (a & 0x77) == 0x70;
+      l.underline = !l.reverse && (a & 0x07) == 0x01;
+      l.bold = (a & 0x08) ? 1 : 0;
+      l.blink = (a & 0x80) ? 1 : 0;
+    }
+    l.glyph = g;
+    if (g == ' ') l.bold = l.blink = kAny;
+    return l;
+  }
+  l.fg = a & 0x0F;
+  l.bg = (a >> 4) & 0x07;
+  l.blink = (a & 0x80) ? 1 : 0;
+  // Foreground on its own background cannot be seen, and is not sent: a
+  // hidden field never reaches the terminal.
+  if (l.fg == l.bg) g = ' ';
+  l.glyph = g;
+  if (g == ' ') l.fg = l.blink = kAny;
+  return l;
+}
+
+bool Renderer::PenFits(const Look& l) const {
+  if (!pen_known_) return false;
+  auto fits = [](uint8_t want, uint8_t have) { return want == kAny || want == have; };
+  return fits(l.fg, pen_.fg) && fits(l.bg, pen_.bg) && fits(l.blink, pen_.blink) && fits(l.bold, pen_.bold) &&
+         fits(l.underline, pen_.underline) && fits(l.reverse, pen_.reverse);
+}
+
+void Renderer::SetPen(const Look& l, std::string& out) {
+  if (PenFits(l)) return;
+  std::string p;
+  auto add = [&p](const std::string& s) {
+    if (!p.empty()) p += ';';
+    p += s;
+  };
+  if (!pen_known_) {
+    add("0");
+    pen_ = Look{};
+    pen_.fg = pen_.bg = kUnset;
+    pen_.blink = pen_.bold = pen_.underline = pen_.reverse = 0;
+    pen_known_ = true;
+  }
+  auto flag = [&](uint8_t want, uint8_t& have, const char* on, const char* off) {
+    if (want == kAny || want == have) return;
+    add(want ? on : off);
+    have = want;
+  };
+  if (options_.monochrome) {
+    flag(l.bold, pen_.bold, "1", "22");
+    flag(l.underline, pen_.underline, "4", "24");
+    flag(l.reverse, pen_.reverse, "7", "27");
+  } else {
+    if (l.fg != kAny && l.fg != pen_.fg) {
+      std::string s;
+      if (options_.truecolor) {
+        AppendRgb(s, 38, kVga[l.fg]);
+      } else {
+        AppendNum(s, ((l.fg & 8) ? 90 : 30) + kAnsiOfDos[l.fg & 7]);
+      }
+      add(s);
+      pen_.fg = l.fg;
+    }
+    if (l.bg != kAny && l.bg != pen_.bg) {
+      std::string s;
+      if (options_.truecolor) {
+        AppendRgb(s, 48, kVga[l.bg]);
+      } else {
+        AppendNum(s, 40 + kAnsiOfDos[l.bg]);
+      }
+      add(s);
+      pen_.bg = l.bg;
+    }
+  }
+  flag(l.blink, pen_.blink, "5", "25");
+  if (p.empty()) return;
+  out += "\x1b[";
+  out += p;
+  out += 'm';
+}
+
+void Renderer::PutGlyph(uint8_t glyph, std::string& out) {
+  if (options_.utf8) {
+    AppendUtf8(out, Cp437ToUnicode(glyph));
+    return;
+  }
+  NarrowGlyph n = Cp437ToNarrow(glyph);
+  if (n.dec != dec_) {
+    out += n.dec ? "\x1b(0" : "\x1b(B";
+    dec_ = n.dec;
+  }
+  out += n.ch;
+}
+
+void Renderer::MoveTo(int row, int col, std::string& out) {
+  if (row == row_ && col == col_) return;
+  std::string best = "\x1b[";
+  if (row != 1 || col != 1) {
+    AppendNum(best, row);
+    if (col != 1) {
+      best += ';';
+      AppendNum(best, col);
+    }
+  }
+  best += 'H';
+  auto consider = [&best](std::string s) {
+    if (s.size() < best.size()) best = std::move(s);
+  };
+  auto right = [](int n) { return n == 0 ? std::string() : Csi(n, 'C'); };
+  if (row_ > 0) {
+    const bool wrapped = col_ > kColumns;  // just wrote the last column: only CR is exact
+    if (row == row_) {
+      consider("\r" + right(col - 1));
+      if (!wrapped && col > col_) {
+        consider(Csi(col - col_, 'C'));
+        // Sending the few cells in between again can be cheaper than moving.
+        if (!full_ && col - col_ <= 4) {
+          std::string again;
+          bool ok = true;
+          for (int c = col_; c < col && ok; ++c) {
+            const Look& l = shown_[static_cast<size_t>((row - 1) * kColumns + (c - 1))];
+            ok = PenFits(l) && (options_.utf8 || Cp437ToNarrow(l.glyph).dec == dec_);
+            if (ok) PutGlyph(l.glyph, again);
+          }
+          if (ok) consider(again);
+        }
+      }
+      if (!wrapped && col < col_) consider(Csi(col_ - col, 'D'));
+    } else if (row > row_) {
+      if (row == row_ + 1) consider("\r\n" + right(col - 1));
+      if (!wrapped && col == col_) consider(row == row_ + 1 ? std::string("\n") : Csi(row - row_, 'B'));
+    } else if (!wrapped && col == col_) {
+      consider(Csi(row_ - row, 'A'));
+    }
+  }
+  out += best;
+  row_ = row;
+  col_ = col;
+}
+
+void Renderer::Render(const VideoMemory& video, int cursor_col, int cursor_row, uint16_t cursor_shape,
+                      std::string& out) {
+  if (full_) {
+    out += "\x1b[0m";
+    if (!options_.utf8) out += "\x1b(B";
+    out += "\x1b[H\x1b[2J";
+    pen_known_ = false;
+    dec_ = false;
+    row_ = col_ = 1;
+  }
+  for (size_t i = 0; i < video.size(); ++i) want_[i] = LookOf(video[i]);
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      auto i = static_cast<size_t>((r - 1) * kColumns + (c - 1));
+      if (!full_ && shown_[i] == want_[i]) continue;
+      MoveTo(r, c, out);
+      SetPen(want_[i], out);
+      PutGlyph(want_[i].glyph, out);
+      shown_[i] = want_[i];
+      col_ = c + 1;
+    }
+  }
+  full_ = false;
+
+  const bool hidden = (cursor_shape & 0x2000) != 0;
+  if (hidden) {
+    if (cursor_visible_ != 0) out += "\x1b[?25l";
+    cursor_visible_ = 0;
+    return;
+  }
+  int start = (cursor_shape >> 8) & 0x1F, end = cursor_shape & 0x1F;
+  int style = start * 2 <= end ? 1 : 3;  // DECSCUSR: blinking block, blinking underline
+  MoveTo(std::clamp(cursor_row, 1, kRows), std::clamp(cursor_col, 1, kColumns), out);
+  if (cursor_style_ != style) {
+    out += "\x1b[";
+    AppendNum(out, style);
+    out += " q";
+    cursor_style_ = style;
+  }
+  if (cursor_visible_ != 1) out += "\x1b[?25h";
+  cursor_visible_ = 1;
+}
+
+}  // namespace molvek::con

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "support/pty_harness.h"
+
+namespace molvek::test {
+namespace {
+
+const std::string kKeyshow = std::string(MOLVEK_BIN_DIR) + "/keyshow";
+
+PtyOptions Keyshow(std::vector<std::string> extra_env = {}, bool kitty = false) {
+  PtyOptions o;
+  o.program = kKeyshow;
+  o.env = PtyHarness::DefaultEnv("/nonexistent");
+  o.env.insert(o.env.end(), extra_env.begin(), extra_env.end());
+  o.kitty = kitty;
+  return o;
+}
+
+// Waits for the box and the prompt inside it.
+void Started(PtyHarness& t) { ASSERT_TRUE(t.WaitForText("(x ends)", 5000)) << t.ScreenUtf8(); }
+
+std::string CodeShown(PtyHarness& t) { return t.RowText(12).substr(20, 4); }
+
+bool WaitForCode(PtyHarness& t, const std::string& hex) {
+  return t.WaitUntil([&] { return CodeShown(t) == hex; }, 3000);
+}
+
+TEST(ConsoleEndToEnd, KindOneBoxFrameAndColours) {
+  PtyHarness t(Keyshow());
+  Started(t);
+  // Frame style 4 around (10,11)-(71,13).
+  EXPECT_EQ(t.Cell(10, 11).ch, U'╓');
+  EXPECT_EQ(t.Cell(71, 11).ch, U'╖');
+  EXPECT_EQ(t.Cell(10, 12).ch, U'║');
+  EXPECT_EQ(t.Cell(71, 12).ch, U'║');
+  EXPECT_EQ(t.Cell(10, 13).ch, U'╙');
+  EXPECT_EQ(t.Cell(71, 13).ch, U'╜');
+  EXPECT_EQ(t.Cell(11, 11).ch, U'─');
+  EXPECT_EQ(t.Cell(70, 13).ch, U'─');
+  std::string top = t.RowText(11), bottom = t.RowText(13);
+  EXPECT_EQ(top.substr(9, 62), "\xD6" + std::string(24, '\xC4') + "[KEY CODES]" + std::string(25, '\xC4') + "\xB7");
+  EXPECT_EQ(bottom.substr(30, 19), "Press ESC to cancel");
+  // Colours: frame black on light grey, title red on light grey, shadow
+  // attribute 7 to the right and below.
+  EXPECT_EQ(t.Cell(10, 11).DosAttr(), 0x70);
+  EXPECT_EQ(t.Cell(40, 12).DosAttr(), 0x70);
+  EXPECT_EQ(t.Cell(35, 11).DosAttr(), 0x74);
+  EXPECT_EQ(t.Cell(31, 13).DosAttr(), 0x70);
+  EXPECT_EQ(t.Cell(72, 12).DosAttr(), 0x07);
+  EXPECT_EQ(t.Cell(12, 14).DosAttr(), 0x07);
+  EXPECT_FALSE(t.CursorVisible());
+  EXPECT_TRUE(t.AltScreen());
+  t.Type("x");
+  ASSERT_TRUE(t.WaitForExit(3000));
+}
+
+TEST(ConsoleEndToEnd, KeysTypedAsXtermSendsThem) {
+  PtyHarness t(Keyshow());
+  Started(t);
+  struct Case {
+    const char* key;
+    const char* code;
+  } cases[] = {{"F1", "3B00"}, {"Alt-Q", "1000"}, {"Ctrl-F3", "6000"}, {"a", "0041"}, {"Ctrl-PgUp", "8400"},
+               {"Ctrl-S", "0013"}, {"Ctrl-C", "0003"}, {"Backspace", "0008"}, {"Ctrl-Backspace", "007F"},
+               {"Esc", "001B"}, {"Ins", "5200"}, {"F1", "3B00"}};
+  for (const Case& c : cases) {
+    t.Key(c.key);
+    EXPECT_TRUE(WaitForCode(t, c.code)) << c.key << " shows " << CodeShown(t);
+  }
+  EXPECT_TRUE(t.WaitForText("Insert", 2000));  // Ins flipped the toggle
+  t.Type("x");
+  ASSERT_TRUE(t.WaitForExit(3000));
+  EXPECT_EQ(t.ExitCode(), 0);
+}
+
+TEST(ConsoleEndToEnd, TerminalIsGivenBackOnExitAndOnSignals) {
+  const termios before = [] {
+    PtyHarness probe(Keyshow());
+    Started(probe);
+    return probe.Mode();
+  }();
+  EXPECT_FALSE(before.c_lflag & ECHO);  // raw while it runs
+  EXPECT_FALSE(before.c_lflag & ISIG);
+  EXPECT_FALSE(before.c_iflag & IXON);
+
+  for (int sig : {0, SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
+    PtyHarness t(Keyshow());
+    Started(t);
+    if (sig == 0) {
+      t.Type("x");
+    } else {
+      t.Signal(sig);
+    }
+    ASSERT_TRUE(t.WaitForExit(3000)) << sig;
+    EXPECT_EQ(t.TermSignal(), sig) << sig;
+    termios m = t.Mode();
+    EXPECT_TRUE(m.c_lflag & ECHO) << sig;
+    EXPECT_TRUE(m.c_lflag & ICANON) << sig;
+    EXPECT_FALSE(t.AltScreen()) << sig;
+    EXPECT_TRUE(t.CursorVisible()) << sig;
+  }
+}
+
+TEST(ConsoleEndToEnd, SmallTerminalGetsAMessageUntilItGrows) {
+  PtyOptions o = Keyshow();
+  o.cols = 60;
+  o.rows = 20;
+  PtyHarness t(o);
+  ASSERT_TRUE(t.WaitForText("MOLVEK needs 80 x 25.", 5000)) << t.ScreenUtf8();
+  t.Resize(80, 25);
+  EXPECT_TRUE(t.WaitForText("(x ends)", 3000)) << t.ScreenUtf8();
+  t.Type("x");
+  EXPECT_TRUE(t.WaitForExit(3000));
+}
+
+TEST(ConsoleEndToEnd, NoColorGivesMonochromeAndTruecolorTheVgaPalette) {
+  {
+    PtyHarness t(Keyshow({"NO_COLOR=1"}));
+    Started(t);
+    TermCell title = t.Cell(35, 11);
+    EXPECT_TRUE(title.reverse);  // 0x70 on a monochrome adapter
+    EXPECT_EQ(title.fg, -1);
+    t.Type("x");
+    EXPECT_TRUE(t.WaitForExit(3000));
+  }
+  {
+    PtyHarness t(Keyshow({"COLORTERM=truecolor"}));
+    Started(t);
+    TermCell title = t.Cell(35, 11);
+    EXPECT_TRUE(title.fg_rgb);
+    EXPECT_EQ(title.fg_value, 0xAA0000u);
+    EXPECT_EQ(title.bg_value, 0xAAAAAAu);
+    EXPECT_EQ(title.DosAttr(), 0x74);
+    t.Type("x");
+    EXPECT_TRUE(t.WaitForExit(3000));
+  }
+}
+
+TEST(ConsoleEndToEnd, KittyModifierKeysDriveTheShiftClass) {
+  PtyHarness t(Keyshow({}, /*kitty=*/true));
+  Started(t);
+  t.Type("\x1b[57442;5u");  // left Ctrl pressed
+  EXPECT_TRUE(t.WaitForText("ShiftClass: 1", 2000)) << t.RowUtf8(20);
+  t.Type("\x1b[57442;1:3u");  // released
+  EXPECT_TRUE(t.WaitForText("ShiftClass: 0", 2000));
+  t.Type("\x1b[57447;2u");  // right Shift
+  EXPECT_TRUE(t.WaitForText("ShiftClass: 4", 2000));
+  t.Type("\x1b[57447;1:3u\x1b[113;3u");  // Alt-Q as kitty reports it
+  EXPECT_TRUE(WaitForCode(t, "1000"));
+  t.Type("\x1b[120u");
+  ASSERT_TRUE(t.WaitForExit(3000));
+  EXPECT_NE(t.Output().find("\x1b[<u"), std::string::npos);  // protocol switched off again
+}
+
+}  // namespace
+}  // namespace molvek::test

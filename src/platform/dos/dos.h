@@ -261,6 +261,9 @@ struct ExecOptions {
 // with COMSPEC unset, the molvek-cmd beside the running executable. "" when
 // COMSPEC is set but names nothing.
 std::string InterpreterPath();
+// The host directory of the running executable ("" when unknown); the
+// programs of this system and the help file lie there.
+std::string ExecutableDirectory();
 // Starts the program (a DOS or host path; no search) with the command tail,
 // handed over privately (tail.h), in the current directory, and waits.
 // Returns 0 when it ran (its status is then DosExitCode()), 2 when it does

@@ -58,14 +58,18 @@ void WaitKeyOnTerminal() {
 }
 
 std::string ExecutableBeside(const char* name) {
-  char buf[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return "";
-  std::string self(buf, static_cast<size_t>(n));
-  return ParentOf(self) + "/" + name;
+  const std::string dir = ExecutableDirectory();
+  return dir.empty() ? "" : dir + "/" + name;
 }
 
 }  // namespace
+
+std::string ExecutableDirectory() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return "";
+  return ParentOf(std::string(buf, static_cast<size_t>(n)));
+}
 
 std::string InterpreterPath() {
   const char* comspec = std::getenv("COMSPEC");

@@ -11,9 +11,6 @@ namespace molvek {
 namespace {
 uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
 
-// Until the DOS layer tells where the program lies.
-std::string ExecutableDirectoryPending() { return ""; }
-
 void ClearInPanelBackground(int left, int row, int right) {
   SetTextAttr(BackgroundAttr(Colors().PanelBackground));
   ClearRect(left, row, right, row);
@@ -73,7 +70,7 @@ std::string HelpFileName() {
   // The build puts the help file beside the programs; look there when the
   // configured directory does not hold it (another drive map, a moved tree).
   // A host path serves where no drive holds that directory.
-  const std::string beside = ExecutableDirectoryPending();
+  const std::string beside = dos::ExecutableDirectory();
   if (!beside.empty()) {
     std::string name = dos::DosPathOf(beside);
     if (!name.empty()) {

@@ -92,15 +92,6 @@ std::string FirstInstalled(std::initializer_list<const char*> programs) {
   return *programs.begin();
 }
 
-std::string ExecutableDirectory() {
-  std::vector<char> buf(4096);
-  const ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-  if (n <= 0) return "";
-  std::string exe(buf.data(), static_cast<size_t>(n));
-  const size_t slash = exe.rfind('/');
-  return slash == 0 ? "/" : exe.substr(0, slash);
-}
-
 bool FileExists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -110,9 +101,8 @@ bool FileExists(const std::string& path) {
 // directory when the file lies there, else the directory of this program,
 // where the build puts it.
 std::string DefaultProgramDirectory(const std::string& target_dir, std::string& note) {
-  std::string host = ExecutableDirectory();
-  const std::string target = molvek::dos::NormalHostPath(target_dir);
-  if (FileExists(target + "/MOLVEK.HLP")) host = target;
+  std::string host = molvek::dos::ExecutableDirectory();
+  if (FileExists(target_dir + "/MOLVEK.HLP")) host = target_dir;
   if (host.empty()) return "";
   const std::string dos_path = molvek::dos::DosPathOf(host);
   if (!dos_path.empty() && dos_path.size() <= static_cast<size_t>(kConfigSlotText) &&
@@ -183,13 +173,15 @@ int main(int argc, char** argv) {
     std::cerr << "molvek-cfg: " << target_dir << " is not a directory\n";
     return 1;
   }
+  // Absolute before the DOS layer moves the working directory.
+  target_dir = molvek::dos::NormalHostPath(target_dir);
 
   molvek::dos::DriveMap map;
   if (const std::string error = molvek::dos::DriveMapFromEnvironment(map); !error.empty()) {
     std::cerr << error << "\n";
     return 1;
   }
-  molvek::dos::InitializeWith(map, molvek::dos::NormalHostPath(target_dir));
+  molvek::dos::InitializeWith(map, target_dir);
 
   std::array<std::string, kConfigSlots> slots;
   std::string note;
@@ -212,7 +204,7 @@ int main(int argc, char** argv) {
   }
 
   const molvek::ConfigRecord record = molvek::MakeConfigRecord(slots);
-  const std::string file = molvek::dos::NormalHostPath(target_dir) + "/" + std::string(molvek::kConfigFileName);
+  const std::string file = target_dir + "/" + std::string(molvek::kConfigFileName);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
   out.close();

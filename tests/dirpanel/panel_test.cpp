@@ -1,0 +1,376 @@
+// The directory panel's display and keys on a scratch drive.
+#include "dirpanel/panel_fixture.h"
+
+#include "ui/video.h"
+
+namespace molvek {
+namespace {
+
+using testing::PanelTest;
+using testing::RunEnd;
+using testing::RunToEnd;
+namespace kw = testing::kw;
+
+class DirectoryPanelTest : public PanelTest {};
+
+TEST_F(DirectoryPanelTest, RootListsDirectoriesAndArchivesOnly) {
+  Dirs("", {"docs"});
+  Files("", {"backup.arj", "vol.a01", "vol.a12", "notes.txt", "plain"});
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  ASSERT_EQ(f.RowCount, 4);
+  EXPECT_EQ(Line(1), "  BACKUP     ARJ        ");
+  EXPECT_EQ(Line(2), "  <DOCS>                ");
+  EXPECT_EQ(Line(3), "  VOL        A01        ");
+  EXPECT_EQ(Line(4), "  VOL        A12        ");
+  EXPECT_EQ(f.RowName[1], "BACKUP.ARJ");
+  EXPECT_EQ(f.RowName[2], "");
+  EXPECT_EQ(f.RowSize[1], 1);
+  EXPECT_EQ(f.DirectoryCount, 1);
+  EXPECT_TRUE(BarOn(1));
+  EXPECT_FALSE(BarOn(2));
+  EXPECT_EQ(con::AttrAt(5, 8), Colors().RowText);
+}
+
+TEST_F(DirectoryPanelTest, SubdirectoryShowsDotAndDotDot) {
+  Files("sub", {"x.arj"});
+  StartIn("sub");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(Line(1), "  <.>                   ");
+  EXPECT_EQ(Line(2), "  <..>                  ");
+  EXPECT_EQ(Line(3), "  X          ARJ        ");
+}
+
+TEST_F(DirectoryPanelTest, ArchiveWithoutTheArchiveBitIsNotListed) {
+  Files("", {"kept.arj", "cleared.arj"});
+  StartIn();
+  ASSERT_EQ(dos::SetFAttr("D:\\CLEARED.ARJ", 0), 0);
+  uint8_t attr = 0;
+  ASSERT_EQ(dos::GetFAttr("D:\\CLEARED.ARJ", attr), 0);
+  if (attr & dos::kArchive) GTEST_SKIP() << "this file system keeps no DOS attributes";
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(molvek::Files().RowCount, 1);
+  EXPECT_EQ(Line(1), "  KEPT       ARJ        ");
+}
+
+TEST_F(DirectoryPanelTest, EmptyDirectory) {
+  StartIn();
+  std::string result = "unset";
+  Keys().Keys({kw::Space, kw::Down, kw::Enter});
+  ASSERT_FALSE(RunPanel(&result).exhausted);
+  EXPECT_EQ(result, "");
+  EXPECT_EQ(con::TextAt(8, 6, 17), "[EMPTY DIRECTORY]");
+  EXPECT_EQ(con::AttrAt(8, 6), Colors().TagMark);
+  EXPECT_EQ(molvek::Files().TaggedCount, 0) << "nothing to tag";
+}
+
+TEST_F(DirectoryPanelTest, AtMost500Rows) {
+  Archives("", 99);
+  for (int d = 0; d < 5; ++d) {
+    for (int i = 1; i <= 99; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%c%02d.arj", 'b' + d, i);
+      testing::WriteFile(D() / name, "x");
+    }
+  }
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(molvek::Files().RowCount, 500);
+  EXPECT_EQ(molvek::Files().PageCount, 34);
+}
+
+TEST_F(DirectoryPanelTest, DownScrollsAtTheBottomAndUpAtTheTop) {
+  Archives("", 20);
+  StartIn();
+  for (int i = 0; i < 15; ++i) Keys().Key(kw::Down);
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.CurrentRow, 16);
+  EXPECT_EQ(f.BarRow, 15);
+  EXPECT_EQ(f.CurrentPage, 2);
+  EXPECT_EQ(Line(1), "  A02        ARJ        ");
+  EXPECT_EQ(Line(15), "  A16        ARJ        ");
+  EXPECT_TRUE(BarOn(15));
+  EXPECT_FALSE(BarOn(14));
+
+  SetUp();
+  StartIn();
+  for (int i = 0; i < 15; ++i) Keys().Key(kw::Down);
+  for (int i = 0; i < 15; ++i) Keys().Key(kw::Up);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(f.CurrentRow, 1);
+  EXPECT_EQ(f.BarRow, 1);
+  EXPECT_EQ(f.CurrentPage, 1);
+  EXPECT_EQ(Line(1), "  A01        ARJ        ");
+  EXPECT_EQ(Line(15), "  A15        ARJ        ");
+  EXPECT_TRUE(BarOn(1));
+  EXPECT_FALSE(BarOn(2));
+}
+
+TEST_F(DirectoryPanelTest, PageKeys) {
+  Archives("", 20);
+  StartIn();
+  Keys().Keys({kw::PgDn, kw::PgDn});
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.CurrentRow, 16);
+  EXPECT_EQ(f.CurrentPage, 2);
+  EXPECT_EQ(Line(1), "  A16        ARJ        ");
+  EXPECT_EQ(Line(6), std::string(24, ' '));
+  EXPECT_TRUE(BarOn(1));
+
+  SetUp();
+  StartIn();
+  Keys().Keys({kw::Down, kw::PgDn, kw::Down, kw::PgUp, kw::PgUp});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(f.CurrentRow, 1);
+  EXPECT_EQ(f.BarRow, 1);
+  EXPECT_EQ(Line(15), "  A15        ARJ        ");
+}
+
+TEST_F(DirectoryPanelTest, EndShowsTheLastFifteenRowsButNothingOnTheLastPage) {
+  Archives("", 20);
+  StartIn();
+  Keys().Key(kw::End);
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.CurrentRow, 20);
+  EXPECT_EQ(f.BarRow, 15);
+  EXPECT_EQ(f.CurrentPage, 2);
+  EXPECT_EQ(Line(1), "  A06        ARJ        ");
+  EXPECT_TRUE(BarOn(15));
+
+  // On the last page End does nothing, even with the bar above the last row.
+  SetUp();
+  StartIn();
+  Keys().Keys({kw::PgDn, kw::End});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(f.CurrentRow, 16);
+  EXPECT_EQ(f.BarRow, 1);
+  EXPECT_EQ(Line(1), "  A16        ARJ        ");
+}
+
+TEST_F(DirectoryPanelTest, HomeNeedsTheBarOnRowFifteenOrLater) {
+  Archives("", 20);
+  struct Case {
+    int downs;
+    int row_after;
+  } cases[] = {{13, 14}, {14, 1}, {17, 1}};
+  for (const Case& c : cases) {
+    SetUp();
+    StartIn();
+    for (int i = 0; i < c.downs; ++i) Keys().Key(kw::Down);
+    Keys().Key(kw::Home);
+    ASSERT_TRUE(RunPanel().exhausted);
+    const FileList& f = molvek::Files();
+    EXPECT_EQ(f.CurrentRow, c.row_after) << c.downs;
+    if (c.row_after == 1) {
+      EXPECT_EQ(f.BarRow, 1);
+      EXPECT_EQ(f.CurrentPage, 1);
+      EXPECT_EQ(Line(1), "  A01        ARJ        ");
+      EXPECT_TRUE(BarOn(1));
+    }
+  }
+}
+
+TEST_F(DirectoryPanelTest, SpaceTagsMovesDownAndShowsTheTaggedSize) {
+  Archives("", 3);
+  StartIn();
+  Keys().Keys({kw::Space, kw::Space});
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.TaggedCount, 2);
+  EXPECT_EQ(f.CurrentRow, 3);
+  EXPECT_EQ(Line(1), " \xFB" "A01        ARJ        ");
+  EXPECT_EQ(con::CharAt(6, 7), kTagChar);
+  EXPECT_EQ(con::AttrAt(6, 7), Colors().TagMark);
+  EXPECT_EQ(con::AttrAt(5, 7), Colors().RowText);
+  EXPECT_EQ(con::TextAt(16, 4, 13), "200          ");
+  EXPECT_EQ(con::AttrAt(16, 4), Colors().TagMark);
+}
+
+TEST_F(DirectoryPanelTest, SpaceOnTheLastRowTagsItAndTheBarStays) {
+  Archives("", 2);
+  StartIn();
+  Keys().Keys({kw::Down, kw::Space});
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.CurrentRow, 2);
+  EXPECT_EQ(f.RowTagged[2], 1);
+  EXPECT_EQ(con::CharAt(6, 8), kTagChar);
+  EXPECT_TRUE(BarOn(2));
+}
+
+TEST_F(DirectoryPanelTest, TaggingNeverTouchesDirectoryRows) {
+  Dirs("", {"d1", "d2", "d3"});
+  Archives("", 10);
+  StartIn();
+  Keys().Keys({kw::End, kw::Space, 0x0D2B /* + */});
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.TaggedCount, 10);
+  for (size_t i = 1; i <= f.RowCount; ++i) {
+    EXPECT_EQ(f.RowTagged[i], IsDirectoryRow(f.RowLine[i].view()) ? 0 : 1) << i;
+  }
+  EXPECT_EQ(con::TextAt(16, 4, 5), "1,000");
+
+  Keys().Key(0x0C2D /* - */);
+  ASSERT_TRUE(RunToEnd([] {
+                const ColorScheme& c = Colors();
+                DirectoryPanel(true, "*.*", 6, 5, 15, 25, c.RowText, c.HighlightBar);
+              }).exhausted);
+  EXPECT_EQ(f.TaggedCount, 0);
+}
+
+TEST_F(DirectoryPanelTest, SpaceOnADirectoryRowDoesNothing) {
+  Dirs("", {"d1", "d2"});
+  StartIn();
+  Keys().Key(kw::Space);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(molvek::Files().TaggedCount, 0);
+  EXPECT_EQ(molvek::Files().CurrentRow, 1);
+}
+
+TEST_F(DirectoryPanelTest, EnterReturnsTheRowWithoutBlanksAndEscReturnsNothing) {
+  Dirs("", {"docs"});
+  Files("", {"b.arj"});
+  StartIn();
+  struct Case {
+    std::initializer_list<uint16_t> keys;
+    const char* result;
+  } cases[] = {{{kw::Down, kw::Enter}, "<DOCS>"}, {{kw::Enter}, "BARJ"}, {{kw::Esc}, ""}};
+  for (const Case& c : cases) {
+    std::string result = "unset";
+    Keys().Keys(c.keys);
+    const RunEnd end = RunPanel(&result);
+    EXPECT_FALSE(end.exhausted);
+    EXPECT_EQ(result, c.result);
+  }
+}
+
+TEST_F(DirectoryPanelTest, TabOpensTheFileListWithEveryFileAndTabClosesIt) {
+  Dirs("", {"docs"});
+  Files("", {"a.arj", "notes.txt", "plain"});
+  StartIn();
+  Keys().Key(kw::Tab);
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_TRUE(f.FileListMode);
+  EXPECT_EQ(con::TextAt(52, 6, 11), "[FILE LIST]");
+  EXPECT_EQ(con::AttrAt(52, 6), Colors().TagMark);
+  EXPECT_EQ(con::CharAt(45, 6), 0xD6);
+  EXPECT_EQ(Line(1, 46), "  A          ARJ        ");
+  EXPECT_EQ(Line(2, 46), "  NOTES      TXT        ");
+  EXPECT_EQ(Line(3, 46), "  PLAIN                 ");
+  EXPECT_EQ(f.RowCount, 3);
+}
+
+TEST_F(DirectoryPanelTest, TabTwiceReturnsToAFreshMainPanel) {
+  Archives("", 3);
+  StartIn();
+  Keys().Keys({kw::Space, kw::Tab, kw::Space, kw::Tab});
+  ASSERT_TRUE(RunPanel().exhausted);
+  const FileList& f = molvek::Files();
+  EXPECT_FALSE(f.FileListMode);
+  EXPECT_FALSE(f.FileListOpen);
+  EXPECT_EQ(f.TaggedCount, 0);
+  for (size_t i = 1; i <= f.RowCount; ++i) EXPECT_EQ(f.RowTagged[i], 0);
+  EXPECT_EQ(f.CurrentRow, 1);
+  EXPECT_EQ(Line(1), "  A01        ARJ        ");
+  EXPECT_TRUE(BarOn(1));
+  EXPECT_EQ(con::TextAt(45, 6, 26), std::string(26, ' ')) << "the file list box is gone";
+}
+
+TEST_F(DirectoryPanelTest, F7InTheFileListClosesItFirst) {
+  Archives("", 3);
+  StartIn();
+  Keys().Keys({kw::F6, kw::F7});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(molvek::Files().FileListMode);
+  EXPECT_EQ(Line(1), "  A01        ARJ        ");
+  EXPECT_NE(con::TextAt(46, 7, 24), "  A01        ARJ        ");
+}
+
+TEST_F(DirectoryPanelTest, EscInTheFileListReturnsToTheMainPanel) {
+  Archives("", 3);
+  StartIn();
+  Keys().Keys({kw::F6, kw::Esc, kw::Down});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(molvek::Files().FileListMode);
+  EXPECT_EQ(molvek::Files().CurrentRow, 2) << "the main panel goes on";
+}
+
+TEST_F(DirectoryPanelTest, TheKeyBarFollowsCtrlAndAlt) {
+  StartIn();
+  struct Case {
+    std::initializer_list<uint8_t> shifts;
+    const char* bar;
+  } cases[] = {
+      {{}, "F1=HELP    F2=VIEW   F3=EDIT   F6=DIR  F7=CREATE   F9=DRIVE   F10=DOS   /=MENU  "},
+      {{con::kShiftCtrl}, "F1=360   F2=720  F3=1200  F4=1440  S=MAKE DIR  D=DEL DIR  R=RUN  A=CONVERT     "},
+      {{con::kShiftAlt}, "C=COPY TAGED FILES  D=DELETE TAGED FILES   M=MOVE TAGED FILES   P=PATH  Q=QUIT"},
+      {{con::kShiftCtrl, 0}, "F1=HELP    F2=VIEW   F3=EDIT   F6=DIR  F7=CREATE   F9=DRIVE   F10=DOS   /=MENU  "},
+      {{con::kShiftCtrl | con::kShiftAlt}, "F1=360   F2=720  F3=1200  F4=1440  S=MAKE DIR  D=DEL DIR  R=RUN  A=CONVERT     "},
+      {{con::kShiftAlt, con::kShiftLeft}, "C=COPY TAGED FILES  D=DELETE TAGED FILES   M=MOVE TAGED FILES   P=PATH  Q=QUIT"},
+  };
+  for (const Case& c : cases) {
+    for (uint8_t s : c.shifts) Keys().Shift(s);
+    ASSERT_TRUE(RunPanel().exhausted);
+    const std::string bar = c.bar;
+    EXPECT_EQ(con::TextAt(1, 24, static_cast<int>(bar.size())), bar);
+    EXPECT_EQ(con::AttrAt(1, 24), Colors().KeyName);
+    EXPECT_EQ(con::AttrAt(2, 24), bar[1] == '1' ? Colors().KeyName : Colors().PromptText);
+    Keys().SetShiftNow(0);
+    ASSERT_TRUE(RunPanel().exhausted);
+  }
+}
+
+TEST_F(DirectoryPanelTest, QuickFindResultShowsThePageItSet) {
+  Archives("", 20);
+  StartIn();
+  FileList& f = molvek::Files();
+  Keys().Key(0x00E2);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(f.CurrentRow, 1) << "no result waiting: nothing";
+
+  f.QuickFindPending = true;
+  f.CurrentPage = 1;  // zero-based: the second page
+  f.BarRow = 2;
+  Keys().Key(0x00E2);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(f.QuickFindPending);
+  EXPECT_EQ(f.CurrentRow, 17);
+  EXPECT_EQ(f.CurrentPage, 2);
+  EXPECT_EQ(Line(1), "  A16        ARJ        ");
+  EXPECT_TRUE(BarOn(2));
+}
+
+TEST_F(DirectoryPanelTest, CtrlQAndAltQEndTheProgram) {
+  StartIn();
+  for (uint16_t k : {kw::CtrlQ, kw::AltQ}) {
+    Keys().Key(k);
+    const RunEnd end = RunPanel();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1);
+  }
+}
+
+TEST_F(DirectoryPanelTest, KeysOfCommandsStillToComeDoNothing) {
+  Archives("", 3);
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  const std::string before = con::ScreenText();
+  for (uint16_t k : {0x3C00, 0x3D00, 0x2064, 0x316E, 0x2368, 0x1265, 0x246A, 0x1F73, 0x2166, 0x1E01, 0x250B,
+                     0x1372, 0x4300, 0x4400, 0x5E00, 0x1700, 0x2000, 0x1769, 0x1F13, 0x2004, 0x1312, 0x2E63,
+                     0x326D, 0x2E00, 0x3200, 0x1200, 0x1900, 0x352F, 0x4100}) {
+    Keys().Key(k);
+  }
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::ScreenText(), before);
+  EXPECT_EQ(molvek::Files().CurrentRow, 1);
+  EXPECT_EQ(Line(1), "  A01        ARJ        ");
+}
+
+}  // namespace
+}  // namespace molvek

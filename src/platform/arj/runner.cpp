@@ -1,0 +1,276 @@
+#include "platform/arj/runner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace molvek::arj {
+
+namespace {
+
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_terminate = 0;
+
+void PassOn(int sig) {
+  g_terminate = 1;
+  if (g_child > 0) kill(static_cast<pid_t>(g_child), sig);
+}
+
+std::string RealPath(const std::string& p) {
+  char buf[PATH_MAX];
+  return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// CPU time (clock ticks) and bytes read and written so far.
+bool Progress(pid_t pid, long long& cpu, long long& io) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::ifstream st(path);
+  std::string text((std::istreambuf_iterator<char>(st)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  if (close == std::string::npos) return false;
+  std::istringstream fields(text.substr(close + 2));
+  std::string f;
+  long long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> f; ++i) {
+    if (i == 14) utime = std::atoll(f.c_str());
+    if (i == 15) stime = std::atoll(f.c_str());
+  }
+  cpu = utime + stime;
+  io = -1;
+  std::snprintf(path, sizeof path, "/proc/%d/io", static_cast<int>(pid));
+  std::ifstream iof(path);
+  std::string key;
+  long long value, sum = 0;
+  bool any = false;
+  while (iof >> key >> value) {
+    if (key == "rchar:" || key == "wchar:") {
+      sum += value;
+      any = true;
+    }
+  }
+  if (any) io = sum;
+  return true;
+}
+
+// The response: "-@" and one token per line.
+std::string ResponseText(const std::vector<std::string>& args) {
+  std::string text = "-@\n";
+  for (const auto& a : args) text += a + "\n";
+  return text;
+}
+
+struct Response {
+  int fd = -1;
+  std::string file;  // fallback file, removed afterwards
+  std::string dir;
+  ~Response() {
+    if (fd >= 0) close(fd);
+    if (!file.empty()) unlink(file.c_str());
+    if (!dir.empty()) rmdir(dir.c_str());
+  }
+};
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool MakeResponse(const std::string& text, Response& r) {
+  r.fd = memfd_create("arj-response", MFD_CLOEXEC);
+  if (r.fd >= 0) {
+    if (WriteAll(r.fd, text) && lseek(r.fd, 0, SEEK_SET) == 0) return true;
+    close(r.fd);
+    r.fd = -1;
+  }
+  const char* tmp = std::getenv("TMPDIR");
+  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/molvek-arj.XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) return false;
+  r.dir = buf.data();
+  r.file = r.dir + "/response";
+  int fd = open(r.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, text);
+  close(fd);
+  return ok;
+}
+
+}  // namespace
+
+bool TerminationRequested() { return g_terminate != 0; }
+
+std::string FindRealArj() {
+  const char* path = std::getenv("PATH");
+  std::string self = RealPath("/proc/self/exe");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t pos = 0;
+  while (pos <= dirs.size()) {
+    size_t colon = dirs.find(':', pos);
+    if (colon == std::string::npos) colon = dirs.size();
+    std::string dir = dirs.substr(pos, colon - pos);
+    pos = colon + 1;
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/arj";
+    struct stat st;
+    if (stat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (access(candidate.c_str(), X_OK) != 0) continue;
+    if (!self.empty() && RealPath(candidate) == self) continue;
+    return candidate;
+  }
+  return "";
+}
+
+RunResult RunRealArj(const RunSpec& spec) {
+  RunResult result;
+  std::string arj = FindRealArj();
+  if (arj.empty()) {
+    errno = ENOENT;
+    return result;
+  }
+  Response response;
+  if (!MakeResponse(ResponseText(spec.args), response)) return result;
+
+  int out_pipe[2] = {-1, -1};
+  if (spec.capture && pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+
+  struct sigaction pass {}, old_term {}, old_hup {}, ign {}, old_int {}, old_quit {};
+  pass.sa_handler = PassOn;
+  sigemptyset(&pass.sa_mask);
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGTERM, &pass, &old_term);
+  sigaction(SIGHUP, &pass, &old_hup);
+  sigaction(SIGINT, &ign, &old_int);
+  sigaction(SIGQUIT, &ign, &old_quit);
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    if (!spec.working_directory.empty() && chdir(spec.working_directory.c_str()) != 0) _exit(127);
+    if (spec.stdin_null) {
+      int null = open("/dev/null", O_RDONLY);
+      if (null >= 0) {
+        dup2(null, 0);
+        if (null != 0) close(null);
+      }
+    }
+    if (spec.capture) {
+      dup2(out_pipe[1], 1);
+    } else if (spec.stdout_to_stderr) {
+      dup2(2, 1);
+    }
+    std::string at;
+    if (response.fd >= 0) {
+      int fd = fcntl(response.fd, F_DUPFD, 3);  // without close-on-exec
+      if (fd < 0) _exit(127);
+      at = "@/proc/self/fd/" + std::to_string(fd);
+    } else {
+      at = "@" + response.file;
+    }
+    const char* argv[] = {"arj", at.c_str(), nullptr};
+    execv(arj.c_str(), const_cast<char* const*>(argv));
+    _exit(127);
+  }
+  if (pid < 0) {
+    if (out_pipe[0] >= 0) close(out_pipe[0]), close(out_pipe[1]);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    return result;
+  }
+  g_child = pid;
+  result.started = true;
+  if (spec.capture) close(out_pipe[1]);
+
+  using Clock = std::chrono::steady_clock;
+  const long ticks = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
+  auto window_start = Clock::now();
+  long long cpu0 = -1, io0 = -1;
+  Progress(pid, cpu0, io0);
+  int status = 0;
+  bool reading = spec.capture;
+  for (;;) {
+    if (reading) {
+      pollfd p{out_pipe[0], POLLIN, 0};
+      int r = poll(&p, 1, 200);
+      if (r > 0) {
+        char buf[65536];
+        ssize_t n = read(out_pipe[0], buf, sizeof buf);
+        if (n > 0) {
+          result.output.append(buf, static_cast<size_t>(n));
+          continue;
+        }
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) reading = false;
+      }
+    } else {
+      usleep(20000);
+    }
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    double elapsed = std::chrono::duration<double>(Clock::now() - window_start).count();
+    if (elapsed >= spec.spin_seconds) {
+      long long cpu = 0, io = 0;
+      if (Progress(pid, cpu, io)) {
+        double busy = static_cast<double>(cpu - cpu0) / static_cast<double>(ticks);
+        if (cpu0 >= 0 && busy >= 0.9 * elapsed && io == io0) {
+          result.hung = true;
+          kill(pid, SIGKILL);
+        }
+        cpu0 = cpu;
+        io0 = io;
+      }
+      window_start = Clock::now();
+    }
+  }
+  if (spec.capture) {
+    // Whatever the child left in the pipe.
+    for (;;) {
+      char buf[65536];
+      ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n > 0) {
+        result.output.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    close(out_pipe[0]);
+  }
+  g_child = 0;
+  sigaction(SIGTERM, &old_term, nullptr);
+  sigaction(SIGHUP, &old_hup, nullptr);
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace molvek::arj

@@ -1,0 +1,51 @@
+// Running the real arj.
+//
+// Every run gets its whole argument list in a response file given first
+// ("arj @FILE", with "-@" as the file's first line so that each line is one
+// token and names keep their blanks), so that a password is on no process's
+// argument list, where every user of the machine can read it. The response
+// file is an anonymous in-memory file the child inherits and opens as
+// /proc/self/fd/N: it never lies on a disk, and it is gone when the run ends.
+// Where the kernel has no memfd, a file of mode 0600 in a private directory
+// of mode 0700 stands in and is removed after the run.
+//
+// A watchdog stops a run that spins: the real archiver loops at full CPU
+// on some names (ARJ-NOTES, "Hangs"). A run that uses the CPU all the time
+// while it reads and writes nothing for `spin_seconds` is killed. A run that
+// waits for an answer uses no CPU and is never stopped.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace molvek::arj {
+
+struct RunSpec {
+  std::vector<std::string> args;  // after "arj": command, switches, names
+  std::string working_directory;  // "" = the current one
+  bool capture = false;           // standard output into RunResult::output
+  bool stdin_null = false;        // standard input from the null device
+  bool stdout_to_stderr = false;  // the archiver's messages onto standard error
+  double spin_seconds = 10;
+};
+
+struct RunResult {
+  bool started = false;
+  int exit_code = -1;   // the archiver's exit status, when it exited
+  int signal = 0;       // the signal that ended it, else 0
+  bool hung = false;    // the watchdog stopped it
+  std::string output;   // with `capture`
+};
+
+// The real archiver on PATH ("arj"), never this program itself; "" when
+// there is none.
+std::string FindRealArj();
+
+RunResult RunRealArj(const RunSpec& spec);
+
+// While a run is under way, SIGINT and SIGQUIT are left to the child (Ctrl-C
+// on a terminal reaches both); SIGTERM and SIGHUP are passed on to it, and
+// the layer cleans up once it ended. True once such a signal came.
+bool TerminationRequested();
+
+}  // namespace molvek::arj

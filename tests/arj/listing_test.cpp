@@ -1,0 +1,231 @@
+// The DOS listing: molvek-arj's "l" over archives made by the real arj, read
+// back by a reader built by the listing reader's column rules.
+#include <sys/time.h>
+
+#include <gtest/gtest.h>
+
+#include "arj/arj_fixture.h"
+#include "arj/dos_reader.h"
+#include "platform/arj/listing.h"
+
+namespace molvek::arj::testing {
+namespace {
+
+constexpr time_t kStamp = 1709647629;  // 2024-03-05 14:07:09 UTC
+
+void Stamp(const fs::path& p, time_t t) {
+  timeval tv[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimes(p.c_str(), tv), 0) << p;
+}
+
+void MakeFile(const fs::path& p, const std::string& text, time_t t = kStamp) {
+  WriteFile(p, text);
+  Stamp(p, t);
+}
+
+// The listing as the program gets it: "l NAME > C:\K.L" through the interpreter.
+std::string ListingOf(const ArjMachine& m, const std::string& name, const std::string& switches = "") {
+  RunResult r = m.Arj("l " + switches + name + " > C:\\K.L");
+  EXPECT_FALSE(r.timed_out);
+  for (const char* n : {"k.l", "K.L"})
+    if (fs::exists(m.C() / n)) return ReadFile(m.C() / n);
+  ADD_FAILURE() << "no K.L; out: " << r.out << r.err;
+  return "";
+}
+
+std::string Row(const std::string& base, const std::string& ext, const std::string& orig9,
+                const std::string& comp7, const std::string& ratio, const std::string& date,
+                const std::string& flags6) {
+  return " " + base + std::string(9 - base.size(), ' ') + ext + std::string(3 - ext.size(), ' ') + orig9 +
+         comp7 + " " + ratio + " " + date + " " + std::string(8, ' ') + " " + "---A" + flags6 + " ";
+}
+
+class GoldenListing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::path src = m_.D() / "src";
+    MakeFile(src / "readme.txt", "hello\n");
+    MakeFile(src / "README", "R\n");
+    MakeFile(src / "GAME.EXE", "game\n");
+    MakeFile(src / "a-very-long-filename-here.txt", "long\n");
+    MakeFile(src / "a b.txt", "ab\n");
+    MakeFile(src / "sub" / "inner.txt", "inner\n");
+    MakeFile(src / "future.txt", "later\n", 4116744000);  // 2100-06-15 12:00:00 UTC
+    MakeFile(src / "secret.txt", "a secret text\n");
+    Stamp(src / "sub", kStamp);
+    ASSERT_EQ(m_.RealArj({"a", "-y", "-i", "../g1.arj", "readme.txt", "README", "GAME.EXE",
+                          "a-very-long-filename-here.txt", "a b.txt", "sub/inner.txt", "future.txt"},
+                         src)
+                  .status,
+              0);
+    ASSERT_EQ(m_.RealArj({"a", "-y", "-i", "-gSECRET", "../g1.arj", "secret.txt"}, src).status, 0);
+  }
+  ArjMachine m_;
+};
+
+TEST_F(GoldenListing, GoldenArchive) {
+  std::string text = ListingOf(m_, "G1.ARJ");
+  DosReading r = ReadDosListing(text);
+  ASSERT_FALSE(r.failed) << r.message << "\n" << text;
+  EXPECT_EQ(r.row_name, (std::vector<std::string>{"README.TXT", "README", "GAME.EXE", "A-VERY~1.TXT",
+                                                 "AB~1.TXT", "INNER.TXT", "FUTURE.TXT", "SECRET.TXT"}))
+      << text;
+  ASSERT_EQ(r.row_line.size(), 8u);
+  EXPECT_EQ(r.row_line[0], Row("README", "TXT", "        6", "      6", "1.000", "24-03-05 14:07:09", " B 0  "));
+  EXPECT_EQ(r.row_line[1], Row("README", "", "        2", "      2", "1.000", "24-03-05 14:07:09", " B 0  "));
+  // The path flag for sub/inner.txt; the year 2100 as two digits in place.
+  EXPECT_EQ(r.row_line[5].substr(67, 6), " B+0  ");
+  EXPECT_EQ(r.row_line[6].substr(36, 17), "00-06-15 12:00:00");
+  EXPECT_EQ(r.row_line[6].size(), 74u);
+  // The garbled entry: "G" in the flag column, nowhere else in its line.
+  EXPECT_EQ(r.row_line[7][71], 'G');
+  EXPECT_EQ(r.row_line[7].find('G'), 71u);
+  EXPECT_EQ(r.encrypted, "Encrypted");
+  EXPECT_EQ(r.multi_volume, "No");
+  EXPECT_EQ(r.file_count, "8");
+  EXPECT_EQ(r.uncompressed, "47");
+  EXPECT_EQ(r.ratio.size(), 5u);
+  EXPECT_EQ(r.date.size(), 10u);
+  EXPECT_EQ(r.time.size(), 8u);
+  // No archive comment, no line beyond the totals: entries + 8 lines.
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 8u + 8u);
+}
+
+TEST_F(GoldenListing, SameAliasesOnEveryRun) {
+  EXPECT_EQ(ListingOf(m_, "G1.ARJ"), ListingOf(m_, "G1.ARJ"));
+}
+
+TEST(ArjListing, FirstVolumeOfMultiVolumeArchive) {
+  ArjMachine m;
+  std::string random;
+  uint32_t x = 12345;
+  for (int i = 0; i < 150000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  MakeFile(m.D() / "big.bin", random);
+  MakeFile(m.D() / "small.txt", "small\n");
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "-v50K", "mv.arj", "big.bin", "small.txt"}).status, 0);
+  ASSERT_TRUE(fs::exists(m.D() / "mv.a01"));
+  DosReading r = ReadDosListing(ListingOf(m, "MV.ARJ"));
+  ASSERT_FALSE(r.failed) << r.message;
+  ASSERT_EQ(r.row_name, std::vector<std::string>{"BIG.BIN"});
+  EXPECT_EQ(r.row_line[0][72], 'V');
+  EXPECT_EQ(r.multi_volume, "Yes");
+  EXPECT_EQ(r.encrypted, "NotEncrypted");
+  EXPECT_EQ(r.file_count, "1");
+}
+
+TEST(ArjListing, EmptyArchiveHasNoRows) {
+  ArjMachine m;
+  MakeFile(m.D() / "x.txt", "x\n");
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "full.arj", "x.txt"}).status, 0);
+  // The main header of a real archive and the end marker.
+  std::string data = ReadFile(m.D() / "full.arj");
+  size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+  WriteFile(m.D() / "empty.arj", data.substr(0, 4 + size + 4 + 2) + std::string("\x60\xea\0\0", 4));
+  std::string text = ListingOf(m, "EMPTY.ARJ");
+  DosReading r = ReadDosListing(text);
+  EXPECT_FALSE(r.failed) << r.message << "\n" << text;
+  EXPECT_TRUE(r.row_name.empty());
+  EXPECT_EQ(r.file_count, "0");
+}
+
+TEST(ArjListing, ErrorsReachTheReader) {
+  struct Case {
+    const char* name;
+    const char* message;
+  };
+  ArjMachine m;
+  MakeFile(m.D() / "notarj.arj", "this is plain text, not an archive\n");
+  std::string noise;
+  uint32_t x = 7;
+  for (int i = 0; i < 60000; ++i) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  for (int i = 1; i <= 6; ++i) MakeFile(m.D() / ("f" + std::to_string(i) + ".bin"), noise.substr(i * 1000));
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "-m0", "whole.arj", "f1.bin", "f2.bin", "f3.bin", "f4.bin", "f5.bin",
+                       "f6.bin"})
+                .status,
+            0);
+  WriteFile(m.D() / "trunc.arj", ReadFile(m.D() / "whole.arj").substr(0, 150000));
+  for (const Case& c : {Case{"NOTARJ.ARJ", "File is not an ARJ file !"},
+                        Case{"TRUNC.ARJ", "Cannot read file or unexpected and of file!"},
+                        Case{"MISSING.ARJ", "No more files !"}}) {
+    std::string text = ListingOf(m, c.name);
+    DosReading r = ReadDosListing(text);
+    EXPECT_TRUE(r.failed) << c.name << "\n" << text;
+    EXPECT_EQ(r.message, c.message) << c.name << "\n" << text;
+  }
+}
+
+TEST(ArjListing, FiveHundredEntriesFitTheReader) {
+  ArjMachine m;
+  std::vector<std::string> args = {"a", "-y", "-i", "many.arj"};
+  for (int i = 0; i < 500; ++i) {
+    std::string n = "f" + std::to_string(i) + ".txt";
+    MakeFile(m.D() / n, n);
+    args.push_back(n);
+  }
+  ASSERT_EQ(m.RealArj(args).status, 0);
+  DosReading r = ReadDosListing(ListingOf(m, "MANY.ARJ"));
+  EXPECT_FALSE(r.failed) << r.message;
+  EXPECT_EQ(r.row_name.size(), 500u);
+  EXPECT_EQ(r.file_count, "500");
+}
+
+// ---- the parser alone, on texts of the real archiver ------------------------------
+
+TEST(ArjVerboseParser, CommentsAndLineBreaksInNames) {
+  const char* text =
+      "ARJ32 v 3.10, Copyright (c) 1998-2004, ARJ Software Russia.\n"
+      "\n"
+      "Processing archive: c.arj\n"
+      "Archive created: 2026-12-22 03:24:26, modified: 2026-12-22 03:25:02\n"
+      "Sequence/Pathname/Comment/Chapters\n"
+      "Rev/Host OS    Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
+      "------------ ---------- ---------- ----- ----------------- -------------- -----\n"
+      "001) readme.txt\n"
+      "002) looks like a path line\n"
+      "\n"
+      " 11 UNIX              6          6 1.000 26-12-22 03:24:26 -rw-r--r-- ---   0  \n"
+      "                                   DTA   26-12-22 03:24:26\n"
+      "002) two\n"
+      "lines\n"
+      " 11 UNIX             12         10 0.833 26-12-22 03:24:26 -rw-r--r-- ---  +11>\n"
+      "------------ ---------- ---------- -----\n"
+      "     2 files         18         16 0.889 \n";
+  RealListing l = ParseVerboseListing(text);
+  ASSERT_EQ(l.error, ListingError::kNone);
+  ASSERT_EQ(l.volumes.size(), 1u);
+  ASSERT_EQ(l.volumes[0].entries.size(), 2u);
+  EXPECT_EQ(l.volumes[0].entries[0].path, "readme.txt");
+  EXPECT_EQ(l.volumes[0].entries[1].path, "two\nlines");
+  EXPECT_TRUE(l.volumes[0].entries[1].garbled);
+  EXPECT_TRUE(l.volumes[0].entries[1].has_path);
+  EXPECT_TRUE(l.volumes[0].entries[1].ContinuesInNextVolume());
+  EXPECT_EQ(l.volumes[0].modified, "2026-12-22 03:25:02");
+}
+
+TEST(ArjVerboseParser, DosEntryLineColumns) {
+  RealEntry e;
+  e.path = "sub/a.txt";
+  e.original = 1234567;
+  e.compressed = 566;
+  e.ratio = "0.459";
+  e.date_time = "93-01-02 10:00:00";
+  e.unix_attributes = "-r--r--r--";
+  e.has_path = true;
+  e.method = '1';
+  e.garbled = true;
+  e.volume_mark = '*';
+  std::string line = FormatDosEntryLine(e, "A.TXT");
+  ASSERT_EQ(line.size(), 78u);
+  EXPECT_EQ(line.substr(0, 12), "A.TXT       ");
+  EXPECT_EQ(line.substr(13, 10), "   1234567");
+  EXPECT_EQ(line.substr(24, 10), "       566");
+  EXPECT_EQ(line.substr(35, 5), "0.459");
+  EXPECT_EQ(line.substr(41, 17), "93-01-02 10:00:00");
+  EXPECT_EQ(line.substr(59, 8), "        ");
+  EXPECT_EQ(line.substr(68, 10), "R--A B+1GV");
+}
+
+}  // namespace
+}  // namespace molvek::arj::testing

@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
-#include <vterm.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -21,43 +20,12 @@ namespace molvek::test {
 
 namespace {
 
-constexpr uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-                               0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-constexpr int kDosOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int64_t Now() {
   using namespace std::chrono;
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-int DosColour(int index, bool rgb, uint32_t value, int fallback) {
-  if (rgb) {
-    for (int i = 0; i < 16; ++i) {
-      if (kVga[i] == value) return i;
-    }
-    return fallback;
-  }
-  if (index < 0 || index > 15) return fallback;
-  return kDosOfAnsi[index & 7] | (index & 8);
-}
-
 }  // namespace
-
-uint8_t TermCell::DosAttr() const {
-  int f = DosColour(fg, fg_rgb, fg_value, 7);
-  int b = DosColour(bg, bg_rgb, bg_value, 0) & 7;
-  if (reverse) std::swap(f, b);
-  return static_cast<uint8_t>((f & 15) | (b & 7) << 4 | (blink ? 0x80 : 0));
-}
-
-struct PtyHarness::Emulator {
-  VTerm* vt = nullptr;
-  VTermScreen* screen = nullptr;
-  VTermScreenCallbacks callbacks{};
-  ~Emulator() {
-    if (vt) vterm_free(vt);
-  }
-};
 
 std::vector<std::string> PtyHarness::DefaultEnv(const std::string& home) {
   std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8"};
@@ -132,7 +100,8 @@ std::string PtyHarness::KeyBytes(std::string_view name) {
   return esc + c;
 }
 
-PtyHarness::PtyHarness(PtyOptions options) : options_(std::move(options)), emu_(std::make_unique<Emulator>()) {
+PtyHarness::PtyHarness(PtyOptions options)
+    : options_(std::move(options)), screen_(options_.cols, options_.rows) {
   if (options_.env.empty()) options_.env = DefaultEnv();
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(options_.cols);
@@ -163,38 +132,7 @@ PtyHarness::PtyHarness(PtyOptions options) : options_(std::move(options)), emu_(
   ::fcntl(master_, F_SETFD, FD_CLOEXEC);
   ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
 
-  emu_->vt = vterm_new(options_.rows, options_.cols);
-  vterm_set_utf8(emu_->vt, 1);
-  vterm_output_set_callback(
-      emu_->vt,
-      [](const char* s, size_t len, void* user) {
-        auto* self = static_cast<PtyHarness*>(user);
-        while (len > 0) {
-          ssize_t w = ::write(self->master_, s, len);
-          if (w <= 0) {
-            if (w < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-            return;
-          }
-          s += w;
-          len -= static_cast<size_t>(w);
-        }
-      },
-      this);
-  emu_->screen = vterm_obtain_screen(emu_->vt);
-  emu_->callbacks.settermprop = [](VTermProp prop, VTermValue* val, void* user) -> int {
-    auto* self = static_cast<PtyHarness*>(user);
-    if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = val->boolean != 0;
-    if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = val->number;
-    if (prop == VTERM_PROP_ALTSCREEN) self->alt_screen_ = val->boolean != 0;
-    return 1;
-  };
-  emu_->callbacks.bell = [](void* user) -> int {
-    ++static_cast<PtyHarness*>(user)->bells_;
-    return 1;
-  };
-  vterm_screen_set_callbacks(emu_->screen, &emu_->callbacks, this);
-  vterm_screen_enable_altscreen(emu_->screen, 1);
-  vterm_screen_reset(emu_->screen, 1);
+  screen_.SetReplySink([this](std::string_view reply) { Type(reply); });
 }
 
 PtyHarness::~PtyHarness() {
@@ -216,7 +154,7 @@ void PtyHarness::Feed(const char* p, size_t n) {
       Type("\x1b[?0u");
     }
   }
-  vterm_input_write(emu_->vt, p, n);
+  screen_.Feed(std::string_view(p, n));
 }
 
 void PtyHarness::Type(std::string_view bytes) {
@@ -243,7 +181,7 @@ void PtyHarness::Resize(int cols, int rows) {
   winsize ws{};
   ws.ws_col = static_cast<unsigned short>(cols);
   ws.ws_row = static_cast<unsigned short>(rows);
-  vterm_set_size(emu_->vt, rows, cols);
+  screen_.Resize(cols, rows);
   ::ioctl(master_, TIOCSWINSZ, &ws);
   options_.cols = cols;
   options_.rows = rows;
@@ -296,65 +234,6 @@ void PtyHarness::WaitForQuiet(int quiet_ms, int timeout_ms) {
     Pump(quiet_ms);
     if (output_.size() == before) return;
   }
-}
-
-TermCell PtyHarness::Cell(int col, int row) const {
-  TermCell t;
-  VTermScreenCell c{};
-  if (row < 1 || col < 1 || row > options_.rows || col > options_.cols) return t;
-  vterm_screen_get_cell(emu_->screen, VTermPos{row - 1, col - 1}, &c);
-  t.ch = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-  t.cp437 = t.ch == U' ' ? ' ' : con::UnicodeToCp437(t.ch);
-  auto colour = [](const VTermColor& v, bool is_fg, int& index, bool& rgb, uint32_t& value) {
-    if (is_fg ? VTERM_COLOR_IS_DEFAULT_FG(&v) : VTERM_COLOR_IS_DEFAULT_BG(&v)) {
-      index = -1;
-    } else if (VTERM_COLOR_IS_INDEXED(&v)) {
-      index = v.indexed.idx;
-    } else {
-      rgb = true;
-      value = static_cast<uint32_t>(v.rgb.red) << 16 | static_cast<uint32_t>(v.rgb.green) << 8 | v.rgb.blue;
-    }
-  };
-  colour(c.fg, true, t.fg, t.fg_rgb, t.fg_value);
-  colour(c.bg, false, t.bg, t.bg_rgb, t.bg_value);
-  t.bold = c.attrs.bold;
-  t.underline = c.attrs.underline != 0;
-  t.blink = c.attrs.blink;
-  t.reverse = c.attrs.reverse;
-  return t;
-}
-
-std::string PtyHarness::RowUtf8(int row) const {
-  std::string s;
-  for (int c = 1; c <= options_.cols; ++c) con::AppendUtf8(s, Cell(c, row).ch);
-  return s;
-}
-
-std::string PtyHarness::RowText(int row) const {
-  std::string s;
-  for (int c = 1; c <= options_.cols; ++c) {
-    int code = Cell(c, row).cp437;
-    s.push_back(code < 0 ? '?' : static_cast<char>(code));
-  }
-  return s;
-}
-
-std::string PtyHarness::ScreenUtf8() const {
-  std::string s;
-  for (int r = 1; r <= options_.rows; ++r) s += RowUtf8(r) + '\n';
-  return s;
-}
-
-int PtyHarness::CursorRow() const {
-  VTermPos p{};
-  vterm_state_get_cursorpos(vterm_obtain_state(emu_->vt), &p);
-  return p.row + 1;
-}
-
-int PtyHarness::CursorCol() const {
-  VTermPos p{};
-  vterm_state_get_cursorpos(vterm_obtain_state(emu_->vt), &p);
-  return p.col + 1;
 }
 
 void PtyHarness::Reap(bool block) {

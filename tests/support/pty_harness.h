@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "support/vt_screen.h"
+
 namespace molvek::test {
 
 struct PtyOptions {
@@ -25,19 +27,6 @@ struct PtyOptions {
   // Answer the kitty keyboard query ("CSI ? u") as a kitty-protocol
   // terminal would, so that tests can then type kitty sequences.
   bool kitty = false;
-};
-
-// One cell as the terminal shows it.
-struct TermCell {
-  char32_t ch = ' ';        // what is drawn (a blank for an empty cell)
-  int cp437 = ' ';          // the code page 437 code of that glyph, or -1
-  int fg = -1, bg = -1;     // palette index 0-15, -1 for the terminal's default
-  bool fg_rgb = false, bg_rgb = false;  // 24-bit colours (then *_value holds 0xRRGGBB)
-  uint32_t fg_value = 0, bg_value = 0;
-  bool bold = false, underline = false, blink = false, reverse = false;
-  // The DOS attribute these colours stand for (ANSI or VGA colours back to
-  // DOS numbers; defaults as light grey on black).
-  uint8_t DosAttr() const;
 };
 
 class PtyHarness {
@@ -72,16 +61,17 @@ class PtyHarness {
   bool WaitForTextAt(int row, int col, std::string_view utf8_text, int timeout_ms);
   // Until nothing has arrived for quiet_ms (at most timeout_ms).
   void WaitForQuiet(int quiet_ms, int timeout_ms);
-  std::string RowUtf8(int row) const;
-  std::string RowText(int row) const;  // as CP437 bytes, '?' where a glyph has no code
-  std::string ScreenUtf8() const;      // all rows, each ended by '\n'
-  TermCell Cell(int col, int row) const;
-  int CursorRow() const;
-  int CursorCol() const;
-  bool CursorVisible() const { return cursor_visible_; }
-  int CursorShape() const { return cursor_shape_; }  // 1 block, 2 underline, 3 bar
-  bool AltScreen() const { return alt_screen_; }
-  int Bells() const { return bells_; }
+  const VtScreen& screen() const { return screen_; }
+  std::string RowUtf8(int row) const { return screen_.RowUtf8(row); }
+  std::string RowText(int row) const { return screen_.RowText(row); }  // CP437 bytes
+  std::string ScreenUtf8() const { return screen_.ScreenUtf8(); }
+  TermCell Cell(int col, int row) const { return screen_.Cell(col, row); }
+  int CursorRow() const { return screen_.CursorRow(); }
+  int CursorCol() const { return screen_.CursorCol(); }
+  bool CursorVisible() const { return screen_.CursorVisible(); }
+  int CursorShape() const { return screen_.CursorShape(); }  // 1 block, 2 underline, 3 bar
+  bool AltScreen() const { return screen_.AltScreen(); }
+  int Bells() const { return screen_.Bells(); }
 
   // ---- the byte stream ----
   size_t BytesReceived() const { return output_.size(); }
@@ -99,7 +89,6 @@ class PtyHarness {
   termios Mode() const;
 
  private:
-  struct Emulator;
   void Feed(const char* p, size_t n);
   void Reap(bool block);
 
@@ -109,11 +98,7 @@ class PtyHarness {
   bool exited_ = false;
   int status_ = 0;
   std::string output_;
-  std::unique_ptr<Emulator> emu_;
-  bool cursor_visible_ = true;
-  int cursor_shape_ = 1;
-  bool alt_screen_ = false;
-  int bells_ = 0;
+  VtScreen screen_;
 };
 
 }  // namespace molvek::test

@@ -190,34 +190,66 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
     }
   }
   best += 'H';
-  auto consider = [&best](std::string s) {
-    if (s.size() < best.size()) best = std::move(s);
-  };
-  auto right = [](int n) { return n == 0 ? std::string() : Csi(n, 'C'); };
   if (row_ > 0) {
-    const bool wrapped = col_ > kColumns;  // just wrote the last column: only CR is exact
-    if (row == row_) {
-      consider("\r" + right(col - 1));
-      if (!wrapped && col > col_) {
-        consider(Csi(col - col_, 'C'));
-        // Sending the few cells in between again can be cheaper than moving.
-        if (!full_ && col - col_ <= 4) {
-          std::string again;
-          bool ok = true;
-          for (int c = col_; c < col && ok; ++c) {
-            const Look& l = shown_[static_cast<size_t>((row - 1) * kColumns + (c - 1))];
-            ok = PenFits(l) && (options_.utf8 || Cp437ToNarrow(l.glyph).dec == dec_);
-            if (ok) PutGlyph(l.glyph, again);
+    // Relative moves: a vertical part, then a horizontal one. Right after
+    // the last column was written only a carriage return is exact.
+    const bool wrapped = col_ > kColumns;
+    auto horizontal = [&](int from, bool exact, std::string& s) {
+      std::string h;
+      if (col == 1) {
+        if (from != 1) h = "\r";
+      } else {
+        h = "\r" + Csi(col - 1, 'C');
+        if (exact && col > from) {
+          std::string cuf = Csi(col - from, 'C');
+          if (cuf.size() < h.size()) h = cuf;
+          // Sending the few cells in between again can be cheaper still.
+          if (!full_ && row == row_ && col - from <= 4) {
+            std::string again;
+            bool ok = true;
+            for (int c = from; c < col && ok; ++c) {
+              const Look& l = shown_[static_cast<size_t>((row - 1) * kColumns + (c - 1))];
+              ok = PenFits(l) && (options_.utf8 || Cp437ToNarrow(l.glyph).dec == dec_);
+              if (ok) PutGlyph(l.glyph, again);
+            }
+            if (ok && again.size() < h.size()) h = again;
           }
-          if (ok) consider(again);
+        } else if (exact && col < from) {
+          std::string cub = Csi(from - col, 'D');
+          if (cub.size() < h.size()) h = cub;
+        } else if (exact && col == from) {
+          h.clear();
         }
       }
-      if (!wrapped && col < col_) consider(Csi(col_ - col, 'D'));
+      s += h;
+    };
+    auto consider = [&best](const std::string& s) {
+      if (s.size() < best.size()) best = s;
+    };
+    std::string s;
+    if (row == row_) {
+      horizontal(col_, !wrapped, s);
+      consider(s);
     } else if (row > row_) {
-      if (row == row_ + 1) consider("\r\n" + right(col - 1));
-      if (!wrapped && col == col_) consider(row == row_ + 1 ? std::string("\n") : Csi(row - row_, 'B'));
-    } else if (!wrapped && col == col_) {
-      consider(Csi(row_ - row, 'A'));
+      if (row == row_ + 1) {
+        s = "\r\n";
+        horizontal(1, true, s);
+        consider(s);
+        if (!wrapped) {
+          s = "\n";
+          horizontal(col_, true, s);
+          consider(s);
+        }
+      }
+      if (!wrapped) {
+        s = Csi(row - row_, 'B');
+        horizontal(col_, true, s);
+        consider(s);
+      }
+    } else if (!wrapped) {
+      s = Csi(row_ - row, 'A');
+      horizontal(col_, true, s);
+      consider(s);
     }
   }
   out += best;

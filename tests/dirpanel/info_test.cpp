@@ -1,0 +1,139 @@
+// The size box and "[DISK INFO]" beside the panel, and the help key.
+#include <algorithm>
+
+#include "dirpanel/panel_fixture.h"
+#include "ui/drives.h"
+
+namespace molvek {
+namespace {
+
+using testing::PanelTest;
+using testing::RunEnd;
+namespace fs = std::filesystem;
+namespace kw = testing::kw;
+
+class DiskInfo : public PanelTest {};
+
+TEST_F(DiskInfo, LabelsAndFigures) {
+  Files("", {"a.arj"}, 1'234'567);
+  Files("", {".hidden"}, 1'000);  // counted in the directory size, not listed
+  Dirs("", {"sub"});
+  StartIn();
+  Program().ExtractPath = "D:\\OUT";
+  ShowDiskInfo();
+  EXPECT_EQ(con::TextAt(5, 3, 11), "Dir Size  :");
+  EXPECT_EQ(con::TextAt(16, 3, 13), "1,235,567    ");
+  EXPECT_EQ(con::AttrAt(16, 3), Colors().TagMark);
+  EXPECT_EQ(con::AttrAt(5, 3), Colors().RowText);
+  EXPECT_EQ(con::TextAt(35, 10, 25), "Start disk and directory:");
+  EXPECT_EQ(con::TextAt(35, 11, 4), "D:\\ ");
+  EXPECT_EQ(con::TextAt(35, 15, 7), "D:\\OUT ");
+  EXPECT_EQ(con::TextAt(35, 18, 40), "Available space on D: = 123,456,789     ");
+  EXPECT_EQ(con::TextAt(35, 19, 27), "Compress file limit   = 500");
+  EXPECT_EQ(con::TextAt(49, 9, 11), "[DISK INFO]");
+}
+
+TEST_F(DiskInfo, CompressedFilesPathShowsADriveRootWithItsBackslash) {
+  StartIn();
+  struct Case {
+    const char* stored;
+    const char* shown;
+    const char* after;
+  } cases[] = {{"C:", "C:\\", "C:"}, {"C:\\", "C:\\", "C:"}, {"C:\\ARCH", "C:\\ARCH", "C:\\ARCH"},
+               {"ABC", "ABC", "ABC"}, {"", "", ""}};
+  for (const Case& c : cases) {
+    Program().CompressedFilesPath = c.stored;
+    ShowDiskInfo();
+    const std::string shown = c.shown;
+    EXPECT_EQ(con::TextAt(35, 17, static_cast<int>(shown.size()) + 1), shown + " ") << c.stored;
+    EXPECT_EQ(Program().CompressedFilesPath, c.after);
+  }
+}
+
+TEST_F(DiskInfo, WithTheFileListOpenOnlyTheDirectorySizeIsRewritten) {
+  Files("", {"a.arj"}, 10);
+  StartIn();
+  ShowDiskInfo();
+  Program().CurrentDirectory = "D:\\SOMEWHERE";
+  molvek::Files().FileListMode = true;
+  ShowDiskInfo();
+  EXPECT_EQ(con::TextAt(16, 3, 3), "10 ");
+  EXPECT_EQ(con::TextAt(35, 13, 4), "D:\\ ") << "the paths stay as drawn";
+}
+
+TEST_F(DiskInfo, TaggedTotalCountsOnlyTaggedRows) {
+  FileList& f = molvek::Files();
+  f.RowCount = 3;
+  f.RowSize[1] = 1'000'000;
+  f.RowSize[2] = 234;
+  f.RowSize[3] = 5;
+  f.RowTagged[1] = 1;
+  f.RowTagged[3] = 1;
+  EXPECT_EQ(TaggedTotalSize(), "1,000,005");
+  f.RowTagged[4] = 1;
+  f.RowSize[4] = 99;
+  EXPECT_EQ(TaggedTotalSize(), "1,000,005") << "rows past RowCount do not count";
+}
+
+class Help : public PanelTest {
+ protected:
+  void WithHelpIn(const std::string& rel) {
+    fs::create_directories(D(rel));
+    fs::copy_file(fs::path(MOLVEK_SOURCE_DIR) / "data" / "MOLVEK.HLP", D(rel) / "MOLVEK.HLP");
+  }
+};
+
+TEST_F(Help, F1TypesPageOneAndPagesWithinOneToFour) {
+  WithHelpIn("prog");
+  Config().ProgramDirectory = "D:\\PROG";
+  StartIn();
+  Keys().Key(kw::F1);
+  const RunEnd end = RunPanel();
+  ASSERT_TRUE(end.exhausted);
+  EXPECT_EQ(con::TextAt(37, 3, 6), "[HELP]");
+  EXPECT_EQ(con::CharAt(15, 3), 0xD6);
+  EXPECT_EQ(con::TextAt(18, 5, 36), "DIRECTORY PANEL - MOVING AND TAGGING");
+  EXPECT_EQ(con::AttrAt(18, 5), Colors().DialogTitle);
+  EXPECT_EQ(con::TextAt(18, 7, 8), "Up, Down");
+  EXPECT_EQ(con::AttrAt(32, 7), Colors().PromptText);
+  const std::vector<int>& delays = con::Scripted().delays;
+  EXPECT_GT(std::count(delays.begin(), delays.end(), 2), 400) << "typed out with 2 ms a character";
+
+  // PgUp and Home do nothing on page 1; End types page 4; Space there
+  // does nothing; Esc gives the panel back.
+  struct Case {
+    std::initializer_list<uint16_t> keys;
+    const char* page;
+  } cases[] = {{{kw::F1, kw::PgUp, kw::Home}, "1/9"}, {{kw::F1, kw::End, kw::Space}, "4/9"},
+               {{kw::F1, kw::PgDn, kw::PgDn, kw::Up}, "2/9"}};
+  for (const Case& c : cases) {
+    SetUp();
+    Config().ProgramDirectory = "D:\\PROG";
+    StartIn();
+    Keys().Keys(c.keys);
+    ASSERT_TRUE(RunPanel().exhausted);
+    EXPECT_EQ(con::TextAt(60, 5, 3), c.page);
+    EXPECT_EQ(con::TextAt(18, 5, 9), "DIRECTORY");
+  }
+  SetUp();
+  Config().ProgramDirectory = "D:\\PROG";
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  const std::string panel = con::ScreenText();
+  Keys().Keys({kw::F1, kw::PgDn, kw::Esc});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::ScreenText(), panel);
+}
+
+TEST_F(Help, MissingFromTheProgramDirectoryIsLookedForBesideTheProgram) {
+  StartIn();
+  Config().ProgramDirectory = "D:\\NOWHERE";
+  const std::string beside = dos::ExecutableDirectory() + "/MOLVEK.HLP";
+  if (!fs::exists(beside)) GTEST_SKIP() << "no help file beside the test program";
+  const std::string name = HelpFileName();
+  EXPECT_NE(name, "D:\\NOWHERE\\MOLVEK.HLP");
+  EXPECT_TRUE(FileExists(name)) << name;
+}
+
+}  // namespace
+}  // namespace molvek

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "support/pty_harness.h"
@@ -102,6 +106,51 @@ TEST(ConsoleEndToEnd, TerminalIsGivenBackOnExitAndOnSignals) {
     EXPECT_FALSE(t.AltScreen()) << sig;
     EXPECT_TRUE(t.CursorVisible()) << sig;
   }
+}
+
+TEST(ConsoleEndToEnd, AProgramRunGetsTheNormalScreenAndTheBoxComesBack) {
+  PtyHarness t(Keyshow());
+  Started(t);
+  t.Type("!");
+  ASSERT_TRUE(t.WaitForText("child ran", 3000)) << t.ScreenUtf8();
+  EXPECT_FALSE(t.AltScreen());
+  EXPECT_TRUE(t.CursorVisible());
+  EXPECT_TRUE(t.Mode().c_lflag & ECHO);
+  EXPECT_EQ(t.RowUtf8(11).find("KEY CODES"), std::string::npos);  // cleared for it
+  ASSERT_TRUE(t.WaitUntil([&] { return t.AltScreen(); }, 3000));
+  EXPECT_TRUE(t.WaitForText("[KEY CODES]", 3000));  // everything painted again
+  EXPECT_FALSE(t.Mode().c_lflag & ECHO);
+  EXPECT_FALSE(t.CursorVisible());
+  t.Type("x");
+  EXPECT_TRUE(t.WaitForExit(3000));
+}
+
+TEST(ConsoleEndToEnd, WaitingForAKeyCostsNoCpu) {
+  PtyHarness t(Keyshow());
+  Started(t);
+  auto cpu_ticks = [&] {
+    FILE* f = std::fopen(("/proc/" + std::to_string(t.pid()) + "/stat").c_str(), "r");
+    if (!f) return -1L;
+    char buf[1024] = {};
+    size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    std::string s(buf, n);
+    std::istringstream in(s.substr(s.rfind(')') + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+  };
+  long before = cpu_ticks();
+  ASSERT_GE(before, 0);
+  t.Pump(1000);  // the key loop polls the shift state all this while
+  long used = cpu_ticks() - before;
+  EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks in one idle second";
+  t.Type("x");
+  EXPECT_TRUE(t.WaitForExit(3000));
 }
 
 TEST(ConsoleEndToEnd, SmallTerminalGetsAMessageUntilItGrows) {

@@ -1,6 +1,10 @@
 // keyshow: the console layer on a real terminal. Draws the kind 1 message
 // box and shows the KeyCode of every key typed (as ReadKeyCode gives it), the
-// shift class while waiting, and the Insert toggle. "x" ends it.
+// shift class while waiting, and the Insert toggle. "x" ends it; "!" hands
+// the terminal to a shell command for a moment, as a program run does.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdio>
 #include <string>
 
@@ -17,6 +21,14 @@ std::string Hex4(unsigned v) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
   return buf;
+}
+
+void RunChild(const char* script) {
+  char sh[] = "/bin/sh", c[] = "-c";
+  std::string text = script;
+  char* argv[] = {sh, c, text.data(), nullptr};
+  pid_t pid;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ) == 0) waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
@@ -51,6 +63,11 @@ int main() {
     if (history.size() > 80) history.resize(80);
     WriteAtAttr(22, 1, 0x07, 0, history);
     if (k == 'X') break;
+    if (k == '!') {
+      molvek::con::BeginChildRun(true);
+      RunChild("echo child ran; sleep 0.3");
+      molvek::con::EndChildRun(true);
+    }
   }
   SetTextAttr(0x07);
   ClearRect(1, 1, 80, 25);

@@ -1,7 +1,10 @@
-// Commands not yet written do nothing, like a key whose guard does not hold.
+// The directory panel's commands. Those not yet written do nothing, like a
+// key whose guard does not hold.
 #include "dirpanel/commands.h"
 
 #include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
+#include "exec/exec.h"
 
 namespace molvek::dircmd {
 
@@ -41,8 +44,11 @@ void OpenOrCompress() {
   }
 }
 
-void DosShell() {}
-void ExecuteDialog() {}
+void DosShell() {
+  // The shell may have removed the directory the panel shows.
+  if (molvek::DosShell()) RefreshPanel();
+}
+void ExecuteDialog() { molvek::ExecuteDialog(); }
 
 void DirectoryMenu() {}
 

@@ -362,14 +362,45 @@ TEST_F(DirectoryPanelTest, KeysOfCommandsStillToComeDoNothing) {
   ASSERT_TRUE(RunPanel().exhausted);
   const std::string before = con::ScreenText();
   for (uint16_t k : {0x3C00, 0x3D00, 0x2064, 0x316E, 0x2368, 0x1265, 0x246A, 0x1F73, 0x2166, 0x1E01, 0x250B,
-                     0x1372, 0x4300, 0x4400, 0x5E00, 0x1700, 0x2000, 0x1769, 0x1F13, 0x2004, 0x1312, 0x2E63,
-                     0x326D, 0x2E00, 0x3200, 0x1200, 0x1900, 0x352F, 0x4100}) {
+                     0x1372, 0x4300, 0x5E00, 0x1700, 0x2000, 0x1769, 0x1F13, 0x2004, 0x1312, 0x2E63,
+                     0x326D, 0x2E00, 0x3200, 0x1900, 0x352F, 0x4100}) {
     Keys().Key(k);
   }
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(con::ScreenText(), before);
   EXPECT_EQ(molvek::Files().CurrentRow, 1);
   EXPECT_EQ(Line(1), "  A01        ARJ        ");
+}
+
+}  // namespace
+}  // namespace molvek
+
+namespace molvek {
+namespace {
+
+class PanelPrograms : public testing::PanelTest {};
+
+TEST_F(PanelPrograms, F10RunsTheShellAndTheScreenComesBack) {
+  testing::EnvVar comspec("COMSPEC", "/bin/true");
+  StartIn();
+  RunPanel();
+  const std::string panel = con::ScreenText();
+  Keys().Key(testing::kw::F10);
+  ASSERT_TRUE(RunPanel().exhausted);
+  ASSERT_EQ(con::Scripted().child_runs.size(), 1u);
+  EXPECT_TRUE(con::Scripted().child_runs[0].screen_run);
+  EXPECT_EQ(con::ScreenText(), panel);
+}
+
+TEST_F(PanelPrograms, AltEAsksForAProgramAndEscRunsNothing) {
+  testing::EnvVar comspec("COMSPEC", "/bin/true");
+  StartIn();
+  RunPanel();
+  const std::string panel = con::ScreenText();
+  Keys().Keys({0x1200, testing::kw::Esc});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(con::Scripted().child_runs.empty());
+  EXPECT_EQ(con::ScreenText(), panel);
 }
 
 }  // namespace

@@ -143,7 +143,7 @@ inline bool ScreenHas(std::string_view text) {
 namespace kw {
 inline constexpr uint16_t Esc = 0x011B, Enter = 0x1C0D, Tab = 0x0F09, Space = 0x3920;
 inline constexpr uint16_t Up = 0x4800, Down = 0x5000, PgUp = 0x4900, PgDn = 0x5100, Home = 0x4700, End = 0x4F00;
-inline constexpr uint16_t F1 = 0x3B00, F6 = 0x4000, F7 = 0x4100, AltQ = 0x1000, CtrlQ = 0x1011;
+inline constexpr uint16_t F1 = 0x3B00, F6 = 0x4000, F7 = 0x4100, F10 = 0x4400, AltQ = 0x1000, CtrlQ = 0x1011;
 }  // namespace kw
 
 }  // namespace molvek::testing

@@ -26,7 +26,9 @@ std::string ReadFile(const fs::path& p) {
 class Cfg : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-cfg-XXXXXX").string();
+    // A valid 8.3 name keeps its DOS name whatever else the temporary
+    // directory holds, so the DOS path stays put while tests come and go.
+    std::string tmpl = (fs::temp_directory_path() / "mcXXXXXX").string();
     root_ = mkdtemp(tmpl.data());
     fs::create_directories(root_ / "c");
     fs::create_directories(root_ / "out");

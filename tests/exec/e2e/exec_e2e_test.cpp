@@ -1,0 +1,171 @@
+// F10 and Alt-E in the real program, in a real terminal emulator: the DOS
+// shell through molvek-cmd and the user's shell, and a program run by name
+// with the pause after it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using molvek::test::PtyHarness;
+using molvek::test::PtyOptions;
+using molvek::test::TermCell;
+
+class Outside : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "molvek-exec-e2e-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    root_ = made ? fs::path(made) : fs::path();
+    const fs::path built = MOLVEK_BIN_DIR;
+    bin_ = root_ / "bin";
+    home_ = root_ / "home";
+    proj_ = home_ / "proj";
+    fs::create_directories(bin_);
+    fs::create_directories(root_ / "work");
+    fs::create_directories(proj_ / "docs");
+    std::ofstream(proj_ / "backup.arj", std::ios::binary) << std::string(100, 'x');
+    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
+      if (fs::exists(built / p)) fs::create_symlink(built / p, bin_ / p);
+    }
+    drives_ = "C=" + (root_ / "work").string() + ";D=" + home_.string() + ";E=/";
+    const char* path = std::getenv("PATH");
+    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
+    const std::string cfg = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ +
+                            "' PATH='" + path_ + "' '" + (bin_ / "molvek-cfg").string() + "' '" +
+                            bin_.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cfg.c_str()), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  PtyOptions Options() const {
+    PtyOptions o;
+    o.program = (bin_ / "molvek").string();
+    o.cwd = proj_.string();
+    o.env = PtyHarness::DefaultEnv(home_.string());
+    for (std::string& e : o.env) {
+      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
+    }
+    o.env.push_back("MOLVEK_DRIVES=" + drives_);
+    o.env.push_back("SHELL=/bin/sh");
+    o.env.push_back("PS1=user-shell$ ");
+    return o;
+  }
+
+  // Every cell as "row,col:char/attr". A blank shows no foreground, so only
+  // its background counts. The free-space figure of the disk information box
+  // follows the disk while the panel runs, so its digits are left out.
+  static std::vector<std::string> Cells(const PtyHarness& t) {
+    std::vector<std::string> cells;
+    for (int row = 1; row <= 25; ++row) {
+      const bool space_row = t.RowUtf8(row).find("Available space") != std::string::npos;
+      for (int col = 1; col <= 80; ++col) {
+        TermCell c = t.Cell(col, row);
+        int ch = c.cp437;
+        int attr = c.DosAttr();
+        if (space_row && ch >= '0' && ch <= '9') ch = '#';
+        if (ch == ' ') attr &= 0xF0;
+        cells.push_back(std::to_string(row) + "," + std::to_string(col) + ":" + std::to_string(ch) +
+                        "/" + std::to_string(attr));
+      }
+    }
+    return cells;
+  }
+
+  // The cells that differ, "now (before)", at most twenty of them.
+  static std::string Differences(const std::vector<std::string>& now,
+                                 const std::vector<std::string>& before) {
+    std::string out;
+    int n = 0;
+    for (size_t i = 0; i < now.size() && i < before.size() && n < 20; ++i) {
+      if (now[i] != before[i]) {
+        out += now[i] + " (" + before[i] + ")\n";
+        ++n;
+      }
+    }
+    return out;
+  }
+
+  // The keyboard buffer holds fifteen keys, as the BIOS's did: type a few at a time.
+  static void TypeSlowly(PtyHarness& t, std::string_view text) {
+    for (char ch : text) {
+      t.Type(std::string(1, ch));
+      t.Pump(15);
+    }
+  }
+
+  static void WaitForPanel(PtyHarness& t) {
+    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 10000)) << t.ScreenUtf8();
+    ASSERT_TRUE(t.WaitForText("D:\\PROJ", 5000)) << t.ScreenUtf8();
+    t.WaitForQuiet(300, 3000);
+  }
+
+  fs::path root_, bin_, home_, proj_;
+  std::string drives_, path_;
+};
+
+TEST_F(Outside, DISABLED_F10RunsTheShellAndGivesTheScreenBack) {
+  PtyHarness t(Options());
+  WaitForPanel(t);
+  const auto before = Cells(t);
+
+  t.Key("F10");
+  ASSERT_TRUE(t.WaitForTextAt(1, 1, "Type EXIT to return to MOLVEK v 5.00", 5000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForText("user-shell$", 5000)) << t.ScreenUtf8();
+  EXPECT_FALSE(t.AltScreen());
+  EXPECT_TRUE(t.CursorVisible());
+  TypeSlowly(t, "cd / && pwd\r");
+  ASSERT_TRUE(t.WaitForText("user-shell$ cd / && pwd", 3000)) << t.ScreenUtf8();
+  TypeSlowly(t, "exit\r");
+
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(300, 3000);
+  EXPECT_TRUE(t.AltScreen());
+  EXPECT_EQ(Differences(Cells(t), before), "") << t.ScreenUtf8();
+  EXPECT_TRUE(t.Running());
+}
+
+TEST_F(Outside, DISABLED_AltERunsAProgramWithOneArgumentAndPauses) {
+  PtyHarness t(Options());
+  WaitForPanel(t);
+  const auto before = Cells(t);
+
+  t.Key("Alt-E");
+  ASSERT_TRUE(t.WaitForText("[Execute EXE,COM,BAT Files]", 3000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "ENTER NAME : ", 3000)) << t.ScreenUtf8();
+  // Typed in lower case, found on PATH without regard to case.
+  TypeSlowly(t, "echo molvek-ran\r");
+  ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK v 5.00", 5000)) << t.ScreenUtf8();
+  EXPECT_FALSE(t.AltScreen());
+  const std::string shown = t.ScreenUtf8();
+  const size_t ran = shown.find("MOLVEK-RAN");
+  const size_t pause = shown.find("Press any key to return to MOLVEK v 5.00");
+  ASSERT_NE(ran, std::string::npos) << shown;
+  EXPECT_LT(ran, pause);
+  t.WaitForQuiet(200, 2000);
+  // Still waiting for the key.
+  EXPECT_NE(t.ScreenUtf8().find("Press any key"), std::string::npos);
+  t.Type("x");
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(300, 3000);
+  EXPECT_EQ(Differences(Cells(t), before), "") << t.ScreenUtf8();
+
+  // The name comes back the next time.
+  t.Key("Alt-E");
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "ENTER NAME : ECHO ", 3000)) << t.ScreenUtf8();
+  t.Key("Esc");
+  t.WaitUntil([&] { return Cells(t) == before; }, 3000);
+  EXPECT_EQ(Differences(Cells(t), before), "") << t.ScreenUtf8();
+}
+
+}  // namespace

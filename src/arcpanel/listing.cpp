@@ -1,0 +1,245 @@
+#include "arcpanel/listing.h"
+
+#include <memory>
+
+#include "arcpanel/runlink.h"
+#include "dirpanel/filelist.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/msgbox.h"
+#include "ui/strings.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr std::string_view kHeaderMarker = "Filename";
+constexpr std::string_view kRuleMarker = "------------ ---------- ---------- -----";
+constexpr int kErrorLines = 10;
+
+struct ErrorText {
+  std::string_view found;
+  std::string_view message;
+};
+// Tested in this order on each of the first ten lines; the last match wins.
+constexpr ErrorText kErrorTexts[] = {
+    {"0 file(s)", "No more files !"},
+    {"is not an", "File is not an ARJ file !"},
+    {"find", "No more files !"},
+    {"read file or", "Cannot read file or unexpected and of file!"},
+    {"no avaiable", "Out of memory !"},
+    {"execute", "Out of memory !"},
+    {"Out of memory", "Out of memory !"},
+};
+
+std::string PadRight(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+// Blanks removed, read as a whole number; anything else is 0. Totals are
+// taken as 64-bit: today's archives pass 2 GB.
+int64_t TotalValue(std::string_view text) {
+  const std::string s = RemoveSpaces(text);
+  size_t i = 0;
+  bool negative = false;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  if (i == s.size() || s.size() - i > 18) return 0;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return 0;
+    v = v * 10 + (s[i] - '0');
+  }
+  return negative ? -v : v;
+}
+
+// The listing as the reader holds it: lines numbered from 1, each cut to
+// 79 characters; false when a 509th line was met.
+bool SplitListing(std::string_view text, std::vector<std::string>& lines) {
+  lines.assign(1, std::string());
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    const bool last = end == std::string_view::npos;
+    std::string_view line = text.substr(at, last ? std::string_view::npos : end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (static_cast<int>(lines.size()) > kMaxListingLines) return false;
+    lines.emplace_back(line.substr(0, kListingLineWidth));
+    if (last) break;
+    at = end + 1;
+  }
+  return true;
+}
+
+void FailListing(std::string_view message) {
+  Archive().ListingFailed = 1;
+  Files().RowLine[1] = message;
+}
+
+}  // namespace
+
+ArchiveState& Archive() {
+  static ArchiveState state;
+  return state;
+}
+
+std::string CurrentArchiveName() {
+  const ArchiveState& a = Archive();
+  const int level = a.ArchiveLevel > kMaxArchiveLevel ? kMaxArchiveLevel : a.ArchiveLevel;
+  return a.ArchiveNameStack[static_cast<size_t>(level)].str();
+}
+
+void ListArchive(uint8_t mode) {
+  const ColorScheme& c = Colors();
+  const std::string name = CurrentArchiveName();
+  const bool boxed = mode == 1 || mode == 2;
+  auto saved = std::make_unique<SaveBuffer>();
+  if (boxed) {
+    SaveRect(1, 2, 80, 25, *saved);
+    OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
+    if (mode == 1) WriteAtAttr(12, 30, c.BlinkText, 0, "Reread " + name + "...");
+    else WriteAtAttr(12, 29, c.BlinkText, 0, "Loading " + name + "...");
+  }
+  // A run that leaves no K.L must not let an earlier listing pass for this one.
+  DeleteFiles(ListFile(kListK));
+  arcrun::RunCommand(Config().ArjProgram.view(), "l " + name + " > " + ListFile(kListK));
+  if (boxed) RestoreRect(1, 2, 80, 25, *saved);
+}
+
+ArchiveRow BuildArchiveRow(std::string_view listing_line) {
+  std::string row = Copy(" " + std::string(listing_line), 1, kListingLineWidth);
+  std::string name = RemoveSpaces(Copy(row, 1, 13));
+  Delete(row, 14, 2);
+  Delete(row, 23, 4);
+  const int dot = Pos(".", name);
+  std::string base = dot > 0 ? Copy(name, 1, dot - 1) : name;
+  std::string ext = dot > 0 ? Copy(name, dot + 1, 3) : std::string();
+  // A base of more than 8 characters (no DOS name has one) is cut so that
+  // the row keeps its columns inside the panel.
+  base = PadRight(Copy(base, 1, 9), 9);
+  ext = PadRight(ext, 3);
+  row = " " + base + ext + Copy(row, 14, 255) + " ";
+  return {Copy(row, 1, kListingLineWidth), name};
+}
+
+void ReadArchiveListingText(std::string_view text) {
+  FileList& f = Files();
+  ArchiveState& a = Archive();
+  ArchiveSummary& s = a.Summary;
+
+  a.ListingFailed = 0;
+  f.TaggedCount = 0;
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTagged[i] = 0;
+  s.ArchiveDate = "";
+  s.ArchiveTime = "";
+  s.ArchiveEncrypted = "";
+  s.ArchiveMultiVolume = "";
+
+  std::vector<std::string> lines;
+  if (!SplitListing(text, lines)) {
+    f.RowLine[1] = " ARJ file contain more then 500 files !" + std::string(35, ' ');
+    a.ListingFailed = 1;
+    f.RowCount = 1;
+    return;
+  }
+  const int n = static_cast<int>(lines.size()) - 1;
+
+  int first = 0, last = 0;
+  for (int i = 1; i <= n; ++i) {
+    if (i <= kMaxRows) {
+      f.RowLine[static_cast<size_t>(i)] = "";
+      f.RowName[static_cast<size_t>(i)] = "";
+    }
+    const std::string& line = lines[static_cast<size_t>(i)];
+    if (Pos(kHeaderMarker, line) > 0) first = i + 2;
+    if (Pos(kRuleMarker, line) > 0) last = i - 1;
+  }
+  if (n >= 1) {
+    const std::string line4 = n >= 4 ? lines[4] : std::string();
+    s.ArchiveDate = Copy(line4, 21, 11);
+    s.ArchiveTime = Copy(line4, 32, 255);
+  }
+
+  int rows = 0;
+  if (first > 0 && last > 0 && first <= last) {
+    int g_column = 0, v_column = 0;
+    for (int i = first; i <= last && i <= n; ++i) {
+      const std::string& line = lines[static_cast<size_t>(i)];
+      if (const int g = Pos("G", line); g > 0) g_column = g;
+      if (const int v = Pos("V", line); v > 0) v_column = v;
+      s.ArchiveEncrypted = g_column == 77 ? "Encrypted" : "Not Encrypted";
+      s.ArchiveMultiVolume = v_column == 78 ? "Yes" : "No";
+      ++rows;
+      if (rows > kMaxRows) continue;
+      const ArchiveRow built = BuildArchiveRow(line);
+      const size_t r = static_cast<size_t>(rows);
+      f.RowLine[r] = built.line;
+      f.RowName[r] = built.name;
+      f.RowTagged[r] = 0;
+    }
+  }
+
+  const int totals_at = last + 2;
+  const std::string totals = totals_at >= 1 && totals_at <= n ? lines[static_cast<size_t>(totals_at)] : std::string();
+  s.ArchiveFileCount = Copy(totals, 1, 5);
+  s.ArchiveUncompressedBytes = Copy(totals, 13, 11);
+  s.ArchiveCompressedBytes = Copy(totals, 25, 11);
+  s.ArchiveRatio = Copy(totals, 36, 255);
+
+  f.RowCount = static_cast<uint16_t>(rows > kMaxRows ? kMaxRows : rows);
+
+  for (int i = 1; i <= n && i <= kErrorLines; ++i) {
+    for (const ErrorText& e : kErrorTexts) {
+      if (Pos(e.found, lines[static_cast<size_t>(i)]) > 0) FailListing(e.message);
+    }
+  }
+
+  for (Str<120>* field : {&s.ArchiveDate, &s.ArchiveTime, &s.ArchiveEncrypted, &s.ArchiveMultiVolume,
+                          &s.ArchiveFileCount, &s.ArchiveUncompressedBytes, &s.ArchiveCompressedBytes,
+                          &s.ArchiveRatio}) {
+    *field = RemoveSpaces(field->view());
+  }
+  s.ArchiveUncompressedBytes = FormatThousands(TotalValue(s.ArchiveUncompressedBytes.view()));
+  s.ArchiveCompressedBytes = FormatThousands(TotalValue(s.ArchiveCompressedBytes.view()));
+
+  f.CurrentPage = 1;
+}
+
+void ReadArchiveListing() {
+  std::string text;
+  if (dos::ReadWholeFile(ListFile(kListK), text) == 0) {
+    ReadArchiveListingText(text);
+    return;
+  }
+  // No listing to read: nothing of an earlier one may pass for this archive.
+  FileList& f = Files();
+  ReadArchiveListingText("");
+  f.RowCount = 0;
+  FailListing("Cannot read the listing " + ListFile(kListK) + " !");
+}
+
+bool WriteTaggedList() {
+  const FileList& f = Files();
+  std::string text;
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+    if (f.RowTagged[i] == 1) text += f.RowName[i].str() + "\r\n";
+  }
+  const std::string path = ListFile(kListL);
+  if (dos::WriteWholeFile(path, text) == 0) return true;
+  ShowErrorWindow("Cannot write the list file " + path + " !");
+  return false;
+}
+
+void ShowErrorWindow(std::string_view text) {
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  MessageBox(1, "[ERROR MESSAGE]");
+  WriteAtAttr(12, 12, Colors().PromptText, 0, Copy(text, 1, 49));
+  WaitKey();
+  RestoreRect(1, 2, 80, 25, *saved);
+}
+
+}  // namespace molvek

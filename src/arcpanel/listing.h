@@ -1,0 +1,99 @@
+// The archive being shown and the archiver's listing of it: the list run
+// into K.L, the reader that turns K.L into archive rows of the FileList and
+// the ArchiveSummary, and the list file L.L of the tagged names.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/pstring.h"
+
+namespace molvek {
+
+inline constexpr int kMaxArchiveLevel = 6;
+// The reader holds the whole listing: 500 entries and the archiver's banner,
+// header, rules and totals.
+inline constexpr int kMaxListingLines = 508;
+inline constexpr int kListingLineWidth = 79;
+
+// What the information screen shows about the archive; every blank removed.
+struct ArchiveSummary {
+  Str<120> ArchiveDate;
+  Str<120> ArchiveTime;
+  Str<120> ArchiveEncrypted;    // "Encrypted" or "Not Encrypted"
+  Str<120> ArchiveMultiVolume;  // "Yes" or "No"
+  Str<120> ArchiveFileCount;
+  Str<120> ArchiveUncompressedBytes;  // with thousands separators
+  Str<120> ArchiveCompressedBytes;
+  Str<120> ArchiveRatio;
+};
+
+// The archive state of the archive panel and of the commands on it.
+struct ArchiveState {
+  // Bare DOS names: entry 0 was opened from the directory panel, entry k > 0
+  // is stored inside entry k - 1. The current archive is the entry at
+  // ArchiveLevel; it is always named to the archiver as it stands, so it is
+  // found in the current directory.
+  std::array<Str<13>, kMaxArchiveLevel + 1> ArchiveNameStack;
+  uint8_t ArchiveLevel = 0;
+  ArchiveSummary Summary;
+  // 1 when the last ReadArchiveListing found an error; the message is then
+  // RowLine[1].
+  uint8_t ListingFailed = 0;
+
+  // The command that the internal codes 0xBE (PendingCommand) and 0xBF
+  // (FileList::PendingAdd) run, from its key to the end of the command.
+  uint8_t PendingCommand = 0;
+  // Set by Quick File Find for the redisplay code 0xE2.
+  bool KeepPosition = false;
+  // Set by a command whose fresh listing failed: the panel shows no rows to
+  // act on, so its key loop ends after the error window.
+  bool EndPanel = false;
+
+  // The settings every archive command line carries.
+  bool OverwriteMode = false;
+  Str<120> OverwriteOption;  // " -y" while OverwriteMode is on
+  Str<53> PasswordText;
+  Str<120> PasswordOption;   // " -g" + the password as the archiver gets it
+  Str<120> ArchiveCommandLine;
+};
+
+ArchiveState& Archive();
+
+// ArchiveNameStack[ArchiveLevel].
+std::string CurrentArchiveName();
+
+// Runs the archiver's list command for the current archive into
+// WorkRoot + "K.L". mode 0 silently, 1 under "Reread NAME...", 2 under
+// "Loading NAME...".
+void ListArchive(uint8_t mode);
+
+// Reads K.L into the archive rows of the FileList and the ArchiveSummary;
+// sets ListingFailed (the message in RowLine[1]) when the archiver reported
+// an error, when the listing has more than 508 lines or when K.L cannot be
+// read.
+void ReadArchiveListing();
+// The same over a listing text already in memory (K.L's bytes).
+void ReadArchiveListingText(std::string_view text);
+
+// Writes RowName of every tagged row into WorkRoot + "L.L", one per line.
+// When L.L cannot be written it shows the error window and returns false:
+// the caller runs nothing.
+bool WriteTaggedList();
+
+// The error window: rows 2 to 25 saved, "[ERROR MESSAGE]", the first 49
+// characters of text, one key, rows restored.
+void ShowErrorWindow(std::string_view text);
+
+// The one display row of a listing line of the entry block, and the entry
+// name it holds.
+struct ArchiveRow {
+  std::string line;
+  std::string name;
+};
+ArchiveRow BuildArchiveRow(std::string_view listing_line);
+
+}  // namespace molvek

@@ -1,0 +1,654 @@
+#include "arcpanel/panel.h"
+
+#include <memory>
+#include <optional>
+
+#include "arcpanel/commands.h"
+#include "arcpanel/listing.h"
+#include "arcpanel/runlink.h"
+#include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/drives.h"
+#include "ui/lineinput.h"
+#include "ui/msgbox.h"
+#include "ui/pager.h"
+#include "ui/strings.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+// The further single-byte codes of the key map (menu codes).
+namespace also {
+constexpr KeyCode Tag = 0x8C, TagAll = 0x8D, UntagAll = 0x8E;
+constexpr KeyCode View = 0x96, Edit = 0x97, DeleteTagged = 0x98, RenameTagged = 0x99;
+constexpr KeyCode ExtractPath = 0x9A, Password = 0x9B, ExtractTagged = 0x9C, CommentAll = 0x9D;
+constexpr KeyCode ViewComments = 0x9E, ExtractAll = 0x9F, AddList = 0xA0, MoveList = 0xA1;
+constexpr KeyCode UpdateList = 0xA2, DosShell = 0xA4, SortArchive = 0xA5, VirusCheck = 0xA6;
+constexpr KeyCode Run = 0xA7, PrintHighlighted = 0xC9, PrintTagged = 0xCA, PrintAll = 0xCB;
+constexpr KeyCode ShowHighlighted = 0xCC, ShowTagged = 0xCD, ShowAll = 0xCE, FreshenList = 0xD3;
+constexpr KeyCode RemovePaths = 0xD4, CheckArchiver = 0xD5, CommentTagged = 0xD6, Execute = 0xFF;
+}  // namespace also
+
+// Ordinary keys of the map (ReadKeyCode gives letters in capitals).
+namespace plain {
+constexpr KeyCode CtrlE = 0x05, CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13, CtrlV = 0x16;
+constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
+}  // namespace plain
+
+// Command numbers of the runner and of the add family.
+namespace cmd {
+constexpr uint8_t ExtractTagged = 0, ExtractHighlighted = 1, CommentAll = 2, ViewComments = 3, Test = 4;
+constexpr uint8_t PrintHighlighted = 10, PrintTagged = 11, PrintAll = 12, ShowHighlighted = 13;
+constexpr uint8_t ShowTagged = 14, ShowAll = 15, CheckArchiver = 17, WhereStrings = 18;
+constexpr uint8_t CommentHighlighted = 19, CommentTagged = 20, ExtractAll = 50;
+}  // namespace cmd
+namespace add {
+constexpr uint8_t AddList = 1, MoveList = 2, UpdateList = 3, AddAll = 4, MoveAll = 5, UpdateAll = 6;
+constexpr uint8_t FreshenAll = 7, FreshenList = 8;
+}  // namespace add
+
+constexpr std::string_view kHeading =
+    " Filename        Orig.  Compr Ratio DateTime Modified CRC-32   Attr TPMGVX";
+
+struct ArchivePlace {
+  int top = kArchiveTop;
+  int left = kArchiveLeft;
+  int rows = kArchiveRows;
+  int width = kArchiveWidth;
+  uint8_t row_attr = 0x3F;
+  uint8_t bar_attr = 0x0F;
+};
+
+ArchivePlace& Place() {
+  static ArchivePlace place;
+  return place;
+}
+
+uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
+
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+
+int Right(const ArchivePlace& p) { return p.left + p.width - 2; }
+
+uint8_t MarkAttr(std::string_view row_line) {
+  const ColorScheme& c = Colors();
+  return row_line.find(static_cast<char>(kTagChar)) != std::string_view::npos ? c.TagMark : c.RowText;
+}
+
+void DrawEntryRow(int index, int line) {
+  const ArchivePlace& p = Place();
+  if (index < 1 || index > kMaxRows || line < 1 || line > p.rows) return;
+  const std::string_view text = Files().RowLine[static_cast<size_t>(index)].view();
+  WriteAtAttr(p.top + line, p.left, p.row_attr, 0, text);
+  if (!text.empty()) WriteAtAttr(p.top + line, p.left, MarkAttr(text), 0, text.substr(0, 1));
+}
+
+void DrawEntryBar(int index, int line) {
+  const ArchivePlace& p = Place();
+  if (index < 1 || index > kMaxRows || line < 1 || line > p.rows) return;
+  WriteAtAttr(p.top + line, p.left, p.bar_attr, 0, Files().RowLine[static_cast<size_t>(index)].view());
+}
+
+void ShowBar() {
+  const FileList& f = Files();
+  DrawEntryBar(f.CurrentRow, f.BarRow);
+}
+
+// Draws rows first.. on lines 1..15, those that exist.
+void DrawRowsFrom(int first) {
+  const FileList& f = Files();
+  for (int line = 1; line <= Place().rows; ++line) {
+    const int index = first + line - 1;
+    if (index >= 1 && index <= f.RowCount) DrawEntryRow(index, line);
+  }
+}
+
+void ScrollEntries(bool up) {
+  const ArchivePlace& p = Place();
+  con::Window(p.left, p.top + 1, Right(p), p.top + p.rows);
+  SetTextAttr(BackgroundAttr(Colors().PanelBackground));
+  con::GotoXY(1, 1);
+  if (up) con::DelLine();
+  else con::InsLine();
+  FullScreenWindow();
+}
+
+std::string Right3(int n) {
+  std::string s = std::to_string(n);
+  return s.size() < 3 ? std::string(3 - s.size(), ' ') + s : s;
+}
+
+std::string DashLine(const ArchivePlace& p) { return std::string(static_cast<size_t>(Right(p) - p.left + 1), '-'); }
+
+// ---- navigation --------------------------------------------------------------
+
+void BarDown() {
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (f.CurrentRow >= f.RowCount) return;
+  DrawEntryRow(f.CurrentRow, f.BarRow);
+  if (f.BarRow < v) ++f.BarRow;
+  else ScrollEntries(true);
+  if (f.CurrentRow % v == 0) ++f.CurrentPage;
+  ++f.CurrentRow;
+  DrawArchiveStatus();
+  ShowBar();
+}
+
+void BarUp() {
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (f.CurrentRow == 1) return;
+  DrawEntryRow(f.CurrentRow, f.BarRow);
+  --f.CurrentRow;
+  DrawArchiveStatus();
+  if (f.CurrentRow % v == 0) --f.CurrentPage;
+  if (f.BarRow > 1) --f.BarRow;
+  else ScrollEntries(false);
+  ShowBar();
+}
+
+void PageDown() {
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (f.CurrentPage >= f.PageCount) return;
+  ClearArchiveEntries();
+  f.BarRow = 1;
+  DrawRowsFrom(f.CurrentPage * v + 1);
+  f.CurrentRow = static_cast<uint16_t>(f.CurrentPage * v + 1);
+  DrawArchiveStatus();
+  ++f.CurrentPage;
+  ShowBar();
+}
+
+void PageUp() {
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (f.CurrentPage <= 1) return;
+  ClearArchiveEntries();
+  f.BarRow = 1;
+  const int first = (f.CurrentPage - 2) * v + 1;
+  DrawRowsFrom(first);
+  f.CurrentRow = static_cast<uint16_t>(first);
+  DrawArchiveStatus();
+  --f.CurrentPage;
+  ShowBar();
+}
+
+// The last 15 rows, not the last page-aligned block; nothing on the last page.
+void LastRow() {
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (f.CurrentPage == f.PageCount || f.CurrentRow == f.RowCount) return;
+  ClearArchiveEntries();
+  int first = f.RowCount - v + 1;
+  if (first < 1) first = 1;
+  DrawRowsFrom(first);
+  f.CurrentRow = f.RowCount;
+  f.BarRow = static_cast<uint16_t>(f.RowCount - first + 1);
+  f.CurrentPage = f.PageCount;
+  DrawArchiveStatus();
+  ShowBar();
+}
+
+// Nothing while the bar is above row 15.
+void FirstRow() {
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (f.CurrentRow < v) return;
+  f.BarRow = 1;
+  f.CurrentRow = 1;
+  DrawArchiveStatus();
+  ClearArchiveEntries();
+  DrawRowsFrom(1);
+  f.CurrentPage = 1;
+  ShowBar();
+}
+
+// ---- tagging -------------------------------------------------------------------
+
+void SetMark(size_t i, bool tagged) {
+  FileList& f = Files();
+  f.RowTagged[i] = tagged ? 1 : 0;
+  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 1);
+}
+
+void ToggleTag() {
+  FileList& f = Files();
+  const size_t i = f.CurrentRow;
+  // An empty archive has no row to tag.
+  if (f.RowCount == 0 || IsDirectoryRow(f.RowLine[i].view())) return;
+  if (f.RowTagged[i]) {
+    --f.TaggedCount;
+    SetMark(i, false);
+  } else {
+    ++f.TaggedCount;
+    SetMark(i, true);
+  }
+  DrawArchiveStatus();
+  ShowBar();
+  StuffKey(arccode::Down);
+}
+
+void TagAll(bool tagged) {
+  FileList& f = Files();
+  for (size_t i = 1; i <= f.RowCount; ++i) {
+    if (!IsDirectoryRow(f.RowLine[i].view())) SetMark(i, tagged);
+  }
+  DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
+  f.TaggedCount = tagged ? f.RowCount : 0;
+  DrawArchiveStatus();
+  ShowBar();
+}
+
+// ---- Quick File Find -----------------------------------------------------------
+
+void QuickFileFind() {
+  const ColorScheme& c = Colors();
+  FileList& f = Files();
+  const int v = Place().rows;
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  MessageBox(1, "[Quick File Find]");
+  std::string field(13, ' ');
+  for (;;) {
+    field = LineInput(12, 12, 13, c.PromptText, c.InputField, kTextMode, 0, 1, "Enter file name : ", field);
+    const std::string text = RemoveSpaces(field);
+    if (text.empty()) break;
+    int found = 0;
+    for (int i = 1; i <= f.RowCount && found == 0; ++i) {
+      const std::string_view name = f.RowName[static_cast<size_t>(i)].view();
+      if (Pos(text, name) == 1 || Pos("." + text, name) > 0) found = i;
+    }
+    if (found == 0) continue;
+    Archive().KeepPosition = true;
+    f.CurrentPage = static_cast<uint16_t>(found / v);
+    f.BarRow = static_cast<uint16_t>(found % v);
+    if (f.BarRow == 0) {
+      --f.CurrentPage;
+      f.BarRow = static_cast<uint16_t>(v);
+    }
+    RestoreRect(1, 2, 80, 25, *saved);
+    StuffKey(arccode::QuickFindResult);
+    return;
+  }
+  RestoreRect(1, 2, 80, 25, *saved);
+}
+
+// CurrentPage is the zero-based page of the found row, BarRow its line.
+void ShowQuickFindResult() {
+  ArchiveState& a = Archive();
+  FileList& f = Files();
+  const int v = Place().rows;
+  if (!a.KeepPosition) return;
+  a.KeepPosition = false;
+  ClearArchiveEntries();
+  DrawRowsFrom(f.CurrentPage * v + 1);
+  f.CurrentRow = static_cast<uint16_t>(f.CurrentPage * v + f.BarRow);
+  ++f.CurrentPage;
+  DrawArchiveStatus();
+  ShowBar();
+}
+
+// ---- the other keys of the panel itself ------------------------------------------
+
+void Help() {
+  const ColorScheme& c = Colors();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  OpenWindow(15, 3, 65, 21, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(3, 37, c.DialogTitle, 0, "[HELP]");
+  ShowTextPages(HelpFileName(), 17, 4, 64, 20, 16, 5, 9, kPagerDelay, c.DialogBackground, c.DialogTitle,
+                c.PromptText);
+  FullScreenWindow();
+  RestoreScreen(*saved);
+}
+
+void PullDownMenu() {
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  FullScreenWindow();
+  arccmd::ArchiveMenu();
+  FullScreenWindow();
+  RestoreRect(1, 2, 80, 25, *saved);
+}
+
+// Esc, and the end after a failed fresh listing.
+void LeaveArchive() {
+  ArchiveState& a = Archive();
+  if (a.ArchiveLevel == 0) DeleteFiles(kRemoveTempDir);
+  else --a.ArchiveLevel;
+  FullScreenWindow();
+}
+
+void QueueCommand(uint8_t number) {
+  Archive().PendingCommand = number;
+  StuffKey(arccode::RunPendingCommand);
+}
+
+void QueueAdd(uint8_t number) {
+  Files().PendingAdd = number;
+  StuffKey(arccode::RunPendingAdd);
+}
+
+// F5 and Alt-F3 act on all entries, whatever was tagged before.
+void UntagRowsFirst() {
+  FileList& f = Files();
+  for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 0;
+  f.TaggedCount = 0;
+}
+
+// Enter: a stored archive is taken out into the current directory, shown one
+// level deeper, and stored back with any change made to it; another entry is
+// viewed.
+void EnterStoredArchive() {
+  ArchiveState& a = Archive();
+  FileList& f = Files();
+  if (f.RowCount == 0) return;
+  const std::string name = f.RowName[f.CurrentRow].str();
+  if (!IsArchiveName(name)) {
+    StuffKey(arccode::View);
+    return;
+  }
+  if (a.ArchiveLevel > 5) return;
+  // A file of that name here would pass for the stored one, and the update
+  // afterwards would move it into the archive and delete it.
+  if (FileExists(name)) {
+    ShowErrorWindow("File " + name + " already exists in this directory !");
+    return;
+  }
+  const uint8_t outer = a.ArchiveLevel;
+  const std::string arj = Config().ArjProgram.str();
+  const std::string k_list = ListFile(kListK);
+  a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
+  a.ArchiveNameStack[a.ArchiveLevel] = name;
+  WriteArchiveNameRow();
+  arcrun::RunCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
+                              a.ArchiveNameStack[a.ArchiveLevel] + " > " + k_list);
+  dos::SearchRec rec;
+  if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
+    ListArchive(2);
+    ClearArchiveEntries();
+    const ArchivePlace p = Place();
+    ArchivePanel(0, "*.*", p.top, p.left, p.rows, p.width, p.row_attr, p.bar_attr);
+    Place() = p;
+    // However the inner panel ended (Esc, or a listing that failed), this
+    // panel's archive is current again.
+    a.ArchiveLevel = outer;
+    arcrun::RunCommand(arj, "u -e -d -y" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
+                                a.ArchiveNameStack[outer + 1] + " > " + k_list);
+  } else {
+    a.ArchiveLevel = outer;
+  }
+  RereadArchive();
+  WriteArchiveNameRow();
+}
+
+// One key. Returns the panel's result when the key ends the loop.
+std::optional<std::string> Dispatch(KeyCode k) {
+  switch (k) {
+    case key::Down: case arccode::Down: BarDown(); break;
+    case key::Up: BarUp(); break;
+    case key::PgDn: PageDown(); break;
+    case key::PgUp: PageUp(); break;
+    case key::End: case key::CtrlPgDn: LastRow(); break;
+    case key::Home: case key::CtrlPgUp: FirstRow(); break;
+    case key::Space: case also::Tag: ToggleTag(); break;
+    case plain::Plus: case also::TagAll: TagAll(true); break;
+    case plain::Minus: case also::UntagAll: TagAll(false); break;
+    case 'N': QuickFileFind(); break;
+    case key::F1: Help(); break;
+    case key::Enter: EnterStoredArchive(); break;
+    case key::Esc:
+      LeaveArchive();
+      return std::string();
+    case plain::Slash: PullDownMenu(); break;
+    case arccode::QuickFindResult: ShowQuickFindResult(); break;
+
+    // Extraction.
+    case 'E': QueueCommand(cmd::ExtractHighlighted); break;
+    case plain::CtrlE: case also::ExtractTagged: QueueCommand(cmd::ExtractTagged); break;
+    case key::AltX: case also::ExtractAll: QueueCommand(cmd::ExtractAll); break;
+    case key::AltP: case also::ExtractPath: arccmd::ExtractPathDialog(); break;
+    case 'P': case also::Password: arccmd::PasswordDialog(); break;
+    case 'O': arccmd::ToggleOverwriteMode(); break;
+    case key::F8: case also::RemovePaths: arccmd::RemovePathsKey(); break;
+
+    // Maintenance.
+    case key::F2: case arccode::View: case also::View: arccmd::ViewEntry(); break;
+    case key::F3: case also::Edit: arccmd::EditEntry(); break;
+    case 'D': arccmd::DeleteHighlightedEntry(); break;
+    case key::AltD: case also::DeleteTagged: arccmd::DeleteTaggedEntries(); break;
+    case 'R': arccmd::RenameHighlightedEntry(); break;
+    case key::AltR: case also::RenameTagged: arccmd::RenameTaggedEntries(); break;
+    case 'A': QueueAdd(add::AddAll); break;
+    case 'M': QueueAdd(add::MoveAll); break;
+    case 'U': QueueAdd(add::UpdateAll); break;
+    case 'F': QueueAdd(add::FreshenAll); break;
+    case key::AltA: case also::AddList: QueueAdd(add::AddList); break;
+    case key::AltM: case also::MoveList: QueueAdd(add::MoveList); break;
+    case key::AltU: case also::UpdateList: QueueAdd(add::UpdateList); break;
+    case key::AltF: case also::FreshenList: QueueAdd(add::FreshenList); break;
+    case 'C': QueueCommand(cmd::CommentHighlighted); break;
+    case key::AltC: case also::CommentTagged: QueueCommand(cmd::CommentTagged); break;
+    case key::AltF4: case also::CommentAll: QueueCommand(cmd::CommentAll); break;
+    case key::AltV: case also::ViewComments: QueueCommand(cmd::ViewComments); break;
+    case 'T': QueueCommand(cmd::Test); break;
+    case 'W': QueueCommand(cmd::WhereStrings); break;
+    case key::AltI: case also::CheckArchiver: QueueCommand(cmd::CheckArchiver); break;
+    case key::F4: case also::PrintHighlighted: QueueCommand(cmd::PrintHighlighted); break;
+    case plain::CtrlP: case also::PrintTagged: QueueCommand(cmd::PrintTagged); break;
+    case key::F5: case also::PrintAll:
+      UntagRowsFirst();
+      QueueCommand(cmd::PrintAll);
+      break;
+    case key::AltF1: case also::ShowHighlighted: QueueCommand(cmd::ShowHighlighted); break;
+    case key::AltF2: case also::ShowTagged: QueueCommand(cmd::ShowTagged); break;
+    case key::AltF3: case also::ShowAll:
+      UntagRowsFirst();
+      QueueCommand(cmd::ShowAll);
+      break;
+    case 'L': arccmd::CreateArchiveList(); break;
+    case plain::CtrlR: case also::Run: arccmd::RunHighlightedEntry(); break;
+    case plain::CtrlV: case also::VirusCheck: arccmd::CheckForViruses(); break;
+
+    // Sorting and information.
+    case 'S': arccmd::SortRowsDialog(); break;
+    case plain::CtrlS: case also::SortArchive: arccmd::SortArchiveDialog(); break;
+    case 'I': arccmd::ArchiveInformation(); break;
+
+    // The internal codes of the runners.
+    case arccode::RunPendingCommand: arccmd::RunPendingArchiveCommand(); break;
+    case arccode::RunPendingAdd: arccmd::RunPendingAdd(); break;
+
+    // Outside programs and the end of the program.
+    case key::F10: case also::DosShell: arcrun::DosShell(); break;
+    case key::AltE: case also::Execute: arcrun::ExecuteDialog(); break;
+    case key::AltQ: Shutdown(true);
+    case plain::CtrlQ: Shutdown(false);
+    default: break;
+  }
+  return std::nullopt;
+}
+
+std::string KeyLoop() {
+  ArchiveState& a = Archive();
+  a.EndPanel = false;
+  for (;;) {
+    while (!con::KeyPressed()) DrawArchiveKeyBar();
+    if (std::optional<std::string> result = Dispatch(ReadKeyCode())) return *result;
+    FullScreenWindow();
+    if (a.EndPanel) {
+      a.EndPanel = false;
+      LeaveArchive();
+      return std::string();
+    }
+  }
+}
+
+struct KeyBarItem {
+  int key_column;
+  const char* key_name;
+  int label_column;
+  const char* label;
+};
+
+constexpr KeyBarItem kPlainBar[] = {
+    {1, "F1", 3, "=HELP  "},          {10, "F2", 12, "=VIEW  "},  {19, "F3", 21, "=EDIT  "},
+    {28, "F4", 30, "=PRINT  "},       {38, "F5", 40, "=PRINT ALL  "}, {52, "F8", 54, "=REMOVE_PATH "},
+    {67, "F10", 70, "=DOS "},         {75, "/", 76, "=MENU"},
+};
+constexpr KeyBarItem kCtrlBar[] = {
+    {1, "E", 2, "=EXTRACT TAGED FILES   "}, {25, "P", 26, "=PRINT FILES   "}, {41, "S", 42, "=SORT  "},
+    {49, "R", 50, "=RUN  "},                {56, "V", 57, "=CHECK FOR VIRUS        "},
+};
+constexpr KeyBarItem kAltBar[] = {
+    {1, "A", 2, "=ADD  "},   {8, "C", 9, "=COMMENT "},   {18, "D", 19, "=DEL  "},
+    {25, "M", 26, "=MOVE "}, {32, "R", 33, "=REN  "},    {39, "U", 40, "=UPDATE  "},
+    {49, "P", 50, "=PATH  "}, {57, "X", 58, "=EXTRACT  "}, {68, "Q", 69, "=QUIT       "},
+};
+
+}  // namespace
+
+bool IsArchiveName(std::string_view name) {
+  return Pos(".ARJ", name) > 0 || Pos(".A0", name) > 0 || Pos(".A1", name) > 0;
+}
+
+void ClearArchiveEntries() {
+  const ArchivePlace& p = Place();
+  SetTextAttr(BackgroundAttr(Colors().PanelBackground));
+  ClearRect(p.left, p.top + 1, Right(p), p.top + p.rows);
+}
+
+void DrawArchiveStatus() {
+  const FileList& f = Files();
+  const uint8_t attr = Colors().TagMark;
+  WriteAtAttr(23, 10, attr, 0, "[TAGED:" + Right3(f.TaggedCount) + "]");
+  WriteAtAttr(23, 60, attr, 0, "[POS:" + Right3(f.CurrentRow) + " /" + Right3(f.RowCount) + "]");
+}
+
+std::string ArchiveFileNameText() {
+  std::string dir = dos::GetDir(0);
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return "Arj filename  : " + dir + "\\" + CurrentArchiveName();
+}
+
+void WriteArchiveNameRow() {
+  SetTextAttr(BackgroundAttr(Colors().PanelBackground));
+  ClearRect(4, 4, 75, 4);
+  WriteAtAttr(4, 4, Colors().TagMark, 0, "Arj filename  : " + CurrentArchiveName());
+}
+
+void DrawOverwriteLabel() {
+  const ArchivePlace& p = Place();
+  const ColorScheme& c = Colors();
+  WriteAtAttr(5, p.left, c.RowText, 0, DashLine(p));
+  if (Archive().OverwriteMode) WriteAtAttr(5, 58, c.TagMark, 0, "[OVERWRITE MODE]");
+  else WriteAtAttr(5, 56, c.TagMark, 0, "[NOT OVERWRITE MODE]");
+}
+
+void DrawArchiveFurniture() {
+  const ArchivePlace& p = Place();
+  const ColorScheme& c = Colors();
+  OpenWindow(2, 2, 77, 23, c.PanelBackground, c.ShadowAttr, 4);
+  WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + Program().ExtractPath);
+  // A deep directory is cut where the frame begins.
+  WriteAtAttr(4, 4, c.TagMark, 0, Copy(ArchiveFileNameText(), 1, 72));
+  DrawOverwriteLabel();
+  WriteAtAttr(6, 3, c.TagMark, 0, kHeading);
+  WriteAtAttr(7, p.left, c.RowText, 0, DashLine(p));
+}
+
+void DrawArchiveKeyBar() {
+  const KeyBarItem* items = nullptr;
+  size_t count = 0;
+  switch (ShiftClass()) {
+    case kShiftNone: items = kPlainBar; count = std::size(kPlainBar); break;
+    case kShiftClassCtrl: items = kCtrlBar; count = std::size(kCtrlBar); break;
+    case kShiftClassAlt: items = kAltBar; count = std::size(kAltBar); break;
+    default: return;
+  }
+  const ColorScheme& c = Colors();
+  FullScreenWindow();
+  for (size_t i = 0; i < count; ++i) {
+    WriteAtAttr(24, items[i].key_column, c.KeyName, 0, items[i].key_name);
+    WriteAtAttr(24, items[i].label_column, c.PromptText, 0, items[i].label);
+  }
+}
+
+std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int left, int rows, int width,
+                         uint8_t rowAttr, uint8_t barAttr) {
+  ArchivePlace& p = Place();
+  p.top = top;
+  p.left = left;
+  p.rows = rows < 1 ? 1 : rows;
+  p.width = width;
+  p.row_attr = rowAttr;
+  p.bar_attr = barAttr;
+  FileList& f = Files();
+  ArchiveState& a = Archive();
+  FullScreenWindow();
+
+  if (mode == 0) {
+    for (size_t i = 1; i <= kMaxRows; ++i) {
+      f.RowLine[i] = "";
+      f.RowName[i] = "";
+      f.RowTagged[i] = 0;
+    }
+    f.TaggedCount = 0;
+    SetCursorShape(con::kCursorHidden);
+    ReadArchiveListing();
+    if (a.ListingFailed) {
+      ShowErrorWindow(f.RowLine[1].view());
+      // The archive is left: at level 0 nothing remains to be taken out.
+      if (a.ArchiveLevel == 0) DeleteFiles(kRemoveTempDir);
+      FullScreenWindow();
+      return std::string();
+    }
+    if (a.ArchiveLevel == 0) DrawArchiveFurniture();
+  }
+
+  if (!a.KeepPosition) {
+    f.BarRow = 1;
+    f.CurrentPage = 1;
+  }
+  f.CurrentRow = 1;
+  ClearArchiveEntries();
+  f.PageCount = static_cast<uint16_t>((f.RowCount + p.rows - 1) / p.rows);
+  for (int k = 1; k <= p.rows && k <= f.RowCount; ++k) DrawEntryRow(k, k);
+  DrawArchiveStatus();
+  DrawEntryBar(1, 1);
+
+  if (mode != 0 || f.SortMode != 0) return std::string();
+  return KeyLoop();
+}
+
+void RedrawArchivePanel() {
+  const ArchivePlace p = Place();
+  ArchivePanel(1, "*.*", p.top, p.left, p.rows, p.width, p.row_attr, p.bar_attr);
+}
+
+bool RereadArchive() {
+  ListArchive(1);
+  ClearArchiveEntries();
+  ReadArchiveListing();
+  if (Archive().ListingFailed) {
+    ShowErrorWindow(Files().RowLine[1].view());
+    Files().RowCount = 0;
+    ClearArchiveEntries();
+    DrawArchiveStatus();
+    Archive().EndPanel = true;
+    return false;
+  }
+  RedrawArchivePanel();
+  return true;
+}
+
+}  // namespace molvek

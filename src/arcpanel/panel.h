@@ -1,0 +1,58 @@
+// The archive panel: the entries of one archive in a scrolling list of 15
+// lines under the screen furniture of rows 3 to 7, the status line, the key
+// bar that follows Ctrl and Alt, tagging, Quick File Find, archives stored
+// inside the archive, and the dispatch of every key to its command.
+//
+// Like the directory panel, it leaves the whole screen as the active window
+// between keys; it narrows the window only around the line moves of its
+// scrolling.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/video.h"
+
+namespace molvek {
+
+// Internal codes the archive panel reads back from the keyboard buffer.
+namespace arccode {
+inline constexpr KeyCode RunPendingCommand = 0xBE;
+inline constexpr KeyCode RunPendingAdd = 0xBF;
+inline constexpr KeyCode Down = 0xC8;
+inline constexpr KeyCode QuickFindResult = 0xE2;
+inline constexpr KeyCode View = 0x56;
+}  // namespace arccode
+
+// The geometry every caller passes: top 7, left 3, 15 rows, width 75.
+inline constexpr int kArchiveTop = 7, kArchiveLeft = 3, kArchiveRows = 15, kArchiveWidth = 75;
+
+// mode 0: reads the listing already in K.L, shows it (the screen furniture
+// at level 0) and runs the key loop until Esc; a failed listing shows the
+// error window and returns. mode 1: draws the rows already in the FileList
+// from the first page and returns. The result is empty (Esc).
+std::string ArchivePanel(uint8_t mode, std::string_view mask, int top, int left, int rows, int width,
+                         uint8_t rowAttr, uint8_t barAttr);
+// ArchivePanel mode 1 with the standard arguments.
+void RedrawArchivePanel();
+
+// Pieces the archive commands redraw.
+void ClearArchiveEntries();      // columns 3-76, rows 8-22, PanelBackground
+void DrawArchiveStatus();        // row 23
+void DrawArchiveFurniture();     // frame, rows 3 to 7, status line
+void WriteArchiveNameRow();      // row 4 with the bare name of the current archive
+void DrawOverwriteLabel();       // row 5 as OverwriteMode says
+void DrawArchiveKeyBar();        // row 24 for the shift state; Shift alone keeps it
+// "Arj filename  : " + the current directory + "\" + the archive name.
+std::string ArchiveFileNameText();
+
+// After a command that changed the archive: "Reread", a fresh listing, the
+// rows redrawn from the first page. A listing that fails shows the error
+// window and ends the panel (returns false).
+bool RereadArchive();
+
+// True when a name marks an archive: it holds ".ARJ", ".A0" or ".A1".
+bool IsArchiveName(std::string_view name);
+
+}  // namespace molvek

@@ -1,0 +1,492 @@
+#include "compress/compress.h"
+
+#include <memory>
+
+#include "arcpanel/listing.h"
+#include "arcpanel/panel.h"
+#include "arcpanel/runlink.h"
+#include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/drives.h"
+#include "ui/lineinput.h"
+#include "ui/msgbox.h"
+#include "ui/strings.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr KeyCode kStartCompress = 0xA0;
+constexpr int kPasswordLength = 19;
+constexpr int kFieldWidth = 46;
+// The typed password must not show: the field is black on black, which the
+// terminal receives as blanks.
+constexpr uint8_t kHiddenField = 0x00;
+
+constexpr const char* kAddTitles[] = {
+    "",
+    "[Archive Option - ADD taged file(s)]",
+    "[Archive Option - MOVE taged file(s)]",
+    "[Archive Option - UPDATE taged file(s)]",
+    "[Archive Option - ADD all file(s)]",
+    "[Archive Option - MOVE all file(s)]",
+    "[Archive Option - UPDATE all file(s)]",
+    "[Archive Option - FRESHEN all file(s)]",
+    "[Archive Option - FRESHEN taged file(s)]",
+};
+
+std::string PadRight(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+int LastPos(char c, std::string_view s) {
+  const size_t at = s.rfind(c);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+int Count(char c, std::string_view s) {
+  int n = 0;
+  for (char x : s) n += x == c;
+  return n;
+}
+
+// The drive a path names with its letter and colon, or -1 (0 = A).
+int DriveOfPath(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return -1;
+  const char l = path[0];
+  if (l >= 'A' && l <= 'Z') return l - 'A';
+  if (l >= 'a' && l <= 'z') return l - 'a';
+  return -1;
+}
+
+// Whether a directory can be entered; the current drive and the directory
+// of the drive it names stay as they were.
+bool CanEnter(std::string_view path) {
+  const int drive = dos::CurrentDrive();
+  const int named = DriveOfPath(path);
+  const std::string before = dos::GetDir(named >= 0 ? named + 1 : 0);
+  if (dos::ChDir(path) != 0) return false;
+  dos::ChDir(before);
+  dos::SelectDrive(drive);
+  return true;
+}
+
+// The directory part of the first answer exists: something is found under
+// it. A drive root gets a probe directory for the search, so that an empty
+// root is found too; only a probe made here is removed.
+bool DirectoryFound(std::string_view test_mask) {
+  const bool root = test_mask == "\\*.*" || (test_mask.size() == 6 && test_mask.substr(1) == ":\\*.*");
+  std::string probe;
+  if (root) {
+    probe = std::string(test_mask.substr(0, test_mask.size() - 3)) + std::string(kTempDirName);
+    if (dos::MkDir(probe) != 0) probe.clear();
+  }
+  dos::SearchRec rec;
+  const bool found = dos::FindFirst(test_mask, dos::kAnyFile, rec) == 0;
+  if (!probe.empty()) dos::RmDir(probe);
+  return found;
+}
+
+void DrawCompressBox() {
+  const ColorScheme& c = Colors();
+  const FileList& f = Files();
+  OpenWindow(5, 9, 75, 15, c.DialogBackground, c.ShadowAttr, 4);
+  std::string title;
+  switch (f.CompressKind) {
+    case 1: title = "[Start 360KB compress]"; break;
+    case 2: title = "[Start 720KB compress]"; break;
+    case 3: title = "[Start 1200KB compress]"; break;
+    case 4: title = "[Start 1440KB compress]"; break;
+    case 6: title = "[Compress " + RemoveSpaces(Compress().VolumeSizeText.view()) + " Kb Archives]"; break;
+    default: title = "[Start with compress]"; break;
+  }
+  WriteAtAttr(9, 29, c.DialogTitle, 0, title);
+  WriteAtAttr(15, 30, c.PromptText, 0, "Press ESC to cancel");
+}
+
+// The five questions but the last; false when one was cancelled.
+bool AskCompressQuestions() {
+  const ColorScheme& c = Colors();
+  CompressState& s = Compress();
+  ArchiveState& a = Archive();
+  ProgramState& p = Program();
+
+  std::string typed = p.CompressedFilesPath.str();
+  for (;;) {
+    const std::string answer =
+        LineInput(10, 7, kFieldWidth, c.PromptText, c.InputField, kTextMode, 0, 1, "ENTER ARJ PATH/NAME : ", typed);
+    if (answer.empty()) return false;
+    typed = answer;
+    const ArchivePathAnswer split = SplitArchivePath(answer, dos::GetDir(0));
+    if (ArchiveNameAcceptable(split.name) && DirectoryFound(split.test_mask)) {
+      p.CompressedFilesPath = split.test_mask.substr(0, split.test_mask.size() - 4);
+      s.ArchiveFileName = split.name;
+      break;
+    }
+  }
+
+  typed = s.AddMoveAnswer.str();
+  for (;;) {
+    const std::string answer =
+        LineInput(11, 7, 1, c.PromptText, c.InputField, kTextMode, 0, 1, "ADD/MOVE FILES (A/M): ", typed);
+    if (answer.empty()) return false;
+    typed = answer;
+    if (Pos("A", answer) > 0 || Pos("M", answer) > 0) {
+      s.AddMoveAnswer = answer;
+      break;
+    }
+  }
+
+  typed = s.SubdirAnswer.str();
+  for (;;) {
+    const std::string answer =
+        LineInput(12, 7, 1, c.PromptText, c.InputField, kTextMode, 0, 1, "INCLUDE SUBDIR (Y/N): ", typed);
+    if (answer.empty()) return false;
+    typed = answer;
+    if (Pos("N", answer) > 0) {
+      s.SubdirAnswer = answer;
+      WriteAtAttr(12, 29, c.InputField, 0, "N");
+      s.RecurseOption = "";
+      break;
+    }
+    if (Pos("Y", answer) > 0) {
+      s.SubdirAnswer = answer;
+      s.RecurseOption = " -r";
+      break;
+    }
+  }
+
+  a.PasswordOption = "";
+  const std::string answer = LineInput(13, 7, kFieldWidth, c.PromptText, kHiddenField, kTextMode, 0, 0,
+                                       "ENTER PASSWORD      : ", a.PasswordText.view());
+  if (answer.empty()) return false;
+  if (IsBlank(answer)) {
+    WriteAtAttr(13, 29, c.InputField, 0, "NO PASSWORD");
+    a.PasswordText = "";
+  } else {
+    a.PasswordText = answer;
+    a.PasswordOption = " -g" + EncodePassword(answer);
+  }
+  return true;
+}
+
+// Where the chosen files are listed and the archiver runs: the source
+// directory, or the root for a mask there. A mask that names a drive of
+// its own is listed from that drive, so the archiver is run there too, where
+// the list file's bare names resolve. False when the directory is gone.
+struct SourcePlace {
+  int mask_drive = -1;
+  std::string mask_drive_directory;  // to put back afterwards
+};
+
+bool EnterSource(uint8_t start_drive, SourcePlace& place) {
+  const CompressState& s = Compress();
+  SelectDrive(start_drive);
+  place.mask_drive = DriveOfPath(s.SourceMask.view());
+  if (place.mask_drive >= 0) place.mask_drive_directory = dos::GetDir(place.mask_drive + 1);
+  int rc = 0;
+  if (s.PathResult == 0) {
+    rc = dos::ChDir(s.SourceDirectory.view());
+  } else if (s.PathResult == 1) {
+    rc = place.mask_drive >= 0 ? dos::ChDir(std::string(1, static_cast<char>('A' + place.mask_drive)) + ":\\")
+                               : dos::ChDir("\\");
+  }
+  if (rc != 0) return false;
+  if (place.mask_drive >= 0) dos::SelectDrive(place.mask_drive);
+  return true;
+}
+
+// Back where the dialog began; the root of that drive when the directory
+// is gone.
+void LeaveSource(const std::string& saved_directory, const SourcePlace& place) {
+  if (place.mask_drive >= 0 && !place.mask_drive_directory.empty()) {
+    dos::ChDir(place.mask_drive_directory);
+  }
+  SelectDrive(Compress().PathDialogDrive);
+  if (dos::ChDir(saved_directory) != 0) dos::ChDir("\\");
+}
+
+void OpenArchive() {
+  ArchiveState& a = Archive();
+  CompressState& s = Compress();
+  const ColorScheme& c = Colors();
+  const std::string name = a.ArchiveNameStack[0].str();
+  dos::MkDir(TempDir());
+  a.PasswordOption = "";
+  a.PasswordText = "";
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(12, 28, c.BlinkText, 0, "Loading " + name + "...");
+  ListArchive(0);
+  if (arcrun::CommandRan()) {
+    Program().PanelResult = ArchivePanel(0, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
+                                         c.RowText, c.HighlightBar);
+  }
+  DeleteFiles(ListFile(kListK));
+  if (s.OpenedFromSearch) {
+    if (s.AskChangeDirectory) s.AskChangeDirectory();
+    if (!s.SearchReturnDirectory.Empty()) dos::ChDir(s.SearchReturnDirectory.view());
+    s.OpenedFromSearch = false;
+  }
+  con::Window(1, 1, con::kColumns, con::kRows);
+  RestoreRect(1, 2, 80, 25, *saved);
+}
+
+void BuildArchive() {
+  FileList& f = Files();
+  ArchiveState& a = Archive();
+  CompressState& s = Compress();
+  s.AddMoveAnswer = s.AddMoveAnswer + " -m" + Config().CompressionMethod;
+  if (s.SubdirAnswer == "Y") {
+    for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 0;
+    // The list file holds the one line "*.*", also when the panel behind
+    // the dialog had no rows.
+    if (f.RowCount == 0) f.RowCount = 1;
+    f.RowTagged[1] = 1;
+    f.RowName[1] = "*.*";
+  }
+  const bool listed = WriteTaggedList();
+  if (f.CompressKind == 7) return;
+  if (listed) {
+    a.ArchiveCommandLine = CompressCommandLine();
+    SaveScreen(SaveBuffers().Screen);
+    arcrun::RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
+    con::Window(1, 1, con::kColumns, con::kRows);
+  } else {
+    SaveScreen(SaveBuffers().Screen);
+  }
+  DeleteFiles(ListFile(kListL));
+  f.CompressKind = 0;
+  a.PasswordText = "";
+  RestoreScreen(SaveBuffers().Screen);
+}
+
+}  // namespace
+
+CompressState& Compress() {
+  static CompressState state;
+  return state;
+}
+
+std::string EncodePassword(std::string_view field) {
+  std::string s(field);
+  for (char& ch : s)
+    if (ch == ' ') ch = '*';
+  return Copy(s, 1, kPasswordLength);
+}
+
+ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view current_directory) {
+  std::string p = RemoveSpaces(answer);
+  if (Pos("\\", p) == 0 && Pos(":", p) > 0) Insert("\\", p, Pos(":", p) + 1);
+  ArchivePathAnswer out;
+  const int last = LastPos('\\', p);
+  if (last > 0) {
+    out.name = Copy(p, last + 1, 255);
+    out.directory = Copy(p, 1, last - 1);
+  } else {
+    out.name = p;
+    out.directory = std::string(current_directory);
+  }
+  out.test_mask = out.directory.size() == 3 ? out.directory + "*.*" : out.directory + "\\*.*";
+  return out;
+}
+
+bool ArchiveNameAcceptable(std::string_view name) {
+  return (Pos(".ARJ", name) > 0 || Pos(".A01", name) > 0) && name.size() <= 12;
+}
+
+std::string CompressCommandLine() {
+  const CompressState& s = Compress();
+  const ArchiveState& a = Archive();
+  const std::string cmd = s.AddMoveAnswer.str();
+  const std::string pw = a.PasswordOption.str();
+  const std::string r = s.RecurseOption.str();
+  const std::string target = Program().CompressedFilesPath.str() + "\\" + RemoveSpaces(s.ArchiveFileName.view());
+  const std::string list = " !" + ListFile(kListL);
+  std::string line;
+  switch (Files().CompressKind) {
+    case 0: line = cmd + " -i1 -va" + pw + r + " " + target + list; break;
+    case 1: line = cmd + " -i1 -v360" + pw + r + " " + target + list; break;
+    case 2: line = cmd + " -i1 -v720" + pw + r + " " + target + list; break;
+    case 3: line = cmd + " -i1 -v1200" + pw + r + " " + target + list; break;
+    case 4: line = cmd + " -i1 -v1440" + pw + r + " " + target + list; break;
+    case 6:
+      line = cmd + " -i1 -e -e1 -v" + std::to_string(s.VolumeBytes) + " " + pw + r + " " + target + list;
+      break;
+    default: return std::string();
+  }
+  return Copy(line, 1, 120);
+}
+
+void CompressDialog() {
+  FileList& f = Files();
+  if (f.SelectMode) return;
+  if (f.FileListOpen && f.FileListMode) {
+    StuffKey(key::Esc);
+    StuffKey(kStartCompress);
+    return;
+  }
+  CompressState& s = Compress();
+  ArchiveState& a = Archive();
+  const ColorScheme& c = Colors();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  DrawCompressBox();
+  Program().CompressedFilesPath = std::string(kFieldWidth, ' ');
+  a.PasswordText = std::string(kFieldWidth, ' ');
+  s.AddMoveAnswer = "A";
+  s.SubdirAnswer = "N";
+
+  for (;;) {
+    const uint8_t start_drive = CurrentDrive();
+    const std::string saved_directory = dos::GetDir(0);
+    if (!AskCompressQuestions()) break;
+    s.CompressSource = true;
+    PathDialog();
+    s.CompressSource = false;
+    if (s.PathResult == 3) {
+      // Arrives in the first field, which cancels the dialog.
+      StuffKey(key::Esc);
+      continue;
+    }
+    SourcePlace place;
+    if (!EnterSource(start_drive, place)) {
+      LeaveSource(saved_directory, place);
+      break;
+    }
+    f.SelectMode = true;
+    RestoreRect(1, 2, 80, 25, *saved);
+    ShowDiskInfo();
+    SetCursorShape(con::kCursorHidden);
+    if (s.RecurseOption.Empty()) {
+      OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
+      DirectoryPanel(true, s.SourceMask.view(), kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+                     c.HighlightBar);
+    } else {
+      OpenOrCompress();
+    }
+    LeaveSource(saved_directory, place);
+    f.SelectMode = false;
+    break;
+  }
+  // Built, left without a build, or cancelled: the next dialog starts plain.
+  f.CompressKind = 0;
+  con::Window(1, 1, con::kColumns, con::kRows);
+  RestoreRect(1, 2, 80, 25, *saved);
+  RefreshPanel();
+  SetCursorShape(con::kCursorHidden);
+}
+
+void OpenOrCompress() {
+  FileList& f = Files();
+  ArchiveState& a = Archive();
+  if (!f.SelectMode) {
+    f.FileListMode = false;
+    f.FileListOpen = false;
+    a.ArchiveLevel = 0;
+    a.ArchiveNameStack[0] = RemoveSpaces(f.RowName[f.CurrentRow].view());
+    if (IsArchiveName(a.ArchiveNameStack[0].view())) OpenArchive();
+    return;
+  }
+  if (f.FileListMode) return;
+  BuildArchive();
+}
+
+void PathDialog() {
+  CompressState& s = Compress();
+  ProgramState& p = Program();
+  FileList& f = Files();
+  const ColorScheme& c = Colors();
+  enum class Context { kPathOnly, kSource, kAdd, kCopyMove };
+  const Context context = s.PathOnly         ? Context::kPathOnly
+                          : s.CompressSource ? Context::kSource
+                          : (f.PendingAdd >= 1 && f.PendingAdd <= 8) ? Context::kAdd
+                                                                     : Context::kCopyMove;
+  s.PathDialogDrive = CurrentDrive();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  if (context == Context::kPathOnly) MessageBox(1, "[Archive Option - PATH");
+  if (context == Context::kAdd) MessageBox(1, kAddTitles[f.PendingAdd]);
+
+  const bool source = context == Context::kSource;
+  const int row = source ? 14 : 12;
+  const int column = source ? 7 : 12;
+  const int width = source ? kFieldWidth : 53;
+  const char* prompt = source ? "ENTER PATH          : " : "PATH: ";
+  std::string field = PadRight(p.CopyTargetPath.str(), static_cast<size_t>(width));
+
+  bool root = false;
+  std::string answer;
+  for (;;) {
+    s.SourceMask = "*.*";
+    s.PathResult = 0;
+    answer = LineInput(row, column, width, c.PromptText, c.InputField, kTextMode, 0, 1, prompt, field);
+    if (answer.empty()) {
+      s.PathResult = 3;
+      f.PendingAdd = 0;
+      RestoreRect(1, 2, 80, 25, *saved);
+      return;
+    }
+    field = answer;
+    std::string w = RemoveSpaces(answer);
+    const bool found = FileExists(w);
+    if (w.size() == 2) w += "\\";
+    if (w.size() == 3 && Pos(":\\", w) > 0 && DriveExists(static_cast<uint8_t>(DriveOfPath(w) + 1))) {
+      root = true;
+      s.SourceMask = w + "*.*";
+      field = w;
+      break;
+    }
+    if (context == Context::kPathOnly && (Pos("*", w) > 0 || Pos(".", w) > 0)) continue;
+    if (found) break;
+  }
+
+  if (!root && context != Context::kPathOnly) {
+    const std::string w = RemoveSpaces(answer);
+    const int backslashes = Count('\\', answer);
+    if (backslashes == 0) {
+      s.SourceMask = w;
+      field = dos::GetDir(0);
+    } else if (CanEnter(w)) {
+      field = w;
+      s.SourceMask = "*.*";
+    } else if (backslashes == 1) {
+      field = Copy(w, 1, Pos("\\", w) - 1);
+      s.SourceMask = w;
+      s.PathResult = 1;
+    } else {
+      const int last = LastPos('\\', w);
+      field = Copy(w, 1, last - 1);
+      s.SourceMask = Copy(w, last + 1, 255);
+    }
+  }
+
+  field = RemoveSpaces(field);
+  if (field.size() == 2) field += "\\";
+  if (context == Context::kPathOnly) p.ExtractPath = field;
+  if (context == Context::kSource) s.SourceDirectory = field;
+  p.CopyTargetPath = field;
+  if (context != Context::kCopyMove) RestoreRect(1, 2, 80, 25, *saved);
+  SetCursorShape(con::kCursorHidden);
+}
+
+void ArchiveOptionPath() {
+  CompressState& s = Compress();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  s.PathOnly = true;
+  PathDialog();
+  s.PathOnly = false;
+  RestoreRect(1, 2, 80, 25, *saved);
+  ShowDiskInfo();
+}
+
+}  // namespace molvek

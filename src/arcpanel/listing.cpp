@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "arcpanel/runlink.h"
+#include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "platform/dos/dos.h"
 #include "shell/shell.h"
@@ -105,7 +105,7 @@ void ListArchive(uint8_t mode) {
   }
   // A run that leaves no K.L must not let an earlier listing pass for this one.
   DeleteFiles(ListFile(kListK));
-  arcrun::RunCommand(Config().ArjProgram.view(), "l " + name + " > " + ListFile(kListK));
+  RunCommand(Config().ArjProgram.view(), "l " + name + " > " + ListFile(kListK));
   if (boxed) RestoreRect(1, 2, 80, 25, *saved);
 }
 

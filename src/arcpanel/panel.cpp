@@ -5,7 +5,7 @@
 
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
-#include "arcpanel/runlink.h"
+#include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
@@ -370,7 +370,7 @@ void EnterStoredArchive() {
   a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
   a.ArchiveNameStack[a.ArchiveLevel] = name;
   WriteArchiveNameRow();
-  arcrun::RunCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
+  RunCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
                               a.ArchiveNameStack[a.ArchiveLevel] + " > " + k_list);
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
@@ -382,7 +382,7 @@ void EnterStoredArchive() {
     // However the inner panel ended (Esc, or a listing that failed), this
     // panel's archive is current again.
     a.ArchiveLevel = outer;
-    arcrun::RunCommand(arj, "u -e -d -y" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
+    RunCommand(arj, "u -e -d -y" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
                                 a.ArchiveNameStack[outer + 1] + " > " + k_list);
   } else {
     a.ArchiveLevel = outer;
@@ -469,8 +469,11 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case arccode::RunPendingAdd: arccmd::RunPendingAdd(); break;
 
     // Outside programs and the end of the program.
-    case key::F10: case also::DosShell: arcrun::DosShell(); break;
-    case key::AltE: case also::Execute: arcrun::ExecuteDialog(); break;
+    case key::F10: case also::DosShell:
+      // The archive is named relative to a directory that is gone now.
+      if (DosShell()) Archive().EndPanel = true;
+      break;
+    case key::AltE: case also::Execute: ExecuteDialog(); break;
     case key::AltQ: Shutdown(true);
     case plain::CtrlQ: Shutdown(false);
     default: break;

@@ -4,7 +4,7 @@
 
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
-#include "arcpanel/runlink.h"
+#include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
@@ -226,7 +226,7 @@ void OpenArchive() {
   OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(12, 28, c.BlinkText, 0, "Loading " + name + "...");
   ListArchive(0);
-  if (arcrun::CommandRan()) {
+  if (Runs().CommandRan) {
     Program().PanelResult = ArchivePanel(0, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
                                          c.RowText, c.HighlightBar);
   }
@@ -258,7 +258,7 @@ void BuildArchive() {
   if (listed) {
     a.ArchiveCommandLine = CompressCommandLine();
     SaveScreen(SaveBuffers().Screen);
-    arcrun::RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
+    RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
     con::Window(1, 1, con::kColumns, con::kRows);
   } else {
     SaveScreen(SaveBuffers().Screen);

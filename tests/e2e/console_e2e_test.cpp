@@ -159,8 +159,13 @@ TEST(ConsoleEndToEnd, SmallTerminalGetsAMessageUntilItGrows) {
   o.rows = 20;
   PtyHarness t(o);
   ASSERT_TRUE(t.WaitForText("MOLVEK needs 80 x 25.", 5000)) << t.ScreenUtf8();
+  EXPECT_TRUE(t.WaitForText("This terminal: 60 x 20.", 1000));
+  t.Key("F2");  // held until the program can be seen
+  t.Resize(100, 24);
+  EXPECT_TRUE(t.WaitForText("This terminal: 100 x 24.", 3000)) << t.ScreenUtf8();
   t.Resize(80, 25);
   EXPECT_TRUE(t.WaitForText("(x ends)", 3000)) << t.ScreenUtf8();
+  EXPECT_TRUE(WaitForCode(t, "3C00"));
   t.Type("x");
   EXPECT_TRUE(t.WaitForExit(3000));
 }

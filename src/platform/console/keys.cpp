@@ -176,6 +176,7 @@ constexpr uint32_t kKittyKp0 = 57399, kKittyKpDecimal = 57409, kKittyKpEnter = 5
 
 // Internal held bits: the BIOS's own for left Shift, right Shift, and one
 // each for left and right Ctrl and Alt.
+constexpr uint8_t kShiftAltBit = 0x08;
 constexpr uint8_t kHeldRShift = 0x01, kHeldLShift = 0x02, kHeldLCtrl = 0x04, kHeldLAlt = 0x08,
                   kHeldRCtrl = 0x10, kHeldRAlt = 0x20;
 
@@ -453,6 +454,18 @@ void KeyDecoder::HandleKitty(std::string_view params) {
     }
     SyncHeld(mods);
     EmitShiftIfChanged(before);
+    // Alt with digits on the numeric pad enters a character code, given
+    // when Alt is let go (as the BIOS does it).
+    if (!(held_shift() & kShiftAltBit) && alt_digits_) {
+      if (alt_code_ != 0) EmitKey(alt_code_, 0);
+      alt_digits_ = false;
+      alt_code_ = 0;
+    }
+    if (press && (mods & kModAlt) && !(mods & kModCtrl) && code >= kKittyKp0 && code < kKittyKp0 + 10) {
+      alt_code_ = static_cast<uint8_t>(alt_code_ * 10 + (code - kKittyKp0));
+      alt_digits_ = true;
+      return;
+    }
   }
   if (modifier_key || !press) return;
 

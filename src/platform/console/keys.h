@@ -85,6 +85,8 @@ class KeyDecoder {
   int64_t since_ = 0;
   std::vector<KeyEvent> events_;
   uint8_t held_ = 0;  // internal bits, see keys.cpp
+  bool alt_digits_ = false;  // Alt with numeric-pad digits in progress
+  uint8_t alt_code_ = 0;
   bool kitty_answered_ = false;
   bool device_answered_ = false;
 };

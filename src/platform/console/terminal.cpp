@@ -350,6 +350,9 @@ bool TerminalBackend::ReadInput(int wait_ms) {
 }
 
 bool TerminalBackend::Deliver() {
+  // The program waits while the terminal is too small to show it: keys
+  // typed meanwhile are held until it has grown.
+  if (too_small_) return false;
   Machine& m = M();
   bool any = false;
   for (const KeyEvent& e : decoder_.TakeEvents()) {

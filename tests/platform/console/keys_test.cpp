@@ -223,6 +223,9 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       {"\x1b[57442;5u\x1b[57443;7u", {S(0x04), S(0x0C)}},
       {"\x1b[57441;2u\x1b[57447;2u\x1b[57441;2:3u", {S(0x02), S(0x03), S(0x01)}},
       {"\x1b[57449;3u\x1b[57449;1:3u", {S(0x08), S(0)}},
+      // Alt with 2, 0, 0 on the numeric pad gives 200 when Alt is let go.
+      {"\x1b[57443;3u\x1b[57401;3u\x1b[57401;3:3u\x1b[57399;3u\x1b[57399;3u\x1b[57443;1:3u",
+       {S(0x08), S(0), K(0x00C8)}},
   };
   for (const KittyCase& c : cases) {
     KeyDecoder d;

@@ -36,7 +36,8 @@ class ScriptedBackend final : public Backend {
   };
 
   // ---- the script ----
-  // A BIOS word (scan << 8 | char), e.g. 0x3B00 for F1, 0x011B for Esc.
+  // A BIOS word (scan << 8 | char), e.g. 0x3B00 for F1, 0x011B for Esc;
+  // 0x5200 (Ins) also flips the Insert toggle, as the key does.
   ScriptedBackend& Key(uint16_t word);
   ScriptedBackend& Keys(std::initializer_list<uint16_t> words);
   // Each byte as typed on a US keyboard (char with its scan code).

@@ -1,0 +1,269 @@
+// The listing reader over listings in molvek-arj's layout, the list run
+// through the interpreter and molvek-arj on real archives, and L.L.
+#include "arcpanel/listing.h"
+
+#include "arcpanel/arc_fixture.h"
+#include "exec/exec.h"
+#include "ui/strings.h"
+
+namespace molvek {
+namespace {
+
+using testing::ArcTest;
+using testing::EntryLine;
+using testing::Listing;
+using testing::NumberedEntries;
+using testing::ReadFile;
+using testing::TotalsLine;
+namespace fs = std::filesystem;
+
+class Reader : public ArcTest {
+ protected:
+  void Read(std::string_view text) {
+    WriteK(text);
+    ReadArchiveListing();
+  }
+  static std::string Row(int i) { return Files().RowLine[static_cast<size_t>(i)].str(); }
+  static std::string Name(int i) { return Files().RowName[static_cast<size_t>(i)].str(); }
+  static const ArchiveSummary& Summary() { return Archive().Summary; }
+};
+
+TEST_F(Reader, RowsHaveTheirColumns) {
+  Read(Listing({EntryLine("README", 1234567, 123456), EntryLine("A.B", 7, 5), EntryLine("GAME.EXE", 100, 60)}));
+  ASSERT_EQ(Archive().ListingFailed, 0);
+  ASSERT_EQ(Files().RowCount, 3);
+  EXPECT_EQ(Name(1), "README");
+  EXPECT_EQ(Row(1).substr(0, 13), " README      ");
+  EXPECT_EQ(Name(2), "A.B");
+  EXPECT_EQ(Row(2).substr(0, 13), " A        B  ");
+  EXPECT_EQ(Row(3).substr(0, 13), " GAME     EXE");
+  // Sizes: the last 9 and 7 characters of the listing's fields.
+  EXPECT_EQ(Row(1).substr(13, 9), "  1234567");
+  EXPECT_EQ(Row(1).substr(22, 7), " 123456");
+  const std::string r = Row(3);
+  ASSERT_EQ(r.size(), 74u);
+  EXPECT_EQ(r.substr(30, 5), "0.600");               // 31-35
+  EXPECT_EQ(r.substr(36, 17), "26-12-22 10:00:00");  // 37-53
+  EXPECT_EQ(r.substr(54, 8), "        ");            // 55-62, the CRC-32
+  EXPECT_EQ(r.substr(63, 4), "---A");                // 64-67
+  EXPECT_EQ(r.substr(67, 6), " B 1  ");              // 68-73
+  EXPECT_EQ(r.back(), ' ');
+  EXPECT_EQ(Files().RowTagged[1], 0);
+  EXPECT_EQ(Files().CurrentPage, 1);
+}
+
+TEST_F(Reader, FiveHundredEntriesFitAndOneMoreLineDoesNot) {
+  const std::string full = Listing(NumberedEntries(500));
+  ASSERT_EQ(std::count(full.begin(), full.end(), '\n'), 508);
+  Read(full);
+  EXPECT_EQ(Archive().ListingFailed, 0);
+  EXPECT_EQ(Files().RowCount, 500);
+  EXPECT_EQ(Name(500), "F500.TXT");
+  EXPECT_EQ(Summary().ArchiveFileCount, "500");
+
+  Read(full + "one line more\n");
+  EXPECT_EQ(Archive().ListingFailed, 1);
+  EXPECT_EQ(Files().RowCount, 1);
+  EXPECT_EQ(Row(1), " ARJ file contain more then 500 files !" + std::string(35, ' '));
+}
+
+TEST_F(Reader, EmptyArchive) {
+  Read(Listing({}, TotalsLine(0, 0, 0)));
+  EXPECT_EQ(Archive().ListingFailed, 0);
+  EXPECT_EQ(Files().RowCount, 0);
+  EXPECT_EQ(Summary().ArchiveFileCount, "0");
+  EXPECT_EQ(Summary().ArchiveUncompressedBytes, "0");
+}
+
+TEST_F(Reader, ErrorTextsOfTheFirstTenLinesLastMatchWins) {
+  struct Case {
+    std::vector<std::string> lines;
+    const char* message;  // nullptr: no error
+  } cases[] = {
+      {{"banner", "", "     0 file(s)"}, "No more files !"},
+      {{"banner", "", "Processing archive: X.ARJ", "X.ARJ is not an ARJ archive"}, "File is not an ARJ file !"},
+      {{"banner", "", "Can't find X.ARJ"}, "No more files !"},
+      {{"banner", "", "Can't read file or unexpected end of file"}, "Cannot read file or unexpected and of file!"},
+      {{"banner", "Out of memory"}, "Out of memory !"},
+      {{"cannot execute"}, "Out of memory !"},
+      {{"no avaiable memory"}, "Out of memory !"},
+      // Two texts: the later line wins; on one line the later test wins.
+      {{"Can't find X", "", "Can't read file or unexpected end of file"}, "Cannot read file or unexpected and of file!"},
+      {{"Can't read file or", "X is not an archive we can find"}, "No more files !"},
+      {{"l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "l10", "Can't find X"}, nullptr},
+      {{"Can't FIND X", "Is Not An"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string text;
+    for (const std::string& l : c.lines) text += l + "\r\n";
+    Read(text);
+    EXPECT_EQ(Archive().ListingFailed, c.message ? 1 : 0) << c.lines.back();
+    if (c.message) {
+      EXPECT_EQ(Row(1), c.message) << c.lines.back();
+    }
+    EXPECT_EQ(Files().RowCount, 0);
+  }
+}
+
+TEST_F(Reader, GarbleAndVolumeFlagsFollowTheLastLineWithTheLetter) {
+  struct Case {
+    std::vector<std::string> entries;
+    const char* encrypted;
+    const char* multi_volume;
+  } cases[] = {
+      {{EntryLine("A.TXT"), EntryLine("B.TXT")}, "NotEncrypted", "No"},
+      {{EntryLine("A.TXT", 1, 1, true), EntryLine("B.TXT")}, "Encrypted", "No"},
+      {{EntryLine("A.TXT", 1, 1, false, true)}, "NotEncrypted", "Yes"},
+      // GAME.EXE notes the G of its name, wherever the flag is.
+      {{EntryLine("A.TXT", 1, 1, true), EntryLine("GAME.EXE")}, "NotEncrypted", "No"},
+      {{EntryLine("GAME.EXE", 1, 1, true)}, "NotEncrypted", "No"},
+      {{EntryLine("GAME.EXE"), EntryLine("A.TXT", 1, 1, true)}, "Encrypted", "No"},
+      {{EntryLine("VIEW.TXT", 1, 1, false, true)}, "NotEncrypted", "No"},
+  };
+  for (const Case& c : cases) {
+    Read(Listing(c.entries));
+    EXPECT_EQ(Summary().ArchiveEncrypted, c.encrypted) << c.entries.back();
+    EXPECT_EQ(Summary().ArchiveMultiVolume, c.multi_volume) << c.entries.back();
+  }
+  Read(Listing({}));
+  EXPECT_EQ(Summary().ArchiveEncrypted, "");
+}
+
+TEST_F(Reader, SummaryFields) {
+  Read(Listing({EntryLine("A.TXT")}, TotalsLine(12, 1234567, 100)));
+  EXPECT_EQ(Summary().ArchiveDate, "2026-12-22");
+  EXPECT_EQ(Summary().ArchiveTime, "10:00:00");
+  EXPECT_EQ(Summary().ArchiveFileCount, "12");
+  EXPECT_EQ(Summary().ArchiveUncompressedBytes, "1,234,567");
+  EXPECT_EQ(Summary().ArchiveCompressedBytes, "100");
+  EXPECT_EQ(Summary().ArchiveRatio, "0.600");
+
+  // A damaged totals line: odd texts, a size that is not a number shows 0.
+  Read(Listing({EntryLine("A.TXT")}, "    1 files        abc"));
+  EXPECT_EQ(Summary().ArchiveUncompressedBytes, "0");
+  EXPECT_EQ(Summary().ArchiveCompressedBytes, "0");
+  // Totals past 2 GB keep their value.
+  Read(Listing({EntryLine("A.TXT")}, TotalsLine(1, 5000000000ull, 3000000000ull)));
+  EXPECT_EQ(Summary().ArchiveUncompressedBytes, "5,000,000,000");
+}
+
+TEST_F(Reader, AGarbledEntryLineIsStillARow) {
+  Read(Listing({"GARBAGE", EntryLine("OK.TXT")}));
+  ASSERT_EQ(Files().RowCount, 2);
+  EXPECT_EQ(Name(1), "GARBAGE");
+  EXPECT_EQ(Row(1), " GARBAGE      ");
+  EXPECT_EQ(Name(2), "OK.TXT");
+}
+
+TEST_F(Reader, ATagOfTheOldListingDoesNotSurvive) {
+  Read(Listing(NumberedEntries(3)));
+  Files().RowTagged[2] = 1;
+  Files().TaggedCount = 1;
+  Read(Listing(NumberedEntries(3)));
+  EXPECT_EQ(Files().RowTagged[2], 0);
+  EXPECT_EQ(Files().TaggedCount, 0);
+}
+
+TEST_F(Reader, MissingListingFailsWithAPlainMessage) {
+  Read(Listing(NumberedEntries(3)));
+  fs::remove(WorkDrive() / "k.l");
+  ReadArchiveListing();
+  EXPECT_EQ(Archive().ListingFailed, 1);
+  EXPECT_EQ(Files().RowCount, 0);
+  EXPECT_NE(Row(1).find("K.L"), std::string::npos) << Row(1);
+}
+
+TEST_F(Reader, TaggedListHoldsTheTaggedNamesInRowOrder) {
+  Read(Listing({EntryLine("ONE.TXT"), EntryLine("TWO.TXT"), EntryLine("THREE.TXT")}));
+  Files().RowTagged[2] = 1;
+  ASSERT_TRUE(WriteTaggedList());
+  EXPECT_EQ(ReadFile(WorkDrive() / "l.l"), "TWO.TXT\r\n");
+  Files().RowTagged[2] = 0;
+  ASSERT_TRUE(WriteTaggedList());
+  EXPECT_EQ(ReadFile(WorkDrive() / "l.l"), "");
+  Files().RowTagged[3] = Files().RowTagged[1] = 1;
+  ASSERT_TRUE(WriteTaggedList());
+  EXPECT_EQ(ReadFile(WorkDrive() / "l.l"), "ONE.TXT\r\nTHREE.TXT\r\n");
+}
+
+TEST_F(Reader, UnwritableTaggedListShowsTheErrorWindow) {
+  fs::create_directories(WorkDrive() / "l.l");  // L.L cannot be made
+  Keys().Key(0x1C0D);
+  EXPECT_FALSE(WriteTaggedList());
+  EXPECT_EQ(Keys().Pending(), 0u) << "the window waits for a key";
+  EXPECT_FALSE(testing::ScreenHas("[ERROR MESSAGE]")) << "the screen is restored";
+}
+
+// ---- the list run on real archives ---------------------------------------------
+
+class RealListing : public ArcTest {
+ protected:
+  void SetUp() override {
+    ArcTest::SetUp();
+    if (!testing::HaveArchiver()) GTEST_SKIP() << "molvek-arj or molvek-cmd is not built";
+  }
+  void List(const std::string& name) {
+    Archive().ArchiveNameStack[0] = name;
+    ListArchive(0);
+    ReadArchiveListing();
+  }
+};
+
+TEST_F(RealListing, EntriesOfARealArchive) {
+  testing::WriteFile(Work() / "readme.txt", "hello\n");
+  testing::WriteFile(Work() / "README", "x\n");
+  testing::WriteFile(Work() / "game.exe", std::string(1234567, 'g'));
+  testing::WriteFile(Work() / "a-very-long-filename-here.txt", "long\n");
+  ASSERT_TRUE(testing::RealArj(Work(), "a -y backup.arj readme.txt README game.exe a-very-long-filename-here.txt"));
+  List("BACKUP.ARJ");
+  ASSERT_EQ(Archive().ListingFailed, 0) << Files().RowLine[1].str();
+  ASSERT_EQ(Files().RowCount, 4);
+  EXPECT_EQ(Files().RowName[1], "README.TXT");
+  EXPECT_EQ(Files().RowName[2], "README");
+  EXPECT_EQ(Files().RowLine[2].str().substr(0, 13), " README      ");
+  EXPECT_EQ(Files().RowName[3], "GAME.EXE");
+  EXPECT_EQ(Files().RowLine[3].str().substr(13, 9), "  1234567");
+  EXPECT_EQ(Files().RowName[4].str().find('~') != std::string::npos, true) << Files().RowName[4].str();
+  EXPECT_EQ(Archive().Summary.ArchiveFileCount, "4");
+  EXPECT_EQ(Archive().Summary.ArchiveEncrypted, "NotEncrypted");
+  EXPECT_EQ(Archive().Summary.ArchiveMultiVolume, "No");
+  EXPECT_EQ(Archive().Summary.ArchiveUncompressedBytes, FormatThousands(6 + 2 + 1234567 + 5));
+  EXPECT_EQ(Archive().Summary.ArchiveDate.Length(), 10);
+}
+
+TEST_F(RealListing, GarbledArchive) {
+  testing::WriteFile(Work() / "secret.txt", "top secret\n");
+  ASSERT_TRUE(testing::RealArj(Work(), "a -y -gpassword g.arj secret.txt"));
+  List("G.ARJ");
+  ASSERT_EQ(Archive().ListingFailed, 0);
+  EXPECT_EQ(Archive().Summary.ArchiveEncrypted, "Encrypted");
+}
+
+TEST_F(RealListing, ErrorsOfTheArchiver) {
+  testing::WriteFile(Work() / "notarj.arj", "this is text");
+  List("NOTARJ.ARJ");
+  EXPECT_EQ(Archive().ListingFailed, 1);
+  EXPECT_EQ(Files().RowLine[1], "File is not an ARJ file !");
+  List("MISSING.ARJ");
+  EXPECT_EQ(Archive().ListingFailed, 1);
+  EXPECT_EQ(Files().RowLine[1], "No more files !");
+}
+
+TEST_F(RealListing, TheListRunKeepsTheScreenAndShowsItsBox) {
+  testing::WriteFile(Work() / "a.txt", "a\n");
+  ASSERT_TRUE(testing::RealArj(Work(), "a -y x.arj a.txt"));
+  Archive().ArchiveNameStack[0] = "X.ARJ";
+  testing::WriteFile(WorkDrive() / "k.l", "stale listing of another archive");
+  con::M().Cell(1, 12) = {'Q', 0x1E};
+  ListArchive(2);
+  EXPECT_EQ(con::M().Cell(1, 12).ch, 'Q');
+  EXPECT_FALSE(testing::ScreenHas("Loading")) << "the box is taken away";
+  EXPECT_EQ(Runs().CommandRan, 1);
+  ASSERT_FALSE(Keys().child_runs.empty());
+  EXPECT_FALSE(Keys().child_runs.back().screen_run);
+  const std::string listing = ReadFile(WorkDrive() / "k.l");
+  EXPECT_NE(listing.find("Processing archive: X.ARJ"), std::string::npos) << listing;
+}
+
+}  // namespace
+}  // namespace molvek

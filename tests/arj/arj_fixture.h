@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -42,7 +43,7 @@ inline void WriteFile(const fs::path& p, const std::string& text) {
 
 inline std::string BinPath(const std::string& name) { return std::string(MOLVEK_BIN_DIR) + "/" + name; }
 
-struct RunResult {
+struct ProcessResult {
   int status = -1;  // exit status, 128 + signal
   bool timed_out = false;
   std::string out;
@@ -51,6 +52,7 @@ struct RunResult {
 
 struct RunOptions {
   std::string input;           // standard input; empty: the null device
+  bool hold_input = false;     // standard input a pipe that stays open until the child ends
   fs::path cwd;                // empty: drive D:'s root
   fs::path stdout_file;        // standard output into this file instead of a pipe
   int timeout_seconds = 60;
@@ -62,6 +64,7 @@ struct RunOptions {
 class ArjMachine {
  public:
   ArjMachine() {
+    signal(SIGPIPE, SIG_IGN);  // a child that ends before reading all its input
     std::string tmpl = (fs::temp_directory_path() / "molvek-arj-test-XXXXXX").string();
     char* made = mkdtemp(tmpl.data());
     top_ = made ? fs::path(made) : fs::path();
@@ -98,9 +101,9 @@ class ArjMachine {
 
   // Runs a program with an argument list, or with a tail handed over the
   // way the interpreter hands it to the programs of this system.
-  RunResult Run(const std::string& program, const std::vector<std::string>& args,
+  ProcessResult Run(const std::string& program, const std::vector<std::string>& args,
                 const RunOptions& o = {}) const {
-    RunResult r;
+    ProcessResult r;
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC)) return r;
     int tail_fd = -1;
@@ -124,7 +127,7 @@ class ArjMachine {
     if (pid == 0) {
       setpgid(0, 0);
       if (chdir(cwd.c_str()) != 0) _exit(126);
-      if (o.input.empty()) {
+      if (o.input.empty() && !o.hold_input) {
         int n = open("/dev/null", O_RDONLY);
         dup2(n, 0);
       } else {
@@ -144,6 +147,7 @@ class ArjMachine {
     close(out[1]);
     close(err[1]);
     if (tail_fd >= 0) close(tail_fd);
+    std::atomic<bool> ended{false};
     std::thread feeder([&] {
       size_t done = 0;
       while (done < o.input.size()) {
@@ -151,6 +155,7 @@ class ArjMachine {
         if (n <= 0) break;
         done += static_cast<size_t>(n);
       }
+      while (o.hold_input && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       close(in[1]);
     });
     auto drain = [](int fd, std::string* into) {
@@ -175,6 +180,7 @@ class ArjMachine {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Whatever the child's children still hold open ends with them.
+    ended = true;
     kill(-pid, SIGKILL);
     feeder.join();
     o_reader.join();
@@ -184,14 +190,14 @@ class ArjMachine {
   }
 
   // "/C molvek-arj ARGS" through the interpreter.
-  RunResult Arj(const std::string& args, RunOptions o = {}) const {
+  ProcessResult Arj(const std::string& args, RunOptions o = {}) const {
     o.use_tail = true;
     o.tail = "/C molvek-arj " + args;
     return Run(BinPath("molvek-cmd"), {}, o);
   }
 
   // The real archiver, directly, for making archives to test with.
-  RunResult RealArj(const std::vector<std::string>& args, const fs::path& cwd = {}) const {
+  ProcessResult RealArj(const std::vector<std::string>& args, const fs::path& cwd = {}) const {
     RunOptions o;
     o.cwd = cwd;
     std::vector<std::string> a = args;

@@ -25,7 +25,7 @@ void MakeFile(const fs::path& p, const std::string& text, time_t t = kStamp) {
 
 // The listing as the program gets it: "l NAME > C:\K.L" through the interpreter.
 std::string ListingOf(const ArjMachine& m, const std::string& name, const std::string& switches = "") {
-  RunResult r = m.Arj("l " + switches + name + " > C:\\K.L");
+  ProcessResult r = m.Arj("l " + switches + name + " > C:\\K.L");
   EXPECT_FALSE(r.timed_out);
   for (const char* n : {"k.l", "K.L"})
     if (fs::exists(m.C() / n)) return ReadFile(m.C() / n);

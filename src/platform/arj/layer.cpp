@@ -34,17 +34,17 @@ const Translation kTranslations[] = {
     {"ARJ_SW could not change what a command line did",
      "-+ on every run, so a user's ARJ_SW is ignored", "ArjLayer.UserArjSwIsIgnored"},
     {"l printed its own column layout, one line per entry",
-     "l is built from the real v listing in the DOS layout", "ArjListing.GoldenArchive"},
+     "l is built from the real v listing in the DOS layout", "GoldenListing.GoldenArchive"},
     {"entry names were 8.3 names in capitals",
      "l shows the last part in capitals, or an alias made per stored directory",
-     "ArjListing.GoldenArchive"},
+     "GoldenListing.GoldenArchive"},
     {"*.* matched every name, with or without a dot",
-     "names are matched by the layer on DOS names and passed exactly", "ArjLayer.StarDotStarTakesNamesWithoutDot"},
+     "names are matched by the layer on DOS names and passed exactly", "ArjLayer.ExtractForms"},
     {"names were matched without regard to case; README. is README",
-     "capitals, aliases and list-file lines are mapped to the stored names", "ArjLayer.ListFileOfDosNamesExtracts"},
-    {"a bare name matched only that entry's name",
-     "stored paths are passed with -p, so another directory's entry is not taken",
-     "ArjLayer.ExtractHighlightedTakesOnlyThatEntry"},
+     "capitals, aliases and list-file lines are mapped to the stored names", "ArjLayer.ExtractForms"},
+    {"the names given selected exactly the entries with those DOS names",
+     "the selected stored paths are passed exactly (-p), so a bare name takes nothing more",
+     "ArjLayer.ExtractByAliasTakesOnlyThatEntry"},
     {"names beginning with -, ! or @ were names in list files",
      "they go to the real arj after -- or in its list file, never as switches or lists",
      "ArjLayer.NamesThatLookLikeSwitches"},
@@ -80,7 +80,8 @@ const Translation kTranslations[] = {
     {"e wrote each entry under the name the listing showed",
      "an entry shown under an alias is written under that alias", "ArjLayer.ViewEntryWithLongName"},
     {"a file taken out and stored back replaced its entry",
-     "a file taken out with e goes back to its stored path", "ArjLayer.EditedEntryGoesBackInPlace"},
+     "a file taken out with e goes back to its stored path, replacing the entry",
+     "ArjLayer.EditedEntryGoesBackInPlace"},
     {"a run redirected into a file could not ask anything",
      "the real arj gets the null device as input when the output is a file",
      "ArjLayer.RedirectedQuestionDoesNotHang"},
@@ -797,7 +798,8 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   bool everything = !refused && dotted.empty() && aliased.empty() && plain.size() == names_.paths.size();
   if (!plain.empty()) {
     std::vector<std::string> a = base(with_paths ? 'x' : 'e');
-    a.push_back("-p");
+    // -p without names would match "*" against whole paths, leaving out every subdirectory.
+    if (!everything) a.push_back("-p");
     a.push_back(archive);
     a.push_back(target_arg);
     if (everything || AppendNames(a, plain)) run(a);
@@ -1102,7 +1104,10 @@ int Layer::Add() {
   }
 
   auto switches = [&](bool keep_paths) {
-    std::vector<std::string> a = BaseArgs(command_);
+    // A file taken out with "e" replaces its entry even when the dates
+    // match (an update would skip it, and -d would still delete it).
+    char command = keep_paths && command_ != 'm' ? 'a' : command_;
+    std::vector<std::string> a = BaseArgs(command);
     if (!sw_.method.empty()) a.push_back("-" + sw_.method);
     if (sw_.delete_added) a.push_back("-d");
     if (!keep_paths && sw_.no_paths) a.push_back("-e");

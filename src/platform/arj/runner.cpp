@@ -193,7 +193,8 @@ RunResult RunRealArj(const RunSpec& spec) {
     } else {
       at = "@" + response.file;
     }
-    const char* argv[] = {"arj", at.c_str(), nullptr};
+    // -+ only keeps ARJ_SW out when it follows the response file on the command line.
+    const char* argv[] = {"arj", at.c_str(), "-+", nullptr};
     execv(arj.c_str(), const_cast<char* const*>(argv));
     _exit(127);
   }

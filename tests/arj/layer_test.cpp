@@ -1,0 +1,592 @@
+// Every archiver command line form the program builds, run through
+// molvek-cmd and molvek-arj on the real arj, checked by its effect on disk.
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cctype>
+#include <atomic>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "arj/arj_fixture.h"
+#include "platform/arj/listing.h"
+#include "platform/dos/names.h"
+
+namespace molvek::arj::testing {
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ArjLayer : public ::testing::Test {
+ protected:
+  fs::path D(const std::string& rel = "") const { return rel.empty() ? m_.D() : m_.D() / rel; }
+  fs::path C(const std::string& rel = "") const { return rel.empty() ? m_.C() : m_.C() / rel; }
+
+  void File(const fs::path& p, const std::string& text) const { WriteFile(p, text); }
+
+  // An archive made by the real arj from files below `cwd` (D: when empty).
+  void Archive(const std::string& archive, const Names& files, const fs::path& cwd = {},
+               const Names& switches = {}) const {
+    Names args = {"a", "-y", "-i"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    args.push_back(archive);
+    args.insert(args.end(), files.begin(), files.end());
+    ProcessResult r = m_.RealArj(args, cwd);
+    ASSERT_EQ(r.status, 0) << r.out;
+  }
+
+  // The stored paths, in archive order, as the real arj lists them.
+  Names Stored(const fs::path& archive) const {
+    ProcessResult r = m_.RealArj({"v", "-y", "-ja1", archive.string()});
+    Names out;
+    for (const auto& v : ParseVerboseListing(r.out).volumes)
+      for (const auto& e : v.entries) out.push_back(e.path);
+    return out;
+  }
+
+  // The bytes of a stored entry, taken out by the real arj.
+  std::string Content(const fs::path& archive, const std::string& path, const std::string& pw = "") const {
+    fs::path out = m_.tmp() / "content";
+    fs::remove(out);
+    Names args = {"e", "-y", "-i", "-p", "-jw" + out.string()};
+    if (!pw.empty()) args.push_back("-g" + pw);
+    args.push_back(archive.string());
+    args.push_back(path);
+    m_.RealArj(args);
+    return fs::exists(out) ? ReadFile(out) : "<missing>";
+  }
+
+  ProcessResult Arj(const std::string& args, const std::string& input = "", const fs::path& cwd = {},
+                Names env = {}) const {
+    RunOptions o;
+    o.input = input;
+    o.cwd = cwd;
+    o.extra_env = std::move(env);
+    ProcessResult r = m_.Arj(args, o);
+    EXPECT_FALSE(r.timed_out) << args;
+    return r;
+  }
+
+  // The usual archive X.ARJ in D:\ and its files in D:\SRC.
+  void UsualArchive() {
+    File(D("src/readme.txt"), "hello\n");
+    File(D("src/README"), "R\n");
+    File(D("src/sub/inner.txt"), "inner\n");
+    File(D("src/a-very-long-filename-here.txt"), "long\n");
+    Archive("../x.arj", {"readme.txt", "README", "sub/inner.txt", "a-very-long-filename-here.txt"}, D("src"));
+  }
+
+  ArjMachine m_;
+};
+
+bool Has(const Names& v, const std::string& s) { return std::find(v.begin(), v.end(), s) != v.end(); }
+
+// ---- extraction (x) -------------------------------------------------------------------
+
+TEST_F(ArjLayer, ExtractForms) {
+  UsualArchive();
+  fs::create_directory(D("OUT"));
+  struct Case {
+    std::string args;
+    std::string list;
+    Names present, absent;
+  };
+  const Case cases[] = {
+      {"x -v -i1 -y X.ARJ D:\\OUT README.TXT", "", {"readme.txt"}, {"README", "sub/inner.txt"}},
+      {"x -v -i1 -y X.ARJ D:\\OUT  *.*", "",
+       {"readme.txt", "README", "sub/inner.txt", "a-very-long-filename-here.txt"}, {}},
+      {"x -v -i1 -y X.ARJ D:\\OUT !C:\\L.L", "INNER.TXT\r\nREADME.\r\nA-VERY~1.TXT\r\n",
+       {"sub/inner.txt", "README", "a-very-long-filename-here.txt"}, {"readme.txt"}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(D("OUT"));
+    fs::create_directory(D("OUT"));
+    if (!c.list.empty()) File(C("l.l"), c.list);
+    ProcessResult r = Arj(c.args);
+    for (const auto& p : c.present) EXPECT_TRUE(fs::exists(D("OUT") / p)) << c.args << " " << p << "\n" << r.out;
+    for (const auto& p : c.absent) EXPECT_FALSE(fs::exists(D("OUT") / p)) << c.args << " " << p;
+  }
+  EXPECT_EQ(ReadFile(D("OUT/README")), "R\n");
+}
+
+TEST_F(ArjLayer, ExtractByAliasTakesOnlyThatEntry) {
+  File(D("src/README.TXT"), "upper\n");
+  File(D("src/readme.txt"), "lower\n");
+  File(D("src/sub/readme.txt"), "in sub\n");
+  Archive("../x.arj", {"README.TXT", "readme.txt", "sub/readme.txt"}, D("src"));
+  fs::create_directory(D("OUT"));
+  Arj("x -v -i1 -y X.ARJ D:\\OUT README~1.TXT");
+  EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "lower\n");
+  EXPECT_FALSE(fs::exists(D("OUT/README.TXT")));
+  EXPECT_FALSE(fs::exists(D("OUT/sub")));
+}
+
+TEST_F(ArjLayer, MissingTargetDirectoryIsMade) {
+  UsualArchive();
+  Arj("x -v -i1 -y X.ARJ D:\\NEW\\DEEP  *.*");
+  EXPECT_EQ(ReadFile(D("new/deep/sub/inner.txt")), "inner\n");
+  // Without -y the question is the user's, as it was.
+  ProcessResult r = Arj("x -v -i1 X.ARJ D:\\NEW2 README.TXT", "y\n");
+  EXPECT_EQ(ReadFile(D("new2/readme.txt")), "hello\n") << r.out;
+  EXPECT_FALSE(fs::exists(D("readme.txt")));
+}
+
+TEST_F(ArjLayer, OverwriteAsksWithoutY) {
+  UsualArchive();
+  File(D("OUT/readme.txt"), "old\n");
+  Arj("x -v -i1 X.ARJ D:\\OUT README.TXT", "n\nn\n");
+  EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "old\n");
+  Arj("x -v -i1 X.ARJ D:\\OUT README.TXT", "y\n");
+  EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "hello\n");
+  File(D("OUT/readme.txt"), "old\n");
+  Arj("x -v -i1 -y X.ARJ D:\\OUT README.TXT");
+  EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "hello\n");
+}
+
+TEST_F(ArjLayer, RedirectedQuestionDoesNotHang) {
+  UsualArchive();
+  File(D("OUT/readme.txt"), "old\n");
+  RunOptions o;
+  o.hold_input = true;  // an input that would never answer
+  o.timeout_seconds = 20;
+  ProcessResult r = m_.Arj("x -v -i1 X.ARJ D:\\OUT README.TXT > C:\\T.L", o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "old\n");
+}
+
+TEST_F(ArjLayer, RemovePaths) {
+  UsualArchive();
+  Arj("r  X.ARJ D:\\  *.* ");
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "inner.txt"));
+  EXPECT_FALSE(Has(Stored(D("x.arj")), "sub/inner.txt"));
+}
+
+// ---- maintenance (d n c v t p s w i) -----------------------------------------------------
+
+TEST_F(ArjLayer, DeleteForms) {
+  UsualArchive();
+  Arj("d X.ARJ README.TXT");
+  EXPECT_EQ(Stored(D("x.arj")), (Names{"README", "sub/inner.txt", "a-very-long-filename-here.txt"}));
+  File(C("l.l"), "INNER.TXT\r\nA-VERY~1.TXT\r\n");
+  Arj("d X.ARJ !C:\\L.L");
+  EXPECT_EQ(Stored(D("x.arj")), Names{"README"});
+}
+
+TEST_F(ArjLayer, RenameTakesTheNewNameFromTheUser) {
+  UsualArchive();
+  Arj("n X.ARJ README.TXT", "renamed.txt\n");
+  Names s = Stored(D("x.arj"));
+  EXPECT_TRUE(Has(s, "renamed.txt"));
+  EXPECT_FALSE(Has(s, "readme.txt"));
+}
+
+TEST_F(ArjLayer, CommentIsStoredAndShown) {
+  UsualArchive();
+  // The archive's comment first (an empty line keeps it), then the entry's.
+  ProcessResult r = Arj("c -v -y -i1 X.ARJ D:\\ README.TXT", "\nA comment for readme\n\n");
+  Arj("v -v -y -i1 X.ARJ > C:\\COMMENT.LST");
+  std::string shown = ReadFile(C("comment.lst"));
+  EXPECT_NE(shown.find("A comment for readme"), std::string::npos) << r.out << shown;
+}
+
+TEST_F(ArjLayer, TestPassesAndReportsDamage) {
+  UsualArchive();
+  ProcessResult ok = Arj("t -v -y -i1 X.ARJ");
+  EXPECT_EQ(ok.status, 0) << ok.out;
+  EXPECT_NE(ok.out.find("OK"), std::string::npos);
+  // One byte of stored data changed.
+  std::string data = ReadFile(D("x.arj"));
+  size_t at = data.find("hello");
+  ASSERT_NE(at, std::string::npos);
+  data[at] = 'J';
+  File(D("bad.arj"), data);
+  ProcessResult bad = Arj("t -v -y -i1 BAD.ARJ");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_NE(bad.out.find("CRC error"), std::string::npos) << bad.out;
+}
+
+TEST_F(ArjLayer, PrintSendsBytesToSpooler) {
+  UsualArchive();
+  fs::create_symlink(BinPath("arj_fake_spooler"), m_.bin() / "lp");
+  Names env = {"ARJ_SPOOL_OUT=" + (m_.tmp() / "spooled").string()};
+  struct Case {
+    std::string args, list, bytes;
+  };
+  const Case cases[] = {
+      {"p  X.ARJ D:\\ README.TXT > LPT1", "", "hello\n"},
+      {"p  X.ARJ D:\\ !C:\\L.L > LPT1", "INNER.TXT\r\nREADME\r\n", "R\ninner\n"},
+      {"p  X.ARJ D:\\  *.*  > LPT1", "", "hello\nR\ninner\nlong\n"},
+  };
+  for (const Case& c : cases) {
+    if (!c.list.empty()) File(C("l.l"), c.list);
+    fs::remove(m_.tmp() / "spooled");
+    ProcessResult r = Arj(c.args, "", {}, env);
+    EXPECT_EQ(ReadFile(m_.tmp() / "spooled"), c.bytes) << c.args << "\n" << r.out << r.err;
+  }
+}
+
+TEST_F(ArjLayer, ShowAndSearchAskTheUser) {
+  UsualArchive();
+  ProcessResult s = Arj("s  X.ARJ D:\\ README.TXT", "y\n");
+  EXPECT_NE(s.out.find("hello"), std::string::npos) << s.out;
+  ProcessResult w = Arj("w  X.ARJ D:\\  *.* ", "y\n0\ninner\n\n");
+  EXPECT_NE(w.out.find("occurrence"), std::string::npos) << w.out;
+  ProcessResult i = Arj("i ");
+  EXPECT_NE(i.out.find("OK"), std::string::npos) << i.out;
+}
+
+TEST_F(ArjLayer, ListOfArchiveIntoFile) {
+  UsualArchive();
+  Arj("l -v -y X.ARJ > D:\\X.LST");
+  std::string text = ReadFile(D("x.lst"));
+  EXPECT_NE(text.find("A-VERY~1.TXT "), std::string::npos) << text;
+  EXPECT_NE(text.find("    4 files"), std::string::npos) << text;
+}
+
+// ---- add, move, update, freshen -------------------------------------------------------------
+
+TEST_F(ArjLayer, AddFamilyFromTheArchivePanel) {
+  UsualArchive();
+  File(D("src/new.txt"), "new\n");
+  File(C("l.l"), "NEW.TXT\r\n");
+  Arj("a -i1 -va -e -m1 D:\\X.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "new.txt"));
+
+  File(D("src/more.txt"), "more\n");
+  File(D("src/moved.txt"), "moved\n");
+  File(C("l.l"), "MOVED.TXT\r\n");
+  Arj("m -i1 -va -e -m1 D:\\X.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "moved.txt"));
+  EXPECT_FALSE(fs::exists(D("src/moved.txt")));
+
+  // Update all: the changed file is updated in place.
+  File(D("src/readme.txt"), "changed\n");
+  struct timeval later[2] = {{time(nullptr) + 100, 0}, {time(nullptr) + 100, 0}};
+  utimes(D("src/readme.txt").c_str(), later);
+  Arj("u -i1 -va -e -m1 D:\\X.ARJ *.*", "", D("src"));
+  EXPECT_EQ(Content(D("x.arj"), "readme.txt"), "changed\n");
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "more.txt"));
+}
+
+TEST_F(ArjLayer, FreshenKeepsTheEntry) {
+  UsualArchive();
+  File(D("src/readme.txt"), "fresher\n");
+  struct timeval later[2] = {{time(nullptr) + 100, 0}, {time(nullptr) + 100, 0}};
+  utimes(D("src/readme.txt").c_str(), later);
+  File(D("src/other.txt"), "not in the archive\n");
+  File(C("l.l"), "README.TXT\r\nOTHER.TXT\r\n");
+  Arj("f -i1 -va -e -m1 D:\\X.ARJ !C:\\L.L", "", D("src"));
+  Names s = Stored(D("x.arj"));
+  EXPECT_TRUE(Has(s, "readme.txt"));
+  EXPECT_FALSE(Has(s, "other.txt"));
+  EXPECT_EQ(Content(D("x.arj"), "readme.txt"), "fresher\n");
+  Arj("f -i1 -va -e -m1 D:\\X.ARJ *.*", "", D("src"));
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "readme.txt"));
+}
+
+TEST_F(ArjLayer, AddFromListOfDosNames) {
+  File(D("src/a-very-long-filename-here.txt"), "long\n");
+  File(D("src/readme.txt"), "hello\n");
+  File(D("src/noext"), "no dot\n");
+  File(C("l.l"), "A-VERY~1.TXT\r\nREADME.TXT\r\nNOEXT\r\n");
+  ProcessResult r = Arj("A -m1 -i1 -va D:\\ARCH\\NEW.ARJ !C:\\L.L", "", D("src"));
+  fs::create_directory(D("arch"));
+  r = Arj("A -m1 -i1 -va D:\\ARCH\\NEW.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_EQ(Stored(D("arch/new.arj")), (Names{"a-very-long-filename-here.txt", "readme.txt", "noext"})) << r.out;
+}
+
+TEST_F(ArjLayer, AddWithVaAsksNothing) {
+  File(D("src/readme.txt"), "hello\n");
+  File(C("l.l"), "README.TXT\r\n");
+  // The null device as input: a free-space question would end the run with nothing made.
+  ProcessResult r = Arj("A -m1 -i1 -va D:\\NEW.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_EQ(Stored(D("new.arj")), Names{"readme.txt"}) << r.out;
+  EXPECT_EQ(r.out.find("free disk space"), std::string::npos);
+}
+
+TEST_F(ArjLayer, CompressWithSubdirectoriesAndMove) {
+  File(D("src/readme.txt"), "hello\n");
+  File(D("src/noext"), "no dot\n");
+  File(D("src/sub/inner.txt"), "inner\n");
+  File(C("l.l"), "*.*\r\n");
+  Arj("A -m1 -i1 -va -r D:\\ALL.ARJ !C:\\L.L", "", D("src"));
+  Names s = Stored(D("all.arj"));
+  std::sort(s.begin(), s.end());
+  EXPECT_EQ(s, (Names{"noext", "readme.txt", "sub/inner.txt"}));
+  Arj("M -m1 -i1 -va D:\\MOVED.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_FALSE(fs::exists(D("src/readme.txt")));
+  EXPECT_FALSE(fs::exists(D("src/noext")));
+  EXPECT_TRUE(fs::exists(D("src/sub/inner.txt")));
+}
+
+TEST_F(ArjLayer, VolumesNoLargerThanAsked) {
+  std::string random;
+  uint32_t x = 99;
+  for (int i = 0; i < 250000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("src/big.bin"), random);
+  File(C("l.l"), "BIG.BIN\r\n");
+  // Between volumes the question is the user's, as it was.
+  ProcessResult r = Arj("A -m1 -i1 -e -e1 -v100000  D:\\VOL.ARJ !C:\\L.L", "y\ny\ny\ny\n", D("src"));
+  ASSERT_TRUE(fs::exists(D("vol.arj"))) << r.out;
+  ASSERT_TRUE(fs::exists(D("vol.a02"))) << r.out;
+  for (const char* v : {"vol.arj", "vol.a01", "vol.a02"}) EXPECT_LE(fs::file_size(D(v)), 100000u) << v;
+  fs::create_directory(D("OUT"));
+  Arj("x -v -i1 -y VOL.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(ReadFile(D("OUT/big.bin")), random);
+  // A volume set of 360 KB diskettes.
+  random += random;
+  File(D("src/big.bin"), random);
+  r = Arj("A -m1 -i1 -v360 D:\\DISK.ARJ !C:\\L.L", "y\ny\n", D("src"));
+  ASSERT_TRUE(fs::exists(D("disk.a01"))) << r.out;
+  EXPECT_LE(fs::file_size(D("disk.arj")), 362000u);
+}
+
+TEST_F(ArjLayer, HiddenFilesAreNotAdded) {
+  File(D("src/seen.txt"), "seen\n");
+  File(D("src/.hidden"), "hidden\n");
+  File(D("src/sub/.hid2"), "hidden too\n");
+  File(D("src/.hdir/x.txt"), "in a hidden directory\n");
+  File(C("l.l"), "*.*\r\n");
+  ProcessResult r = Arj("A -m1 -i1 -va -r D:\\H.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_EQ(Stored(D("h.arj")), Names{"seen.txt"}) << r.out;
+}
+
+TEST_F(ArjLayer, HugeFilesAreRefused) {
+  File(D("src/small.txt"), "small\n");
+  {
+    std::ofstream(D("src/huge.bin")).close();
+    fs::resize_file(D("src/huge.bin"), 4294967296ull + 10);
+  }
+  ProcessResult r = Arj("a -i1 -va -e -m1 D:\\X.ARJ *.*", "", D("src"));
+  EXPECT_NE(r.out.find("huge.bin"), std::string::npos) << r.out;
+  EXPECT_EQ(Stored(D("x.arj")), Names{"small.txt"});
+}
+
+TEST_F(ArjLayer, NamesThatLookLikeSwitches) {
+  File(D("src/-dash.txt"), "dash\n");
+  File(D("src/!bang.txt"), "bang\n");
+  File(D("src/@at.txt"), "at\n");
+  File(C("l.l"), "-DASH.TXT\r\n!BANG.TXT\r\n@AT.TXT\r\n");
+  Arj("a -i1 -va -e -m1 D:\\W.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_EQ(Stored(D("w.arj")), (Names{"-dash.txt", "!bang.txt", "@at.txt"}));
+  fs::create_directory(D("OUT"));
+  for (const char* n : {"-DASH.TXT", "!BANG.TXT", "@AT.TXT"})
+    Arj(std::string("x -v -i1 -y W.ARJ D:\\OUT ") + n);
+  EXPECT_EQ(ReadFile(D("OUT/-dash.txt")), "dash\n");
+  EXPECT_EQ(ReadFile(D("OUT/!bang.txt")), "bang\n");
+  EXPECT_EQ(ReadFile(D("OUT/@at.txt")), "at\n");
+}
+
+// ---- the directory panel's archive operations -----------------------------------------------
+
+TEST_F(ArjLayer, SelfExtractorBesideArchive) {
+  UsualArchive();
+  std::string before = ReadFile(D("x.arj"));
+  Arj("f -je -y X.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("x.arj")), before);
+  ASSERT_TRUE(fs::exists(D("x.exe")));
+  EXPECT_EQ(ReadFile(D("x.exe")).substr(0, 4), "\x7f" "ELF");
+  EXPECT_TRUE((fs::status(D("x.exe")).permissions() & fs::perms::owner_exec) != fs::perms::none);
+}
+
+TEST_F(ArjLayer, JoinAndOrder) {
+  UsualArchive();
+  File(D("src2/second.txt"), "second\n");
+  Archive("../y.arj", {"second.txt"}, D("src2"));
+  Arj("j X.ARJ Y.ARJ > C:\\T.L");
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "second.txt"));
+  EXPECT_TRUE(fs::exists(D("y.arj")));
+  // The sorted names, as the sort writes them (README comes back as "README.").
+  File(C("l.l"), "SECOND.TXT\r\nREADME.\r\nA-VERY~1.TXT\r\nINNER.TXT\r\nREADME.TXT\r\n");
+  Arj("o  -y X.ARJ !C:\\L.L > C:\\T.L");
+  EXPECT_EQ(Stored(D("x.arj")), (Names{"second.txt", "README", "a-very-long-filename-here.txt",
+                                       "sub/inner.txt", "readme.txt"}));
+}
+
+// ---- taking entries out for view, edit, run, virus check; nested archives --------------------
+
+TEST_F(ArjLayer, ViewEntryWithLongName) {
+  File(D("src/report-2023-01.txt"), "january\n");
+  File(D("src/report-2023-02.txt"), "february\n");
+  Archive("../x.arj", {"report-2023-01.txt", "report-2023-02.txt"}, D("src"));
+  fs::create_directories(C("t$$"));
+  // The second one shows as REPORT~2.TXT; the program looks for C:\T$$\REPORT~2.TXT.
+  Arj("e -i1 -y  D:\\X.ARJ C:\\T$$ REPORT~2.TXT");
+  EXPECT_EQ(ReadFile(C("t$$/report~2.txt")), "february\n");
+  EXPECT_FALSE(fs::exists(C("t$$/report~1.txt")));
+}
+
+TEST_F(ArjLayer, EditedEntryGoesBackInPlace) {
+  UsualArchive();
+  fs::create_directories(C("t$$"));
+  for (const char* name : {"A-VERY~1.TXT", "INNER.TXT"}) {
+    Arj(std::string("e -i1 -y  D:\\X.ARJ C:\\T$$ ") + name);
+    fs::path f = C("t$$") / dos::LowerAscii(name);
+    ASSERT_TRUE(fs::exists(f)) << name;
+    File(f, std::string("edited ") + name + "\n");
+    Arj(std::string("m -i1 -y -e D:\\X.ARJ C:\\T$$\\") + name);
+    EXPECT_FALSE(fs::exists(f)) << name;
+  }
+  EXPECT_EQ(Stored(D("x.arj")).size(), 4u);
+  EXPECT_EQ(Content(D("x.arj"), "a-very-long-filename-here.txt"), "edited A-VERY~1.TXT\n");
+  EXPECT_EQ(Content(D("x.arj"), "sub/inner.txt"), "edited INNER.TXT\n");
+}
+
+TEST_F(ArjLayer, NestedArchiveOpensAndGoesBack) {
+  File(D("in/one.txt"), "one\n");
+  Archive("../inner-archive.arj", {"one.txt"}, D("in"));
+  fs::create_directories(D("pack/sub"));
+  fs::rename(D("inner-archive.arj"), D("pack/sub/inner-archive.arj"));
+  File(D("pack/top.txt"), "top\n");
+  Archive("../outer.arj", {"top.txt", "sub/inner-archive.arj"}, D("pack"));
+  Arj("e OUTER.ARJ INNER-~1.ARJ > C:\\K.L");
+  ASSERT_TRUE(fs::exists(D("inner-~1.arj")));
+  File(D("in/two.txt"), "two\n");
+  ASSERT_EQ(m_.RealArj({"a", "-y", "-i", D("inner-~1.arj").string(), "two.txt"}, D("in")).status, 0);
+  Arj("u -e -d -y OUTER.ARJ INNER-~1.ARJ > C:\\K.L");
+  EXPECT_FALSE(fs::exists(D("inner-~1.arj")));
+  EXPECT_EQ(Stored(D("outer.arj")), (Names{"top.txt", "sub/inner-archive.arj"}));
+  fs::create_directory(D("check"));
+  m_.RealArj({"x", "-y", "-i", D("outer.arj").string(), D("check").string() + "/"});
+  EXPECT_EQ(Stored(D("check/sub/inner-archive.arj")), (Names{"one.txt", "two.txt"}));
+}
+
+TEST_F(ArjLayer, VirusCheckTakesPrograms) {
+  File(D("src/game.exe"), "MZ game\n");
+  File(D("src/tool.com"), "tool\n");
+  File(D("src/readme.txt"), "text\n");
+  Archive("../x.arj", {"game.exe", "tool.com", "readme.txt"}, D("src"));
+  fs::create_directories(C("t$$"));
+  Arj("e -i1 -y  -y D:\\X.ARJ C:\\T$$ *.exe *.com *.ovl");
+  EXPECT_TRUE(fs::exists(C("t$$/game.exe")));
+  EXPECT_TRUE(fs::exists(C("t$$/tool.com")));
+  EXPECT_FALSE(fs::exists(C("t$$/readme.txt")));
+}
+
+TEST_F(ArjLayer, ViewEntryOfMultiVolumeArchive) {
+  std::string random;
+  uint32_t x = 5;
+  for (int i = 0; i < 150000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("src/big.bin"), random);
+  Archive("../mv.arj", {"big.bin"}, D("src"), {"-v50K"});
+  ASSERT_TRUE(fs::exists(D("mv.a02")));
+  fs::create_directories(C("t$$"));
+  Arj("e -i1 -y  D:\\MV.ARJ C:\\T$$ BIG.BIN");
+  EXPECT_EQ(ReadFile(C("t$$/big.bin")), random);
+}
+
+// ---- the real archiver's faults, kept away -------------------------------------------------
+
+TEST_F(ArjLayer, HostileArchiveStaysInTarget) {
+  File(D("src/aaaaaaaaaa/x.txt"), "escaped\n");
+  File(D("src/bbbbbb"), "absolute\n");
+  File(D("src/good.txt"), "good\n");
+  Archive("../honest.arj", {"aaaaaaaaaa/x.txt", "bbbbbb", "good.txt"}, D("src"));
+  ProcessResult c = m_.Run("/usr/bin/python3",
+                       {std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py", D("honest.arj").string(),
+                        D("evil.arj").string(), "aaaaaaaaaa/x.txt=a/../../../x.txt", "bbbbbb=/tmp/b"});
+  ASSERT_EQ(c.status, 0) << c.out << c.err;
+  fs::create_directories(D("dst/1/2"));
+  ProcessResult r = Arj("x -v -i1 -y EVIL.ARJ D:\\DST\\1\\2  *.*");
+  EXPECT_EQ(ReadFile(D("dst/1/2/good.txt")), "good\n");
+  EXPECT_FALSE(fs::exists(D("dst/x.txt")));
+  EXPECT_FALSE(fs::exists(D("dst/1/x.txt")));
+  EXPECT_FALSE(fs::exists(D("x.txt")));
+  EXPECT_FALSE(fs::exists(D("dst/1/2/tmp/b")));
+  EXPECT_NE(r.out.find("a/../../../x.txt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/tmp/b"), std::string::npos) << r.out;
+}
+
+TEST_F(ArjLayer, DotEntryIsExtracted) {
+  File(D("src/dsub/.conf"), "config\n");
+  File(D("src/plain.txt"), "plain\n");
+  Archive("../dot.arj", {"dsub/.conf", "plain.txt"}, D("src"), {"-e"});
+  ASSERT_TRUE(Has(Stored(D("dot.arj")), ".conf"));
+  fs::create_directory(D("OUT"));
+  ProcessResult r = Arj("x -v -i1 -y DOT.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(ReadFile(D("OUT/.conf")), "config\n") << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/plain.txt")), "plain\n");
+}
+
+TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
+  std::string numbers;
+  for (int i = 0; i < 20000; ++i) numbers += std::to_string(i * 7919 % 100003) + "\n";
+  File(D("src/first.txt"), std::string(60000, 'a'));
+  File(D("src/numbers.txt"), numbers);
+  Archive("../whole.arj", {"first.txt", "numbers.txt"}, D("src"));
+  File(D("trunc.arj"), ReadFile(D("whole.arj")).substr(0, 20000));
+  fs::create_directory(D("OUT"));
+  ProcessResult r = Arj("x -v -i1 -y TRUNC.ARJ D:\\OUT  *.*");
+  EXPECT_NE(r.out.find("crashed"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(D("OUT/numbers.txt")));
+  EXPECT_EQ(ReadFile(D("OUT/first.txt")), std::string(60000, 'a'));
+}
+
+TEST_F(ArjLayer, ArchiveWithoutExtension) {
+  UsualArchive();
+  fs::rename(D("x.arj"), D("noext"));
+  ProcessResult r = Arj("l NOEXT");
+  EXPECT_NE(r.out.find("A-VERY~1.TXT"), std::string::npos) << r.out;
+  fs::create_directory(D("OUT"));
+  Arj("x -v -i1 -y NOEXT D:\\OUT README.TXT");
+  EXPECT_TRUE(fs::exists(D("OUT/readme.txt")));
+}
+
+TEST_F(ArjLayer, UserArjSwIsIgnored) {
+  UsualArchive();
+  ProcessResult r = Arj("l X.ARJ", "", {}, {"ARJ_SW=-jv -gLEAKED"});
+  EXPECT_NE(r.out.find("A-VERY~1.TXT"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("LEAKED"), std::string::npos);
+}
+
+TEST_F(ArjLayer, WildcardEntryNamesAreRefused) {
+  File(D("src/a*b.txt"), "star\n");
+  Archive("../w.arj", {"a*b.txt"}, D("src"));
+  File(D("src/axb.txt"), "other\n");
+  Archive("../w.arj", {"axb.txt"}, D("src"));
+  ASSERT_EQ(Stored(D("w.arj")), (Names{"a*b.txt", "axb.txt"}));
+  std::string listing = Arj("l W.ARJ").out;
+  size_t at = listing.find("A_B");
+  ASSERT_NE(at, std::string::npos) << listing;
+  std::string alias = listing.substr(at, listing.find(' ', at) - at);
+  Arj("d W.ARJ " + alias);
+  EXPECT_EQ(Stored(D("w.arj")), (Names{"a*b.txt", "axb.txt"}));
+}
+
+TEST_F(ArjLayer, PasswordIsOnNoCommandLine) {
+  std::string big;
+  for (int i = 0; i < 400000; ++i) big += std::to_string(i * 31 % 997) + " words\n";
+  File(D("src/big.txt"), big);
+  File(C("l.l"), "BIG.TXT\r\n");
+  const std::string pw = "SECRET*************";
+  std::atomic<bool> done{false}, seen_arj{false}, leaked{false};
+  std::thread poller([&] {
+    while (!done) {
+      for (const auto& p : fs::directory_iterator("/proc")) {
+        std::string name = p.path().filename().string();
+        if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+        std::string cmdline = ReadFile(p.path() / "cmdline");
+        if (cmdline.find("SECRET") != std::string::npos) leaked = true;
+        if (cmdline.find("@/proc/self/fd/") != std::string::npos) seen_arj = true;
+      }
+    }
+  });
+  ProcessResult a = Arj("A -m1 -i1 -va -g" + pw + " D:\\G.ARJ !C:\\L.L", "", D("src"));
+  fs::create_directory(D("OUT"));
+  ProcessResult x = Arj("x -v -i1 -g" + pw + " -y G.ARJ D:\\OUT  *.*");
+  done = true;
+  poller.join();
+  EXPECT_TRUE(seen_arj);
+  EXPECT_FALSE(leaked);
+  EXPECT_EQ(ReadFile(D("OUT/big.txt")), big);
+  for (const ProcessResult* r : {&a, &x}) EXPECT_EQ((r->out + r->err).find("SECRET"), std::string::npos);
+  // Garbled indeed: without the password nothing comes out.
+  fs::remove_all(D("OUT"));
+  fs::create_directory(D("OUT"));
+  Arj("x -v -i1 -y G.ARJ D:\\OUT  *.*");
+  EXPECT_FALSE(fs::exists(D("OUT/big.txt")));
+}
+
+}  // namespace
+}  // namespace molvek::arj::testing

@@ -1,0 +1,99 @@
+// Running the real arj: the watchdog for runs that spin, the private response.
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "arj/arj_fixture.h"
+#include "platform/arj/runner.h"
+
+namespace molvek::arj::testing {
+namespace {
+
+TEST(ArjRunner, SpinningRunIsStopped) {
+  ArjMachine m;
+  WriteFile(m.D() / ".hidden", "x\n");  // the real arj spins when it adds a top-level dotfile
+  RunSpec spec;
+  spec.args = {"a", "-+", "-y", "h.arj", ".hidden"};
+  spec.working_directory = m.D().string();
+  spec.capture = true;
+  spec.stdin_null = true;
+  spec.spin_seconds = 1.5;
+  auto start = std::chrono::steady_clock::now();
+  arj::RunResult r = RunRealArj(spec);
+  double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.hung);
+  EXPECT_LT(took, 20.0);
+}
+
+TEST(ArjRunner, WaitingForAnAnswerIsNotSpinning) {
+  ArjMachine m;
+  WriteFile(m.D() / "a.txt", "a\n");
+  RunSpec spec;
+  spec.args = {"a", "-+", "a.arj", "a.txt"};
+  spec.working_directory = m.D().string();
+  spec.capture = true;
+  spec.stdin_null = true;
+  ASSERT_EQ(RunRealArj(spec).exit_code, 0);
+  // The overwrite question of an extraction, on an input that answers late.
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  std::thread answer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    (void)!write(p[1], "y\n", 2);
+    close(p[1]);
+  });
+  int saved = dup(0);
+  dup2(p[0], 0);
+  close(p[0]);
+  spec.args = {"e", "-+", "a.arj"};
+  spec.stdin_null = false;
+  spec.spin_seconds = 1;
+  arj::RunResult r = RunRealArj(spec);
+  dup2(saved, 0);
+  close(saved);
+  answer.join();
+  EXPECT_FALSE(r.hung);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+TEST(ArjRunner, ResponseHoldsNamesWithBlanks) {
+  ArjMachine m;
+  WriteFile(m.D() / " lead.txt", "lead\n");
+  WriteFile(m.D() / "trail.txt ", "trail\n");
+  RunSpec spec;
+  spec.args = {"a", "-+", "-y", "b.arj", "--", " lead.txt", "trail.txt "};
+  spec.working_directory = m.D().string();
+  spec.capture = true;
+  ASSERT_EQ(RunRealArj(spec).exit_code, 0);
+  spec.args = {"v", "-+", "b.arj"};
+  std::string out = RunRealArj(spec).output;
+  EXPECT_NE(out.find(")  lead.txt\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(") trail.txt \n"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace molvek::arj::testing
+
+#include "platform/arj/layer.h"
+
+namespace molvek::arj::testing {
+namespace {
+
+// Each row of the translation table names a test of this binary that shows it.
+TEST(TranslationTable, EveryRowNamesATest) {
+  const ::testing::UnitTest* u = ::testing::UnitTest::GetInstance();
+  for (int i = 0; i < kTranslationCount; ++i) {
+    std::string want = kTranslations[i].test;
+    bool found = false;
+    for (int s = 0; s < u->total_test_suite_count() && !found; ++s) {
+      const ::testing::TestSuite* suite = u->GetTestSuite(s);
+      for (int t = 0; t < suite->total_test_count() && !found; ++t)
+        found = want == std::string(suite->name()) + "." + suite->GetTestInfo(t)->name();
+    }
+    EXPECT_TRUE(found) << want;
+  }
+}
+
+}  // namespace
+}  // namespace molvek::arj::testing

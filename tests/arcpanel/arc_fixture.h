@@ -84,7 +84,7 @@ class ArcTest : public ::testing::Test {
     std::filesystem::create_directories(Work());
     scratch_.Start('D', "work");
     // The interpreter and the archiver started for the tests see the same drives.
-    drives_ = std::make_unique<EnvVar>(
+    if (!drives_) drives_ = std::make_unique<EnvVar>(
         "MOLVEK_DRIVES", "C=" + scratch_.Drive('C').string() + ";D=" + scratch_.Drive('D').string());
     ProgramState& p = Program();
     p.WorkRoot = "C:\\";

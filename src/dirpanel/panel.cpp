@@ -37,7 +37,7 @@ constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
 }  // namespace plain
 
 struct PanelRuntime {
-  std::vector<PanelPlace> running;  // innermost last
+  std::vector<const PanelPlace*> running;  // the places of the calls in progress, innermost last
   PanelPlace main_place;
 };
 
@@ -50,11 +50,10 @@ PanelRuntime& Runtime() {
 // also when the call ends by an exception (a test's end of the program).
 class PlaceScope {
  public:
-  explicit PlaceScope(const PanelPlace& p) { Runtime().running.push_back(p); }
+  explicit PlaceScope(const PanelPlace& p) { Runtime().running.push_back(&p); }
   ~PlaceScope() { Runtime().running.pop_back(); }
   PlaceScope(const PlaceScope&) = delete;
   PlaceScope& operator=(const PlaceScope&) = delete;
-  PanelPlace& place() { return Runtime().running.back(); }
 };
 
 uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
@@ -488,7 +487,7 @@ constexpr KeyBarItem kAltBar[] = {
 
 const PanelPlace& ActivePanel() {
   const PanelRuntime& rt = Runtime();
-  return rt.running.empty() ? rt.main_place : rt.running.back();
+  return rt.running.empty() ? rt.main_place : *rt.running.back();
 }
 
 uint8_t PickMarkAttr(std::string_view rowText) {
@@ -532,10 +531,10 @@ std::string DirectoryPanel(bool interactive, std::string_view mask, int top, int
   place.row_attr = rowAttr;
   place.bar_attr = barAttr;
   place.mask = mask;
-  PlaceScope scope(place);
-  OpeningSteps(scope.place());
+  const PlaceScope scope(place);
+  OpeningSteps(place);
   if (!interactive) return std::string();
-  return KeyLoop(scope.place());
+  return KeyLoop(place);
 }
 
 void RefreshPanel() {

@@ -104,8 +104,10 @@ TEST_F(Help, F1TypesPageOneAndPagesWithinOneToFour) {
   struct Case {
     std::initializer_list<uint16_t> keys;
     const char* page;
-  } cases[] = {{{kw::F1, kw::PgUp, kw::Home}, "1/9"}, {{kw::F1, kw::End, kw::Space}, "4/9"},
-               {{kw::F1, kw::PgDn, kw::PgDn, kw::Up}, "2/9"}};
+  } cases[] = {{{kw::F1, kw::PgUp, kw::Home}, "1/9"},
+               {{kw::F1, kw::End, kw::Space}, "4/9"},
+               {{kw::F1, kw::PgDn, kw::PgDn, kw::Up}, "2/9"},
+               {{kw::F1, kw::PgDn, kw::PgUp}, "1/9"}};  // the codes were put back: same colours
   for (const Case& c : cases) {
     SetUp();
     Config().ProgramDirectory = "D:\\PROG";
@@ -114,6 +116,9 @@ TEST_F(Help, F1TypesPageOneAndPagesWithinOneToFour) {
     ASSERT_TRUE(RunPanel().exhausted);
     EXPECT_EQ(con::TextAt(60, 5, 3), c.page);
     EXPECT_EQ(con::TextAt(18, 5, 9), "DIRECTORY");
+    EXPECT_EQ(con::AttrAt(18, 5), Colors().DialogTitle) << c.page;
+    EXPECT_EQ(con::AttrAt(18, 7), Colors().DialogTitle) << c.page;
+    EXPECT_EQ(con::AttrAt(32, 7), Colors().PromptText) << c.page;
   }
   SetUp();
   Config().ProgramDirectory = "D:\\PROG";

@@ -54,6 +54,24 @@ TEST_F(DirectoryPanelTest, ArchiveWithoutTheArchiveBitIsNotListed) {
   EXPECT_EQ(Line(1), "  KEPT       ARJ        ");
 }
 
+TEST_F(DirectoryPanelTest, WhileSortingARedisplayKeepsTheOrder) {
+  Archives("", 3);
+  StartIn();
+  FileList& f = molvek::Files();
+  const ColorScheme& c = Colors();
+  DirectoryPanel(false, "*.*", 6, 5, 15, 25, c.RowText, c.HighlightBar);
+  std::swap(f.RowLine[1], f.RowLine[3]);
+  std::swap(f.RowName[1], f.RowName[3]);
+  f.SortMode = 1;
+  DirectoryPanel(false, "*.*", 6, 5, 15, 25, c.RowText, c.HighlightBar);
+  EXPECT_EQ(f.RowName[1], "A03.ARJ");
+  EXPECT_EQ(Line(1), "  A03        ARJ        ");
+  EXPECT_EQ(Line(3), "  A01        ARJ        ");
+  f.SortMode = 0;
+  DirectoryPanel(false, "*.*", 6, 5, 15, 25, c.RowText, c.HighlightBar);
+  EXPECT_EQ(Line(1), "  A01        ARJ        ");
+}
+
 TEST_F(DirectoryPanelTest, EmptyDirectory) {
   StartIn();
   std::string result = "unset";

@@ -1,6 +1,7 @@
 // Archive tests on a scratch machine: C: is the work drive, the user works
-// in D:\WORK; listings in the layout molvek-arj prints, and real archives
-// made by the real arj and listed through molvek-cmd and molvek-arj.
+// in D:\WORK, A: is an empty diskette and E: another drive; listings in the
+// layout molvek-arj prints, and real archives made by the real arj and
+// listed through molvek-cmd and molvek-arj.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -84,8 +85,11 @@ class ArcTest : public ::testing::Test {
     std::filesystem::create_directories(Work());
     scratch_.Start('D', "work");
     // The interpreter and the archiver started for the tests see the same drives.
-    if (!drives_) drives_ = std::make_unique<EnvVar>(
-        "MOLVEK_DRIVES", "C=" + scratch_.Drive('C').string() + ";D=" + scratch_.Drive('D').string());
+    std::string drives;
+    for (char l : std::string_view(kLetters)) {
+      drives += std::string(drives.empty() ? "" : ";") + l + "=" + scratch_.Drive(l).string();
+    }
+    if (!drives_) drives_ = std::make_unique<EnvVar>("MOLVEK_DRIVES", drives);
     ProgramState& p = Program();
     p.WorkRoot = "C:\\";
     p.StartDirectory = "D:\\WORK";
@@ -103,7 +107,9 @@ class ArcTest : public ::testing::Test {
   void WriteK(std::string_view text) { WriteFile(WorkDrive() / "k.l", text); }
   con::ScriptedBackend& Keys() { return *script_; }
 
-  Scratch scratch_{"CD"};
+  // A: is an empty diskette, E: another drive with files of its own.
+  static constexpr const char* kLetters = "ACDE";
+  Scratch scratch_{kLetters};
   EnvVar comspec_{"COMSPEC", std::nullopt};
   EnvVar path_{"PATH", std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin"};
   EnvVar arj_sw_{"ARJ_SW", std::nullopt};

@@ -2,8 +2,8 @@
 // key whose guard does not hold.
 #include "dirpanel/commands.h"
 
-#include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "compress/compress.h"
 #include "exec/exec.h"
 
 namespace molvek::dircmd {
@@ -26,23 +26,16 @@ void CopyMoveTagged() {}
 void InformationKey() {}
 void ShowDirectoryInfo() {}
 
-void CompressDialog() {}
+void CompressDialog() { molvek::CompressDialog(); }
 void CompressVolumes(uint8_t) {}
 void KilobyteArchives() {}
 void MakeSelfExtractingArchive() {}
 void JoinArchives() {}
 void ConvertArchive() {}
-void ArchiveOptionPath() {}
+void ArchiveOptionPath() { molvek::ArchiveOptionPath(); }
 void FindArjFiles() {}
 
-void OpenOrCompress() {
-  FileList& f = Files();
-  if (!f.SelectMode) {
-    // Whatever the row, Enter leaves the "[FILE LIST]" panel.
-    f.FileListMode = false;
-    f.FileListOpen = false;
-  }
-}
+void OpenOrCompress() { molvek::OpenOrCompress(); }
 
 void DosShell() {
   // The shell may have removed the directory the panel shows.

@@ -1,5 +1,7 @@
 #include "shell/shell.h"
 
+#include "arcpanel/listing.h"
+#include "compress/compress.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
@@ -90,6 +92,8 @@ void StartUp() {
 
   Program() = ProgramState{};
   Files() = FileList{};
+  Archive() = ArchiveState{};
+  Compress() = CompressState{};
 
   ProgramState& p = Program();
   p.SavedCursorShape = GetCursorShape();

@@ -114,7 +114,7 @@ class Outside : public ::testing::Test {
   std::string drives_, path_;
 };
 
-TEST_F(Outside, DISABLED_F10RunsTheShellAndGivesTheScreenBack) {
+TEST_F(Outside, F10RunsTheShellAndGivesTheScreenBack) {
   PtyHarness t(Options());
   WaitForPanel(t);
   const auto before = Cells(t);
@@ -135,7 +135,7 @@ TEST_F(Outside, DISABLED_F10RunsTheShellAndGivesTheScreenBack) {
   EXPECT_TRUE(t.Running());
 }
 
-TEST_F(Outside, DISABLED_AltERunsAProgramWithOneArgumentAndPauses) {
+TEST_F(Outside, AltERunsAProgramWithOneArgumentAndPauses) {
   PtyHarness t(Options());
   WaitForPanel(t);
   const auto before = Cells(t);

@@ -7,6 +7,7 @@
 #include "arj/arj_fixture.h"
 #include "arj/dos_reader.h"
 #include "platform/arj/listing.h"
+#include "platform/dos/names.h"
 
 namespace molvek::arj::testing {
 namespace {
@@ -59,6 +60,11 @@ class GoldenListing : public ::testing::Test {
                   .status,
               0);
     ASSERT_EQ(m_.RealArj({"a", "-y", "-i", "-gSECRET", "../g1.arj", "secret.txt"}, src).status, 0);
+    // Comments, which the DOS listing leaves out.
+    WriteFile(m_.D() / "cmt.txt", "Archive comment line\n\x1b[31mcolour\n");
+    WriteFile(m_.D() / "fcmt.txt", "a file comment\n");
+    ASSERT_EQ(m_.RealArj({"c", "-y", "g1.arj", "-zcmt.txt"}).status, 0);
+    ASSERT_EQ(m_.RealArj({"c", "-y", "g1.arj", "-jzfcmt.txt", "readme.txt"}).status, 0);
   }
   ArjMachine m_;
 };
@@ -169,6 +175,32 @@ TEST(ArjListing, FiveHundredEntriesFitTheReader) {
   EXPECT_FALSE(r.failed) << r.message;
   EXPECT_EQ(r.row_name.size(), 500u);
   EXPECT_EQ(r.file_count, "500");
+}
+
+TEST(ArjEntryNames, AliasesPerStoredDirectory) {
+  RealListing l;
+  l.volumes.emplace_back();
+  for (const char* p : {"x.tar.gz", "h\xc3\xa9llo.txt", "a b.txt", "a/longname-one.txt", "b/longname-one.txt",
+                        "b/longname-two.txt", "README.TXT", "readme.txt", "sub/"}) {
+    RealEntry e;
+    e.path = p;
+    e.unix_attributes = "-rw-r--r--";
+    l.volumes[0].entries.push_back(e);
+  }
+  ArchiveNames n = AssignEntryNames(l);
+  ASSERT_EQ(n.paths.size(), 9u);
+  for (size_t i = 0; i < n.paths.size(); ++i) {
+    EXPECT_TRUE(dos::IsValid83(n.dos_names[i])) << n.paths[i] << " -> " << n.dos_names[i];
+    EXPECT_EQ(n.dos_names[i], dos::UpperAscii(n.dos_names[i]));
+  }
+  for (size_t i : {0, 1, 2, 7}) EXPECT_TRUE(n.IsAlias(i)) << n.paths[i];
+  EXPECT_EQ(n.dos_names[3], n.dos_names[4]);  // one alias per directory
+  EXPECT_NE(n.dos_names[4], n.dos_names[5]);
+  EXPECT_EQ(n.dos_names[6], "README.TXT");
+  EXPECT_NE(n.dos_names[7], "README.TXT");
+  EXPECT_EQ(MatchEntries(n, "*.*").size(), 9u);
+  EXPECT_EQ(MatchEntries(n, n.dos_names[7]), std::vector<size_t>{7});
+  EXPECT_EQ(MatchEntries(n, "B\\" + n.dos_names[4]), std::vector<size_t>{4});
 }
 
 // ---- the parser alone, on texts of the real archiver ------------------------------

@@ -291,28 +291,26 @@ std::string_view DirectoryPart(std::string_view stored_path) {
 
 const std::string& ArchiveNames::DosNameOf(std::string_view path) const {
   static const std::string kNone;
-  for (size_t i = 0; i < paths.size(); ++i)
-    if (paths[i] == path) return dos_names[i];
-  return kNone;
+  auto it = index.find(std::string(path));
+  return it == index.end() ? kNone : dos_names[it->second];
 }
 
-bool ArchiveNames::IsAlias(size_t index) const {
-  return dos_names[index] != Upper(LastPart(paths[index]));
+bool ArchiveNames::IsAlias(size_t i) const {
+  return dos_names[i] != Upper(LastPart(paths[i]));
 }
 
 ArchiveNames AssignEntryNames(const RealListing& listing) {
   ArchiveNames out;
-  std::unordered_set<std::string> seen;
   for (const auto& v : listing.volumes)
     for (const auto& e : v.entries)
-      if (e.IsFile() && seen.insert(e.path).second) out.paths.push_back(e.path);
+      if (e.IsFile() && out.index.emplace(e.path, out.paths.size()).second) out.paths.push_back(e.path);
 
   // One DOS directory view per stored directory, over its distinct names.
   std::map<std::string, std::vector<std::string>> by_dir;
-  for (const auto& p : out.paths) {
-    auto& names = by_dir[std::string(DirectoryPart(p))];
-    std::string last(LastPart(p));
-    if (std::find(names.begin(), names.end(), last) == names.end()) names.push_back(last);
+  for (const auto& p : out.paths) by_dir[std::string(DirectoryPart(p))].emplace_back(LastPart(p));
+  for (auto& [dir, names] : by_dir) {  // the distinct names of each directory
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
   }
   std::map<std::pair<std::string, std::string>, std::string> assigned;
   for (auto& [dir, names] : by_dir) {

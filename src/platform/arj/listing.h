@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace molvek::arj {
@@ -80,11 +81,12 @@ RealListing ParseVerboseListing(std::string_view text);
 struct ArchiveNames {
   std::vector<std::string> paths;
   std::vector<std::string> dos_names;
+  std::unordered_map<std::string, size_t> index;  // path -> its position
 
   // The DOS name of a stored path ("" when the path is not in the archive).
   const std::string& DosNameOf(std::string_view path) const;
   // True when the DOS name is not the stored last part in capitals.
-  bool IsAlias(size_t index) const;
+  bool IsAlias(size_t i) const;
 };
 
 std::string_view LastPart(std::string_view stored_path);

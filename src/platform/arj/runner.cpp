@@ -153,8 +153,16 @@ RunResult RunRealArj(const RunSpec& spec) {
   Response response;
   if (!MakeResponse(ResponseText(spec.args), response)) return result;
 
+  // Captured output goes through a large pipe that is read in bursts: the
+  // real arj writes in pieces of a few bytes, and a reader woken for each
+  // of them would cost more than the archiver's own work.
   int out_pipe[2] = {-1, -1};
-  if (spec.capture && pipe2(out_pipe, O_CLOEXEC) != 0) return result;
+  int out_file = -1;
+  if (spec.capture) {
+    if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
+    fcntl(out_pipe[1], F_SETFL, 0);  // the archiver writes blocking
+    fcntl(out_pipe[1], F_SETPIPE_SZ, 1 << 20);
+  }
 
   struct sigaction pass {}, old_term {}, old_hup {}, ign {}, old_int {}, old_quit {};
   pass.sa_handler = PassOn;
@@ -181,7 +189,7 @@ RunResult RunRealArj(const RunSpec& spec) {
       }
     }
     if (spec.capture) {
-      dup2(out_pipe[1], 1);
+      dup2(out_file >= 0 ? out_file : out_pipe[1], 1);
     } else if (spec.stdout_to_stderr) {
       dup2(2, 1);
     }
@@ -200,6 +208,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   }
   if (pid < 0) {
     if (out_pipe[0] >= 0) close(out_pipe[0]), close(out_pipe[1]);
+    if (out_file >= 0) close(out_file);
     sigaction(SIGTERM, &old_term, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
     sigaction(SIGINT, &old_int, nullptr);
@@ -208,7 +217,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   }
   g_child = pid;
   result.started = true;
-  if (spec.capture) close(out_pipe[1]);
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
 
   using Clock = std::chrono::steady_clock;
   const long ticks = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
@@ -216,22 +225,18 @@ RunResult RunRealArj(const RunSpec& spec) {
   long long cpu0 = -1, io0 = -1;
   Progress(pid, cpu0, io0);
   int status = 0;
-  bool reading = spec.capture;
+  bool reading = out_pipe[0] >= 0;
   for (;;) {
-    if (reading) {
-      pollfd p{out_pipe[0], POLLIN, 0};
-      int r = poll(&p, 1, 200);
-      if (r > 0) {
-        char buf[65536];
-        ssize_t n = read(out_pipe[0], buf, sizeof buf);
-        if (n > 0) {
-          result.output.append(buf, static_cast<size_t>(n));
-          continue;
-        }
-        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) reading = false;
+    usleep(1000);
+    while (reading) {
+      char buf[65536];
+      ssize_t n = read(out_pipe[0], buf, sizeof buf);
+      if (n > 0) {
+        result.output.append(buf, static_cast<size_t>(n));
+        continue;
       }
-    } else {
-      usleep(20000);
+      if (n == 0 || (errno != EINTR && errno != EAGAIN)) reading = false;
+      break;
     }
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
@@ -250,7 +255,21 @@ RunResult RunRealArj(const RunSpec& spec) {
       window_start = Clock::now();
     }
   }
-  if (spec.capture) {
+  if (out_file >= 0) {
+    lseek(out_file, 0, SEEK_SET);
+    for (;;) {
+      char buf[65536];
+      ssize_t n = read(out_file, buf, sizeof buf);
+      if (n > 0) {
+        result.output.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    close(out_file);
+  }
+  if (out_pipe[0] >= 0) {
     // Whatever the child left in the pipe.
     for (;;) {
       char buf[65536];

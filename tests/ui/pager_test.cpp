@@ -29,7 +29,7 @@ constexpr uint16_t kSpace = 0x3920, kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900
 constexpr int kA = 17, kB = 4, kD = 64, kE = 20, kF = 16;
 
 std::string LineText(int n) {
-  char buf[32];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "Line %03d of page %d", n, (n - 1) / kF + 1);
   return buf;
 }

@@ -1,0 +1,141 @@
+// PathDialog in its contexts, and Alt-P of the directory panel.
+#include "arcpanel/arc_fixture.h"
+#include "compress/compress.h"
+#include "ui/colors.h"
+
+namespace molvek {
+namespace {
+
+using testing::ArcTest;
+using testing::RunToEnd;
+using testing::ScreenHas;
+namespace fs = std::filesystem;
+
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kClearField = 0x0E7F;
+
+class Path : public ArcTest {
+ protected:
+  void SetUp() override {
+    ArcTest::SetUp();
+    fs::create_directories(Work() / "sub");
+    testing::WriteFile(Work() / "a.txt", "a");
+    testing::WriteFile(scratch_.Drive('D') / "top.txt", "t");
+  }
+  // Runs the dialog with a fresh field holding answer.
+  bool Ask(std::string_view answer) {
+    Keys().Key(kClearField).Type(answer).Key(kEnter);
+    return !RunToEnd([] { PathDialog(); }).exhausted;
+  }
+};
+
+TEST_F(Path, CompressSourceSplitsTheAnswer) {
+  struct Case {
+    const char* answer;
+    const char* directory;
+    const char* mask;
+    int result;
+  } cases[] = {
+      {"*.TXT", "D:\\WORK", "*.TXT", 0},
+      {"A.TXT", "D:\\WORK", "A.TXT", 0},
+      {"D:\\WORK", "D:\\WORK", "*.*", 0},
+      {"D:\\WORK\\SUB", "D:\\WORK\\SUB", "*.*", 0},
+      {"D:\\WORK\\*.TXT", "D:\\WORK", "*.TXT", 0},
+      {"D:\\*.TXT", "D:\\", "D:\\*.TXT", 1},
+      {"D:", "D:\\", "D:\\*.*", 0},
+      {"A:\\", "A:\\", "A:\\*.*", 0},
+      {"  D:\\WO RK  ", "D:\\WORK", "*.*", 0},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Compress().CompressSource = true;
+    ASSERT_TRUE(Ask(c.answer)) << c.answer;
+    EXPECT_EQ(Compress().SourceDirectory, c.directory) << c.answer;
+    EXPECT_EQ(Compress().SourceMask, c.mask) << c.answer;
+    EXPECT_EQ(Compress().PathResult, c.result) << c.answer;
+    EXPECT_EQ(Program().CopyTargetPath, c.directory) << c.answer;
+    EXPECT_EQ(dos::GetDir(0), "D:\\WORK") << "every test of a directory is undone";
+    EXPECT_EQ(dos::CurrentDrive(), 3);
+  }
+}
+
+TEST_F(Path, AnswersThatFindNothingAreAskedAgain) {
+  for (const char* answer : {"D:\\NOWHERE", "*.ZZZ", "Q:\\", ""}) {
+    SetUp();
+    Compress().CompressSource = true;
+    EXPECT_FALSE(Ask(answer)) << answer;
+    EXPECT_EQ(con::TextAt(7, 14, 22), "ENTER PATH          : ");
+  }
+}
+
+TEST_F(Path, PathOnlyRefusesMasksAndNames) {
+  Compress().PathOnly = true;
+  EXPECT_FALSE(Ask("D:\\WORK\\*.*"));
+  EXPECT_TRUE(ScreenHas("[Archive Option - PATH"));
+  EXPECT_EQ(con::TextAt(12, 12, 6), "PATH: ");
+
+  SetUp();
+  Compress().PathOnly = true;
+  EXPECT_FALSE(Ask("A.TXT"));
+
+  SetUp();
+  Compress().PathOnly = true;
+  ASSERT_TRUE(Ask("D:\\WORK\\SUB"));
+  EXPECT_EQ(Program().ExtractPath, "D:\\WORK\\SUB");
+  EXPECT_EQ(Compress().PathResult, 0);
+  EXPECT_FALSE(ScreenHas("[Archive Option - PATH")) << "rows 2 to 25 restored";
+
+  SetUp();
+  Compress().PathOnly = true;
+  ASSERT_TRUE(Ask("A:"));
+  EXPECT_EQ(Program().ExtractPath, "A:\\");
+}
+
+TEST_F(Path, EscCancels) {
+  Program().ExtractPath = "D:\\WORK";
+  Compress().PathOnly = true;
+  Files().PendingAdd = 4;
+  Keys().Key(kEsc);
+  ASSERT_FALSE(RunToEnd([] { PathDialog(); }).exhausted);
+  EXPECT_EQ(Compress().PathResult, 3);
+  EXPECT_EQ(Files().PendingAdd, 0);
+  EXPECT_EQ(Program().ExtractPath, "D:\\WORK");
+}
+
+TEST_F(Path, TheFieldStartsFromTheLastTarget) {
+  Program().CopyTargetPath = "D:\\WORK\\SUB";
+  Keys().Key(kEnter);
+  ASSERT_FALSE(RunToEnd([] { PathDialog(); }).exhausted);
+  EXPECT_EQ(Program().CopyTargetPath, "D:\\WORK\\SUB");
+}
+
+TEST_F(Path, AddContextTitles) {
+  const char* titles[] = {"[Archive Option - ADD taged file(s)]",   "[Archive Option - MOVE taged file(s)]",
+                          "[Archive Option - UPDATE taged file(s)]", "[Archive Option - ADD all file(s)]",
+                          "[Archive Option - MOVE all file(s)]",     "[Archive Option - UPDATE all file(s)]",
+                          "[Archive Option - FRESHEN all file(s)]",  "[Archive Option - FRESHEN taged file(s)]"};
+  for (int add = 1; add <= 8; ++add) {
+    SetUp();
+    Files().PendingAdd = static_cast<uint8_t>(add);
+    ASSERT_TRUE(RunToEnd([] { PathDialog(); }).exhausted);
+    EXPECT_TRUE(ScreenHas(titles[add - 1])) << add;
+  }
+}
+
+TEST_F(Path, CopyAndMoveKeepTheirCallersScreen) {
+  ASSERT_TRUE(Ask("D:\\WORK\\SUB"));
+  EXPECT_EQ(Program().CopyTargetPath, "D:\\WORK\\SUB");
+  EXPECT_EQ(con::TextAt(12, 12, 6), "PATH: ") << "the caller restores rows 2 to 25";
+}
+
+TEST_F(Path, AltPInTheDirectoryPanelSetsTheExtractionPath) {
+  con::M().Cell(1, 12) = {'Q', 0x1E};
+  Keys().Key(kClearField).Type("D:\\WORK\\SUB").Key(kEnter);
+  ASSERT_FALSE(RunToEnd([] { ArchiveOptionPath(); }).exhausted);
+  EXPECT_EQ(Program().ExtractPath, "D:\\WORK\\SUB");
+  EXPECT_FALSE(Compress().PathOnly);
+  EXPECT_EQ(con::M().Cell(1, 12).ch, 'Q');
+  EXPECT_FALSE(ScreenHas("[Archive Option - PATH"));
+}
+
+}  // namespace
+}  // namespace molvek

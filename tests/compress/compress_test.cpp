@@ -272,9 +272,10 @@ TEST_F(Dialog, PasswordBuildOpensWithTheSamePassword) {
   FirstThree("D:\\ARCH\\SEC.ARJ");
   Answer("secret");
   Answer("");
-  Keys().Key(kw::Space);
-  ASSERT_TRUE(Run().exhausted);
-  OpenOrCompress();
+  Keys().Keys({kw::Space, kw::Enter});  // Enter in the selection builds
+  ASSERT_FALSE(Run().exhausted);
+  EXPECT_FALSE(Files().SelectMode);
+  EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
   EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va -gsecret************* D:\\ARCH\\SEC.ARJ !C:\\L.L");
   EXPECT_EQ(Archive().PasswordText, "");
   const fs::path out = scratch_.Root() / "out";
@@ -307,9 +308,8 @@ TEST_F(Dialog, ToTheEmptyDiskette) {
   FirstThree("A:NEW.ARJ");
   Answer("");
   Answer("");
-  Keys().Key(kw::Space);
-  ASSERT_TRUE(Run().exhausted);
-  OpenOrCompress();
+  Keys().Keys({kw::Space, kw::Enter});
+  ASSERT_FALSE(Run().exhausted);
   EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va A:\\NEW.ARJ !C:\\L.L");
   EXPECT_TRUE(fs::exists(scratch_.Drive('A') / "new.arj"));
 }

@@ -1,0 +1,171 @@
+#include "dirpanel/search.h"
+
+#include <string>
+#include <string_view>
+
+#include "compress/compress.h"
+#include "dirpanel/filelist.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/msgbox.h"
+#include "ui/strings.h"
+#include "ui/video.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr std::string_view kDirectoryMask = "*.";
+
+bool Listed(const SearchDirectoryList& dirs, int count, std::string_view path) {
+  for (int i = 0; i < count; ++i) {
+    if (dirs[static_cast<size_t>(i)] == path) return true;
+  }
+  return false;
+}
+
+// The directory's path as the list keeps it: cut to 60, and the "\\" that a
+// root gives reduced to one "\".
+Str<kSearchPathWidth> PathOf(std::string_view current, std::string_view name) {
+  std::string path = Copy(std::string(current) + "\\" + std::string(name), 1, kSearchPathWidth);
+  if (const int at = Pos("\\\\", path); at > 0) Delete(path, at, 1);
+  return path;
+}
+
+bool IsRoot(std::string_view directory) { return directory.size() == 3; }
+
+}  // namespace
+
+int WalkDrive(SearchDirectoryList& dirs) {
+  // The whole start directory, not the 60 characters a list entry holds:
+  // a longer one could not be entered again.
+  const std::string start = dos::GetDir(0);
+  dos::ChDir("\\");
+  const std::string marker = "\\" + std::string(kTempDirName);
+  // A T$$ that was there before is not ours to remove.
+  const bool made_marker = dos::MkDir(marker) == 0;
+
+  dirs.fill(Str<kSearchPathWidth>());
+  int count = 1;
+  dos::SearchRec rec;
+  int rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
+  while (count < kSearchDirectories) {
+    if (rc == 0) {
+      if ((rec.attr & dos::kDirectory) && rec.name != "." && rec.name != "..") {
+        const Str<kSearchPathWidth> path = PathOf(dos::GetDir(0), rec.name);
+        if (!Listed(dirs, count, path.view())) {
+          dirs[static_cast<size_t>(count++)] = path;
+          // A directory that cannot be entered leaves us where we are; its
+          // search starts again and passes over what is listed.
+          dos::ChDir(path.view());
+          rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
+          continue;
+        }
+      }
+      rc = dos::FindNext(rec);
+      continue;
+    }
+    if (IsRoot(dos::GetDir(0))) break;
+    // A parent that cannot be entered (removed meanwhile) would have the
+    // walk search the same directory for ever; go on from the root.
+    if (dos::ChDir("..") != 0 && dos::ChDir("\\") != 0) break;
+    rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
+  }
+
+  if (made_marker) dos::RmDir(marker);
+  dirs[0] = dos::GetDir(0).substr(0, 2) + "\\";
+  if (dos::ChDir(start) != 0) dos::ChDir("\\");
+  return count;
+}
+
+int CollectArchives(const SearchDirectoryList& dirs, int count, PickList& list) {
+  list.fill(Str<kSearchPathWidth>());
+  int found = 0;
+  for (int i = 0; i < count && found < kPickListEntries; ++i) {
+    const std::string entry = dirs[static_cast<size_t>(i)].str();
+    const std::string prefix = i == 0 ? entry : entry + "\\";
+    dos::SearchRec rec;
+    for (int rc = dos::FindFirst(prefix + "*.ARJ", dos::kDirectory, rec); rc == 0 && found < kPickListEntries;
+         rc = dos::FindNext(rec)) {
+      std::string line = Copy(" " + prefix + rec.name, 1, kSearchPathWidth);
+      line.resize(kSearchPathWidth, ' ');
+      list[static_cast<size_t>(found++)] = line;
+    }
+  }
+  return found;
+}
+
+bool SearchArjFiles(Str<80>& directory) {
+  const ColorScheme& c = Colors();
+  SaveBuffer& under = SaveBuffers().Dialog;
+  SaveRect(1, 2, 80, 25, under);
+  OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(12, 28, c.BlinkText, 0, "Searching ARJ files ...");
+  // The box stays up while the drive is walked, as it did in video memory.
+  con::Flush();
+
+  SearchDirectoryList dirs;
+  const int dir_count = WalkDrive(dirs);
+  PickList list;
+  const int archives = CollectArchives(dirs, dir_count, list);
+  RestoreRect(1, 2, 80, 25, under);
+
+  if (archives == 0) {
+    ShowMessage(kPanelArea, 1, "[MESSAGE]", " ARJ FILES NOT FOUND !");
+    return false;
+  }
+
+  SaveRect(1, 2, 80, 25, under);
+  OpenWindow(9, 6, 70, 19, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(6, 33, c.MessageText, 0, "[ARJ FILE LIST]");
+  const int chosen = PickFromList(list, 6, 10, archives, 12, c.PromptText, c.InputField);
+  if (chosen > 0) {
+    const std::string path = RemoveSpaces(list[static_cast<size_t>(chosen - 1)].view());
+    const size_t slash = path.rfind('\\');
+    std::string dir = path.substr(0, slash);
+    if (dir.size() == 2) dir += "\\";
+    const std::string name = path.substr(slash + 1);
+    FileList& f = Files();
+    f.RowLine[f.CurrentRow] = name;
+    f.RowName[f.CurrentRow] = name;
+    directory = dir;
+  }
+  con::Window(1, 1, con::kColumns, con::kRows);
+  RestoreRect(1, 2, 80, 25, under);
+  return chosen > 0;
+}
+
+void FindArjFiles() {
+  if (Files().SelectMode) return;
+  CompressState& s = Compress();
+  s.SearchReturnDirectory = dos::GetDir(0);
+  Str<80> directory;
+  if (!SearchArjFiles(directory)) return;
+  // A name cut at 60 characters is no archive the opener would open; the
+  // search would then stay armed for whatever archive is opened next.
+  const FileList& f = Files();
+  if (Pos(".ARJ", f.RowName[f.CurrentRow].view()) == 0) return;
+  if (dos::ChDir(directory.view()) != 0) return;
+  s.OpenedFromSearch = true;
+  s.AskChangeDirectory = &AskChangeDirectory;
+  Program().ExtractPath = directory;
+  StuffKey(key::Enter);
+}
+
+void AskChangeDirectory() {
+  CompressState& s = Compress();
+  if (s.SearchReturnDirectory.Empty()) return;
+  const Str<80> here = dos::GetDir(0);
+  if (IsYes(AskKey(kWholeScreen, 2, "[Change Directory]", "DO YOU WISH CHANGE DIRECTORY (Y/N):"))) {
+    ShowResultLine(13, "CHANGE DIRECTORY TO " + here, 600);
+    Program().CurrentDirectory = here;
+    s.SearchReturnDirectory = "";
+  }
+  RestoreDialogArea(kWholeScreen);
+}
+
+}  // namespace molvek

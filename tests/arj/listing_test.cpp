@@ -203,6 +203,51 @@ TEST(ArjEntryNames, AliasesPerStoredDirectory) {
   EXPECT_EQ(MatchEntries(n, "B\\" + n.dos_names[4]), std::vector<size_t>{4});
 }
 
+// An archive as DOS made it: the host byte of every header set to MS-DOS,
+// the header CRCs made good again.
+uint32_t Crc32(const std::string& s) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return ~c;
+}
+
+std::string AsMadeOnDos(std::string data) {
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(data[at]) |
+                                                         static_cast<unsigned char>(data[at + 1]) << 8); };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  size_t pos = 0;
+  bool first = true;
+  while (pos + 4 <= data.size() && u16(pos + 2) != 0) {
+    size_t size = u16(pos + 2);
+    data[pos + 4 + 3] = 0;  // host OS: MS-DOS
+    uint32_t crc = Crc32(data.substr(pos + 4, size));
+    for (int k = 0; k < 4; ++k) data[pos + 4 + size + k] = static_cast<char>(crc >> (8 * k));
+    size_t next = pos + 8 + size;
+    for (size_t ext; (ext = u16(next)) != 0;) next += 2 + ext + 4;
+    next += 2;
+    if (!first) next += u32(pos + 4 + 12);
+    first = false;
+    pos = next;
+  }
+  return data;
+}
+
+TEST(ArjListing, ArchiveMadeOnDos) {
+  ArjMachine m;
+  MakeFile(m.D() / "readme.txt", "hello\n");
+  MakeFile(m.D() / "sub" / "inner.txt", "inner\n");
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "unix.arj", "readme.txt", "sub/inner.txt"}).status, 0);
+  WriteFile(m.D() / "dos.arj", AsMadeOnDos(ReadFile(m.D() / "unix.arj")));
+  std::string text = ListingOf(m, "DOS.ARJ");
+  DosReading r = ReadDosListing(text);
+  ASSERT_FALSE(r.failed) << r.message << "\n" << text;
+  EXPECT_EQ(r.row_name, (std::vector<std::string>{"README.TXT", "INNER.TXT"})) << text;
+  EXPECT_EQ(r.file_count, "2");
+}
+
 // ---- the parser alone, on texts of the real archiver ------------------------------
 
 TEST(ArjVerboseParser, CommentsAndLineBreaksInNames) {

@@ -70,8 +70,9 @@ bool ParseDataLine(std::string_view raw, RealEntry& e) {
     return false;
   }
   if (s[58] != ' ') return false;
+  // Blank for an archive made on DOS, whose attributes the real arj does not show.
   e.unix_attributes = std::string(TrimRight(s.substr(59, 10)));
-  if (e.unix_attributes.size() != 10) return false;
+  if (!e.unix_attributes.empty() && e.unix_attributes.size() != 10) return false;
   e.backup = s[74] != ' ';
   e.has_path = s[75] == '+';
   e.method = s[76];
@@ -194,8 +195,13 @@ RealListing ParseVerboseListing(std::string_view text) {
     if (out.volumes.empty()) out.volumes.emplace_back();
     return out.volumes.back();
   };
+  // Only the archiver's known complaints count, so that nothing an archive
+  // holds (a comment, a name) can pass for one; what else stands outside
+  // the entry blocks is kept aside in case no block comes at all.
+  std::vector<std::string> other;
   auto complain = [&](std::string_view line) {
-    if (!IsNoise(line)) out.complaints.emplace_back(TrimRight(line));
+    if (IsNoise(line)) return;
+    (IsComplaint(line) ? out.complaints : other).emplace_back(TrimRight(line));
   };
 
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -257,8 +263,9 @@ RealListing ParseVerboseListing(std::string_view text) {
     }
     // Anything else is an extra line of the entry before (DTA, DTC, SymLink, chapters).
   }
-  // A listing cut off after a path line: what followed it is the archiver's complaint.
-  for (auto b : between) complain(b);
+  // A listing cut off after a path line: what followed it may be the archiver's complaint.
+  for (auto b : between)
+    if (IsComplaint(b)) complain(b);
 
   for (const auto& c : out.complaints) {
     if (Contains(c, "is not an ARJ archive")) {
@@ -275,7 +282,10 @@ RealListing ParseVerboseListing(std::string_view text) {
     }
     out.error = ListingError::kDamaged;
   }
-  if (out.volumes.empty() && out.error == ListingError::kNone) out.error = ListingError::kDamaged;
+  if (out.volumes.empty() && out.error == ListingError::kNone) {
+    out.error = ListingError::kDamaged;
+    out.complaints = other;
+  }
   return out;
 }
 

@@ -38,6 +38,19 @@ const Translation kTranslations[] = {
     {"entry names were 8.3 names in capitals",
      "l shows the last part in capitals, or an alias made per stored directory",
      "GoldenListing.GoldenArchive"},
+    {"l put the garble flag G in column 77 and the volume flag V in column 78",
+     "the real 1 in column 78 and > or * in column 79 are moved there",
+     "ArjListing.FirstVolumeOfMultiVolumeArchive"},
+    {"l gave two-digit years and the file count in columns 1 to 5",
+     "the real 100 for 2100 becomes 00 in place; the count moves one column left",
+     "GoldenListing.GoldenArchive"},
+    {"l showed no comments", "-ja1 keeps the archive comment out; file comments are skipped",
+     "GoldenListing.GoldenArchive"},
+    {"l of an empty archive gave the header, the rules and a totals line",
+     "the same, where the real arj prints only 0 file(s)", "ArjListing.EmptyArchiveHasNoRows"},
+    {"l printed its errors at the top",
+     "not an archive, not found and cut short are said within the first ten lines",
+     "ArjListing.ErrorsReachTheReader"},
     {"*.* matched every name, with or without a dot",
      "names are matched by the layer on DOS names and passed exactly", "ArjLayer.ExtractForms"},
     {"names were matched without regard to case; README. is README",
@@ -344,7 +357,6 @@ class Layer {
   bool ResolveArchive(bool must_exist);
   bool LoadListing();
   int ListingErrorExit();
-  std::vector<size_t> MatchToken(std::string_view token, bool& matched_any) const;
   bool ReadListFile(std::string_view ref, std::vector<std::string>& lines);
   bool SelectEntries(size_t first_name, bool keep_order, std::vector<size_t>& selected);
 
@@ -358,7 +370,7 @@ class Layer {
   int Verbose();
   int Extract(bool with_paths);
   int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
-                  bool force_yes, bool note_origins, std::vector<std::string>* written);
+                  bool force_yes, bool note_origins);
   int Print();
   int EntryCommand(char command, bool keep_order, bool always_list);
   int Test();
@@ -571,12 +583,6 @@ int Layer::ListingErrorExit() {
   return 0;
 }
 
-std::vector<size_t> Layer::MatchToken(std::string_view token, bool& matched_any) const {
-  std::vector<size_t> m = MatchEntries(names_, token);
-  matched_any = matched_any || !m.empty();
-  return m;
-}
-
 // "!PATH": the list file's lines, blanks and line ends trimmed.
 bool Layer::ReadListFile(std::string_view ref, std::vector<std::string>& lines) {
   std::string_view path = ref.substr(1);
@@ -608,17 +614,16 @@ bool Layer::SelectEntries(size_t first, bool keep_order, std::vector<size_t>& se
   std::vector<size_t> picked;
   bool any_name = false;
   auto take = [&](std::string_view pattern) {
-    bool dummy = false;
-    for (size_t i : MatchToken(pattern, dummy)) picked.push_back(i);
+    std::vector<size_t> m = MatchEntries(names_, pattern);
+    picked.insert(picked.end(), m.begin(), m.end());
+    return !m.empty();
   };
   for (size_t k = first; k < rest_.size(); ++k) {
     const std::string& t = rest_[k];
-    bool matched = false;
+    // "!X" and "-X" are names when an entry has that name, else a list file or a switch.
     if (t[0] == '!' || t[0] == '-') {
-      std::vector<size_t> m = MatchToken(t, matched);
-      if (matched) {
+      if (take(t)) {
         any_name = true;
-        picked.insert(picked.end(), m.begin(), m.end());
         continue;
       }
       if (t[0] == '-') {
@@ -659,7 +664,11 @@ bool Layer::AppendNames(std::vector<std::string>& args, const std::vector<std::s
   std::vector<std::string> tokens;
   for (const auto& p : paths) {
     bool edge = p.front() == ' ' || p.front() == '\t' || p.back() == ' ' || p.back() == '\t';
-    (edge ? tokens.push_back(p) : (void)(list += p + "\n"));
+    if (edge) {
+      tokens.push_back(p);
+    } else {
+      list += p + "\n";
+    }
   }
   if (list.empty() && tokens.empty()) return false;
   args.push_back("--");
@@ -739,7 +748,7 @@ int Layer::Verbose() {
 // ---- extraction --------------------------------------------------------------
 
 int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
-                       bool force_yes, bool note_origins, std::vector<std::string>* written) {
+                       bool force_yes, bool note_origins) {
   std::vector<std::string> plain, dotted;         // x runs, e runs (dot names at the top)
   std::vector<std::pair<std::string, std::string>> aliased;  // path, alias file name (e)
   std::vector<std::pair<std::string, std::string>> targets;  // path, host file written
@@ -836,7 +845,6 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   for (const auto& [p, host] : targets) {
     FileState now = StateOf(host);
     if (!now.exists) continue;
-    if (written) written->push_back(host);
     if (note_origins && now != before[host] && LastPart(host) != p)
       RecordOrigin(archive_real, RealPathOf(host), p);
   }
@@ -854,7 +862,7 @@ int Layer::Extract(bool with_paths) {
   std::vector<size_t> selected;
   if (!SelectEntries(first_name_, false, selected)) return 6;
   std::string target = target_.empty() ? cwd_ : target_;
-  return ExtractInto(selected, target, with_paths, false, !with_paths, nullptr);
+  return ExtractInto(selected, target, with_paths, false, !with_paths);
 }
 
 // ---- p -----------------------------------------------------------------------
@@ -876,7 +884,7 @@ int Layer::Print() {
   if (mkdir(where.c_str(), 0700) != 0) return 5;
   // The archiver's messages go to standard error; standard output carries
   // nothing but the files.
-  int rc = ExtractInto(selected, where, true, true, false, nullptr);
+  int rc = ExtractInto(selected, where, true, true, false);
   for (size_t i : selected) {
     std::string host = Join(where, names_.paths[i]);
     int fd = open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -1137,7 +1145,10 @@ int Layer::Add() {
     std::vector<std::string> a = switches(true);
     a.push_back(ArjName(archive_host_, stage));
     a.push_back("--");
-    std::vector<std::pair<std::string, std::string>> staged;  // original, staged copy
+    struct Staged {
+      std::string host, real, copy;
+    };
+    std::vector<Staged> staged;
     for (const auto& [host, stored] : back_home) {
       std::string copy = stage + "/" + stored;
       if (!MakeDirs(Parent(copy))) continue;
@@ -1146,7 +1157,7 @@ int Layer::Add() {
         if (stat(host.c_str(), &st) != 0 || !CopyFile(host, copy, st.st_mode & 07777)) continue;
       }
       a.push_back(stored);
-      staged.emplace_back(host, copy);
+      staged.push_back({host, RealPathOf(host), copy});
     }
     RunSpec spec;
     spec.args = a;
@@ -1154,13 +1165,13 @@ int Layer::Add() {
     int rc = Report(Spawn(spec));
     worst = std::max(worst, rc);
     bool moves = command_ == 'm' || sw_.delete_added;
-    for (const auto& [host, copy] : staged) {
+    for (const auto& f : staged) {
       // The archiver removed the staged copy of a file it moved: the original goes too.
-      if (moves && rc == 0 && !StateOf(copy).exists) {
-        unlink(host.c_str());
-        ForgetOrigin(archive_real, RealPathOf(host).empty() ? host : RealPathOf(host));
+      if (moves && rc == 0 && !StateOf(f.copy).exists) {
+        unlink(f.host.c_str());
+        ForgetOrigin(archive_real, f.real);
       }
-      unlink(copy.c_str());
+      unlink(f.copy.c_str());
     }
   }
   return refused ? std::max(worst, 1) : worst;

@@ -1,0 +1,275 @@
+// Archives in the real program, in a real terminal emulator, with the real
+// archiver under molvek-cmd and molvek-arj: opening an archive and tagging
+// its entries, building a garbled archive with F7 that the real arj then
+// opens with the same password, and an archive inside an archive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using molvek::test::PtyHarness;
+using molvek::test::PtyOptions;
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The real arj in dir; its output, and whether it exited 0.
+bool RealArj(const fs::path& dir, const std::string& args, std::string* output = nullptr) {
+  const std::string line = "cd '" + dir.string() + "' && arj " + args + " </dev/null 2>&1";
+  std::string text;
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  const int status = pclose(p);
+  if (output) *output = text;
+  return status == 0;
+}
+
+class ArchiveRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "molvek-arc-e2e-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    root_ = made ? fs::path(made) : fs::path();
+    const fs::path built = MOLVEK_BIN_DIR;
+    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
+      ASSERT_TRUE(fs::exists(built / p)) << p << " is not built";
+    }
+    bin_ = root_ / "bin";
+    home_ = root_ / "home";
+    proj_ = home_ / "proj";
+    work_ = root_ / "work";
+    fs::create_directories(bin_);
+    fs::create_directories(work_);
+    fs::create_directories(proj_);
+    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
+      fs::create_symlink(built / p, bin_ / p);
+    }
+    fs::copy_file(built / "MOLVEK.HLP", bin_ / "MOLVEK.HLP");
+    drives_ = "C=" + work_.string() + ";D=" + home_.string() + ";E=/";
+    const char* path = std::getenv("PATH");
+    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
+    const std::string cfg = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ + "' PATH='" + path_ +
+                            "' '" + (bin_ / "molvek-cfg").string() + "' '" + bin_.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cfg.c_str()), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  PtyOptions Options() const {
+    PtyOptions o;
+    o.program = (bin_ / "molvek").string();
+    o.cwd = proj_.string();
+    o.env = PtyHarness::DefaultEnv(home_.string());
+    for (std::string& e : o.env) {
+      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
+    }
+    o.env.push_back("MOLVEK_DRIVES=" + drives_);
+    return o;
+  }
+
+  // Started, with the directory panel up and quiet.
+  static void WaitForPanel(PtyHarness& t) {
+    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 10000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+  }
+  // Rows 7 and on of the directory panel, line k of the panel at column 5.
+  static std::string DirLine(const PtyHarness& t, int k) { return t.RowText(6 + k).substr(4, 24); }
+  static std::string EntryLine(const PtyHarness& t, int k) { return t.RowText(7 + k).substr(2, 74); }
+
+  // One key at a time, as a person types: the keyboard buffer holds 15 keys,
+  // and a tag stuffs its move down behind the keys already waiting.
+  static void Slowly(PtyHarness& t, std::string_view text) {
+    for (char c : text) {
+      t.Type(std::string(1, c));
+      t.Pump(20);
+    }
+  }
+
+  static void Quit(PtyHarness& t) {
+    t.Key("Alt-Q");
+    ASSERT_TRUE(t.WaitForExit(5000));
+    EXPECT_EQ(t.ExitCode(), 1);
+  }
+
+  fs::path root_, bin_, home_, proj_, work_;
+  std::string drives_, path_;
+};
+
+TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
+  for (const char* f : {"alpha.txt", "beta.txt", "gamma.txt"}) Write(proj_ / f, std::string("text of ") + f + "\n");
+  ASSERT_TRUE(RealArj(proj_, "a -y backup.arj alpha.txt beta.txt gamma.txt"));
+  for (const char* f : {"alpha.txt", "beta.txt", "gamma.txt"}) fs::remove(proj_ / f);
+  fs::create_directories(proj_ / "docs");
+
+  PtyHarness t(Options());
+  WaitForPanel(t);
+  ASSERT_EQ(DirLine(t, 3), "  BACKUP     ARJ        ") << t.ScreenUtf8();
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : D:\\PROJ\\BACKUP.ARJ", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_NE(t.Output().find("Loading BACKUP.ARJ..."), std::string::npos) << "the note while the listing ran";
+  EXPECT_EQ(t.RowText(3).substr(3, 23), "Extracted dir : D:\\PROJ");
+  EXPECT_EQ(t.RowText(6).substr(2, 74), " Filename        Orig.  Compr Ratio DateTime Modified CRC-32   Attr TPMGVX");
+  EXPECT_EQ(EntryLine(t, 1).substr(0, 13), " ALPHA    TXT");
+  EXPECT_EQ(EntryLine(t, 2).substr(0, 13), " BETA     TXT");
+  EXPECT_EQ(EntryLine(t, 3).substr(0, 13), " GAMMA    TXT");
+  EXPECT_EQ(EntryLine(t, 1).substr(13, 9), "       18");
+  EXPECT_TRUE(fs::is_directory(work_ / "t$$"));
+  EXPECT_EQ(t.RowText(23).substr(59, 14), "[POS:  1 /  3]");
+
+  t.Key("Space");
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  1]", 3000)) << t.ScreenUtf8();
+  t.Key("Space");
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  2]", 3000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  3 /  3]", 3000)) << t.ScreenUtf8();
+  EXPECT_EQ(t.Cell(3, 8).cp437, 0xFB);
+  EXPECT_EQ(t.Cell(3, 9).cp437, 0xFB);
+  EXPECT_EQ(t.Cell(3, 10).cp437, ' ');
+  EXPECT_EQ(t.Cell(3, 8).DosAttr(), 0x3E) << "the mark in TagMark";
+
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_EQ(DirLine(t, 3), "  BACKUP     ARJ        ");
+  EXPECT_EQ(DirLine(t, 4), "  <DOCS>                ");
+  EXPECT_EQ(t.Cell(7, 7).DosAttr(), 0x0F) << "a fresh scan: the bar on the first row";
+  EXPECT_FALSE(fs::exists(work_ / "t$$"));
+  EXPECT_FALSE(fs::exists(work_ / "k.l"));
+  Quit(t);
+}
+
+TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
+  const fs::path src = proj_ / "src";
+  fs::create_directories(src);
+  Write(src / "one.txt", "first file\n");
+  Write(src / "two.txt", "second file\n");
+  Write(src / "three.txt", "third file\n");
+  Write(src / "left.txt", "not taken\n");
+
+  PtyHarness t(Options());
+  WaitForPanel(t);
+  t.Key("F7");
+  ASSERT_TRUE(t.WaitForText("[Start with compress]", 5000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 3000));
+  Slowly(t, "D:\\PROJ\\SAFE.ARJ");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
+  Slowly(t, "open sesame");
+  t.WaitForQuiet(150, 2000);
+  EXPECT_EQ(t.RowUtf8(13).find("sesame"), std::string::npos) << "the typed password does not show";
+  EXPECT_EQ(t.Output().find("sesame"), std::string::npos) << "nor reaches the terminal";
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\SRC");
+  t.Key("Enter");
+  // The selection panel: every file of D:\PROJ\SRC, in DOS order.
+  ASSERT_TRUE(t.WaitForTextAt(7, 5, "  LEFT       TXT", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 2000);
+  EXPECT_EQ(DirLine(t, 2), "  ONE        TXT        ");
+  t.Key("Down");
+  for (int line = 2; line <= 4; ++line) {
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(6, 6 + line).cp437 == 0xFB; }, 3000)) << t.ScreenUtf8();
+  }
+  t.Key("Enter");
+  // Built: the directory panel again, the new archive listed.
+  ASSERT_TRUE(t.WaitForText("SAFE", 15000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(200, 3000);
+  EXPECT_EQ(t.Output().find("sesame"), std::string::npos) << "the password never reached the screen";
+  Quit(t);
+
+  ASSERT_TRUE(fs::exists(proj_ / "safe.arj"));
+  std::string listing;
+  ASSERT_TRUE(RealArj(proj_, "l safe.arj", &listing)) << listing;
+  EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("left.txt"), std::string::npos) << listing;
+  // The password as the archiver got it: blanks as "*", 19 characters.
+  const fs::path out = root_ / "out";
+  fs::create_directories(out);
+  std::string extraction;
+  ASSERT_TRUE(RealArj(out, "e -y '-gopen*sesame********' '" + (proj_ / "safe.arj").string() + "'", &extraction))
+      << extraction;
+  EXPECT_EQ(Read(out / "one.txt"), "first file\n");
+  EXPECT_EQ(Read(out / "two.txt"), "second file\n");
+  EXPECT_EQ(Read(out / "three.txt"), "third file\n");
+  const fs::path wrong = root_ / "wrong";
+  fs::create_directories(wrong);
+  EXPECT_FALSE(RealArj(wrong, "e -y -gsesame '" + (proj_ / "safe.arj").string() + "'"));
+}
+
+TEST_F(ArchiveRoad, AnArchiveInsideAnArchive) {
+  const fs::path build = root_ / "build";
+  fs::create_directories(build);
+  Write(build / "deep.txt", "deep inside\n");
+  ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt"));
+  Write(build / "note.txt", "outer note\n");
+  ASSERT_TRUE(RealArj(build, "a -y outer.arj inner.arj note.txt"));
+  fs::copy_file(build / "outer.arj", proj_ / "outer.arj");
+
+  PtyHarness t(Options());
+  WaitForPanel(t);
+  ASSERT_EQ(DirLine(t, 3), "  OUTER      ARJ        ") << t.ScreenUtf8();
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : D:\\PROJ\\OUTER.ARJ", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 2).substr(0, 13) == " NOTE     TXT"; }, 5000)) << t.ScreenUtf8();
+  EXPECT_EQ(EntryLine(t, 1).substr(0, 13), " INNER    ARJ");
+
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : INNER.ARJ", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " DEEP     TXT"; }, 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_EQ(EntryLine(t, 2), std::string(74, ' '));
+  EXPECT_EQ(t.RowText(23).substr(59, 14), "[POS:  1 /  1]");
+  EXPECT_TRUE(fs::exists(proj_ / "inner.arj")) << "taken out beside the outer archive";
+
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : OUTER.ARJ", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 2).substr(0, 13) == " NOTE     TXT"; }, 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_EQ(EntryLine(t, 1).substr(0, 13), " INNER    ARJ");
+  EXPECT_EQ(t.RowText(23).substr(59, 14), "[POS:  1 /  2]");
+  EXPECT_FALSE(fs::exists(proj_ / "inner.arj")) << "stored back into the outer archive";
+  EXPECT_TRUE(fs::is_directory(work_ / "t$$")) << "still inside the outer archive";
+
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+  EXPECT_FALSE(fs::exists(work_ / "t$$"));
+  Quit(t);
+
+  std::string listing;
+  ASSERT_TRUE(RealArj(proj_, "l outer.arj", &listing)) << listing;
+  EXPECT_NE(listing.find("inner.arj"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("note.txt"), std::string::npos) << listing;
+}
+
+}  // namespace

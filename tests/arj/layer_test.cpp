@@ -559,7 +559,7 @@ TEST_F(ArjLayer, PasswordIsOnNoCommandLine) {
   for (int i = 0; i < 400000; ++i) big += std::to_string(i * 31 % 997) + " words\n";
   File(D("src/big.txt"), big);
   File(C("l.l"), "BIG.TXT\r\n");
-  const std::string pw = "SECRET*************";
+  const std::string pw = "Zq7PrivPw**********";  // no other test uses it
   std::atomic<bool> done{false}, seen_arj{false}, leaked{false};
   std::thread poller([&] {
     while (!done) {
@@ -567,7 +567,7 @@ TEST_F(ArjLayer, PasswordIsOnNoCommandLine) {
         std::string name = p.path().filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
         std::string cmdline = ReadFile(p.path() / "cmdline");
-        if (cmdline.find("SECRET") != std::string::npos) leaked = true;
+        if (cmdline.find("Zq7PrivPw") != std::string::npos) leaked = true;
         if (cmdline.find("@/proc/self/fd/") != std::string::npos) seen_arj = true;
       }
     }
@@ -580,7 +580,7 @@ TEST_F(ArjLayer, PasswordIsOnNoCommandLine) {
   EXPECT_TRUE(seen_arj);
   EXPECT_FALSE(leaked);
   EXPECT_EQ(ReadFile(D("OUT/big.txt")), big);
-  for (const ProcessResult* r : {&a, &x}) EXPECT_EQ((r->out + r->err).find("SECRET"), std::string::npos);
+  for (const ProcessResult* r : {&a, &x}) EXPECT_EQ((r->out + r->err).find("Zq7PrivPw"), std::string::npos);
   // Garbled indeed: without the password nothing comes out.
   fs::remove_all(D("OUT"));
   fs::create_directory(D("OUT"));

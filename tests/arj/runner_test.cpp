@@ -18,6 +18,7 @@ TEST(ArjRunner, SpinningRunIsStopped) {
   spec.capture = true;
   spec.stdin_null = true;
   spec.spin_seconds = 1.5;
+  spec.timeout_seconds = 60;
   auto start = std::chrono::steady_clock::now();
   arj::RunResult r = RunRealArj(spec);
   double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -34,6 +35,7 @@ TEST(ArjRunner, WaitingForAnAnswerIsNotSpinning) {
   spec.working_directory = m.D().string();
   spec.capture = true;
   spec.stdin_null = true;
+  spec.timeout_seconds = 60;
   ASSERT_EQ(RunRealArj(spec).exit_code, 0);
   // The overwrite question of an extraction, on an input that answers late.
   int p[2];
@@ -65,6 +67,7 @@ TEST(ArjRunner, ResponseHoldsNamesWithBlanks) {
   spec.args = {"a", "-+", "-y", "b.arj", "--", " lead.txt", "trail.txt "};
   spec.working_directory = m.D().string();
   spec.capture = true;
+  spec.timeout_seconds = 60;
   ASSERT_EQ(RunRealArj(spec).exit_code, 0);
   spec.args = {"v", "-+", "b.arj"};
   std::string out = RunRealArj(spec).output;

@@ -222,6 +222,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   using Clock = std::chrono::steady_clock;
   const long ticks = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
   auto window_start = Clock::now();
+  const auto started = window_start;
   long long cpu0 = -1, io0 = -1;
   Progress(pid, cpu0, io0);
   int status = 0;
@@ -240,12 +241,19 @@ RunResult RunRealArj(const RunSpec& spec) {
     }
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
+    if (spec.timeout_seconds > 0 &&
+        std::chrono::duration<double>(Clock::now() - started).count() > spec.timeout_seconds) {
+      result.hung = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
     double elapsed = std::chrono::duration<double>(Clock::now() - window_start).count();
     if (elapsed >= spec.spin_seconds) {
       long long cpu = 0, io = 0;
       if (Progress(pid, cpu, io)) {
         double busy = static_cast<double>(cpu - cpu0) / static_cast<double>(ticks);
-        if (cpu0 >= 0 && busy >= 0.9 * elapsed && io == io0) {
+        if (cpu0 >= 0 && busy >= 0.5 * elapsed && io == io0) {
           result.hung = true;
           kill(pid, SIGKILL);
         }

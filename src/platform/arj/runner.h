@@ -11,7 +11,8 @@
 //
 // A watchdog stops a run that spins: the real archiver loops at full CPU
 // on some names (ARJ-NOTES, "Hangs"). A run that uses the CPU all the time
-// while it reads and writes nothing for `spin_seconds` is killed. A run that
+// while it reads and writes nothing for `spin_seconds` is killed (at least
+// half of the time, so that a busy machine does not hide it). A run that
 // waits for an answer uses no CPU and is never stopped.
 #pragma once
 
@@ -27,6 +28,7 @@ struct RunSpec {
   bool stdin_null = false;        // standard input from the null device
   bool stdout_to_stderr = false;  // the archiver's messages onto standard error
   double spin_seconds = 10;
+  double timeout_seconds = 0;     // a hard limit (tests); 0 = none
 };
 
 struct RunResult {

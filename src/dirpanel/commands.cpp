@@ -3,6 +3,7 @@
 #include "dirpanel/commands.h"
 
 #include "dirpanel/panel.h"
+#include "dirpanel/search.h"
 #include "compress/compress.h"
 #include "exec/exec.h"
 
@@ -33,7 +34,7 @@ void MakeSelfExtractingArchive() {}
 void JoinArchives() {}
 void ConvertArchive() {}
 void ArchiveOptionPath() { molvek::ArchiveOptionPath(); }
-void FindArjFiles() {}
+void FindArjFiles() { molvek::FindArjFiles(); }
 
 void OpenOrCompress() { molvek::OpenOrCompress(); }
 

@@ -53,6 +53,8 @@ void FindWorkDrive() {
     if (!DriveExists(static_cast<uint8_t>(drive))) continue;
     if (dos::DiskFree(drive) > kWorkFreeMinimum) {
       Program().WorkRoot = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
+      // The interpreter puts printer output here when there is no spooler.
+      dos::SetEnv("MOLVEK_WORK_ROOT", Program().WorkRoot.view());
       return;
     }
   }

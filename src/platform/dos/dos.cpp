@@ -278,6 +278,10 @@ std::string GetEnv(std::string_view name) {
   return v ? v : "";
 }
 
+void SetEnv(std::string_view name, std::string_view value) {
+  setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
+}
+
 std::string SearchPath(std::string_view file_name) {
   SearchRec rec;
   uint8_t ordinary = kReadOnly | kArchive;

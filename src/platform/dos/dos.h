@@ -235,6 +235,8 @@ std::optional<std::string> HostNameOf(const std::string& host_dir, std::string_v
 // ---- Environment ---------------------------------------------------------------
 // The value of an environment variable; "" when it is not set.
 std::string GetEnv(std::string_view name);
+// Sets a variable of the environment that every program started later inherits.
+void SetEnv(std::string_view name, std::string_view value);
 // The standard DOS path search for a file name: the current directory, then
 // each directory of PATH (host directories separated by ":"), in order.
 // Returns the path found (a DOS path where a drive holds the directory, else

@@ -7,24 +7,6 @@
 
 namespace molvek::arccmd {
 
-void RunPendingArchiveCommand() { Archive().PendingCommand = 0; }
-void RunPendingAdd() { Files().PendingAdd = 0; }
-
-void RemovePathsKey() {}
-void ToggleOverwriteMode() {}
-void PasswordDialog() {}
-void ExtractPathDialog() {}
-
-void ViewEntry() {}
-void EditEntry() {}
-void DeleteHighlightedEntry() {}
-void DeleteTaggedEntries() {}
-void RenameHighlightedEntry() {}
-void RenameTaggedEntries() {}
-void RunHighlightedEntry() {}
-void CheckForViruses() {}
-void CreateArchiveList() {}
-
 void SortRowsDialog() {}
 void SortArchiveDialog() {}
 

@@ -1,0 +1,181 @@
+#include "arcpanel/extract.h"
+
+#include <memory>
+
+#include "arcpanel/commands.h"
+#include "arcpanel/listing.h"
+#include "arcpanel/maintain.h"
+#include "arcpanel/panel.h"
+#include "compress/compress.h"
+#include "dirpanel/filelist.h"
+#include "exec/exec.h"
+#include "platform/console/console.h"
+#include "shell/shell.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/lineinput.h"
+#include "ui/msgbox.h"
+#include "ui/strings.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr int kPasswordFieldWidth = 46;
+// Black on black: what is typed never shows (the terminal receives blanks).
+constexpr uint8_t kHiddenField = 0x00;
+
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+
+uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
+
+// "x -v -i1" + password + overwrite + " " + archive + " " + extraction path:
+// the part the three extraction lines share.
+std::string ExtractHead() {
+  const ArchiveState& a = Archive();
+  return "x -v -i1" + a.PasswordOption + a.OverwriteOption + " " + CurrentArchiveName() + " " +
+         Program().ExtractPath;
+}
+
+}  // namespace
+
+std::string HighlightedEntryName() {
+  const FileList& f = Files();
+  if (f.RowCount == 0 || f.CurrentRow < 1 || f.CurrentRow > f.RowCount) return std::string();
+  return f.RowName[f.CurrentRow].str();
+}
+
+std::string TaggedListPath() { return ListFile(kListL); }
+
+std::optional<ArchiveCommand> ExtractionCommand(uint8_t number) {
+  const ArchiveState& a = Archive();
+  switch (number) {
+    case cmdno::ExtractHighlighted: {
+      const std::string name = HighlightedEntryName();
+      // Without an entry the archiver would take every entry.
+      if (name.empty()) return std::nullopt;
+      return ArchiveCommand{ExtractHead() + " " + name, 0};
+    }
+    case cmdno::ExtractTagged:
+      return ArchiveCommand{ExtractHead() + " !" + TaggedListPath(), 0};
+    case cmdno::ExtractAll:
+      return ArchiveCommand{ExtractHead() + " " + " *.*", 0};
+    case cmdno::RemovePaths:
+      return ArchiveCommand{"r " + a.PasswordOption + " " + CurrentArchiveName() + " " + Program().ExtractPath +
+                                " " + " *.* ",
+                            2};
+    default: return std::nullopt;
+  }
+}
+
+void UntagAllRows() {
+  FileList& f = Files();
+  for (size_t i = 1; i <= kMaxRows; ++i) {
+    f.RowTagged[i] = 0;
+    f.RowLine[i] = SetCharAt(f.RowLine[i].view(), ' ', 1);
+  }
+  f.TaggedCount = 0;
+}
+
+void SetOverwriteMode(bool on) {
+  ArchiveState& a = Archive();
+  a.OverwriteMode = on;
+  a.OverwriteOption = on ? " -y" : "";
+}
+
+void RunArchiveCommand(uint8_t number) {
+  ArchiveState& a = Archive();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  // Rewritten for every number; a list that cannot be written runs nothing.
+  if (WriteTaggedList()) {
+    std::optional<ArchiveCommand> command = ExtractionCommand(number);
+    if (!command) command = MaintenanceCommand(number);
+    if (command) {
+      a.ArchiveCommandLine = command->arguments;
+      RunState& r = Runs();
+      r.RunMode = command->run_mode;
+      RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
+      r.RunMode = 0;
+      FinishMaintenanceCommand(number);
+    }
+  }
+  DeleteFiles(TaggedListPath());
+  a.PendingCommand = 0;
+  SetCursorShape(con::kCursorHidden);
+  UntagAllRows();
+  FullScreenWindow();
+  RestoreScreen(*saved);
+  RedrawArchivePanel();
+  FullScreenWindow();
+}
+
+namespace arccmd {
+
+void RunPendingArchiveCommand() { RunArchiveCommand(Archive().PendingCommand); }
+
+void RemovePathsKey() {
+  FullScreenWindow();
+  const bool yes = AskYesNo(kWholeScreen, 1, "[Remove Paths from Filenames]",
+                            "DO YOU WISH REMOVE PATHS FROM FILENAMES (Y/N):");
+  if (yes) {
+    Archive().PendingCommand = cmdno::RemovePaths;
+    StuffKey(arccode::RunPendingCommand);
+  }
+  RestoreDialogArea(kWholeScreen);
+}
+
+void ToggleOverwriteMode() {
+  FullScreenWindow();
+  SetOverwriteMode(!Archive().OverwriteMode);
+  DrawOverwriteLabel();
+  FullScreenWindow();
+}
+
+void PasswordDialog() {
+  ArchiveState& a = Archive();
+  const ColorScheme& c = Colors();
+  a.PasswordOption = "";
+  FullScreenWindow();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  MessageBox(1, "[Enter Password Decompress]");
+  a.PasswordText = std::string(kPasswordFieldWidth, ' ');
+  for (;;) {
+    const std::string typed = LineInput(12, 12, kPasswordFieldWidth, c.PromptText, kHiddenField, kTextMode, 0, 0,
+                                        "PASSWORD    :", a.PasswordText.view());
+    if (typed.empty()) break;
+    if (IsBlank(typed)) continue;
+    a.PasswordText = EncodePassword(typed);
+    a.PasswordOption = " -g" + a.PasswordText;
+    break;
+  }
+  RestoreRect(1, 2, 80, 25, *saved);
+  SetCursorShape(con::kCursorHidden);
+  FullScreenWindow();
+}
+
+void ExtractPathDialog() {
+  CompressState& s = Compress();
+  ProgramState& p = Program();
+  const ColorScheme& c = Colors();
+  FullScreenWindow();
+  s.PathOnly = true;
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  PathDialog();
+  RestoreRect(1, 2, 80, 25, *saved);
+  p.ExtractPath = RemoveSpaces(p.ExtractPath.view());
+  // Up to the frame: a shorter path must not leave the end of a longer one.
+  SetTextAttr(BackgroundAttr(c.PanelBackground));
+  ClearRect(5, 3, 76, 3);
+  WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + p.ExtractPath);
+  SetCursorShape(con::kCursorHidden);
+  s.PathOnly = false;
+  FullScreenWindow();
+}
+
+}  // namespace arccmd
+
+}  // namespace molvek

@@ -1,0 +1,411 @@
+#include "arcpanel/maintain.h"
+
+#include <memory>
+
+#include "arcpanel/commands.h"
+#include "arcpanel/listing.h"
+#include "arcpanel/panel.h"
+#include "compress/compress.h"
+#include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
+#include "exec/exec.h"
+#include "platform/console/console.h"
+#include "platform/dos/dos.h"
+#include "shell/shell.h"
+#include "shell/workarea.h"
+#include "ui/colors.h"
+#include "ui/drives.h"
+#include "ui/msgbox.h"
+#include "ui/strings.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr const char* kAddStarts[] = {
+    "",
+    "a -i1 -va -e -m",  // 1 add tagged
+    "m -i1 -va -e -m",  // 2 move tagged
+    "u -i1 -va -e -m",  // 3 update tagged
+    "a -i1 -va -e -m",  // 4 add all
+    "m -i1 -va -e -m",  // 5 move all
+    "u -i1 -va -e -m",  // 6 update all
+    "f -i1 -va -e -m",  // 7 freshen all
+    "f -i1 -va -e -m",  // 8 freshen tagged
+};
+
+// The forms that pick their files in a file list.
+bool ListForm(uint8_t pending_add) {
+  return pending_add == 1 || pending_add == 2 || pending_add == 3 || pending_add == 8;
+}
+
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+
+std::string WorkRoot() { return Program().WorkRoot.str(); }
+
+// WorkRoot + "T$$\" + name.
+std::string TempFile(std::string_view name) { return TempDir() + "\\" + std::string(name); }
+
+bool TempFileExists(std::string_view pattern) {
+  dos::SearchRec rec;
+  return dos::FindFirst(TempFile(pattern), dos::kArchive, rec) == 0;
+}
+
+void RunArchiver(std::string_view arguments) { RunCommand(Config().ArjProgram.view(), arguments); }
+
+// Builds ArchiveCommandLine (cut to 120) and runs it.
+void RunArchiveLine(const std::string& line) {
+  ArchiveState& a = Archive();
+  a.ArchiveCommandLine = line;
+  RunArchiver(a.ArchiveCommandLine.view());
+}
+
+// "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
+// " " + T$$ + " " + names: entries taken out into T$$.
+void TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
+  const ArchiveState& a = Archive();
+  std::string line = "e -i1 -y " + a.PasswordOption;
+  if (with_overwrite) line += " " + a.OverwriteOption;
+  line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir() + " " + std::string(names);
+  RunArchiveLine(line);
+}
+
+// The four confirmed commands that change the archive's entries.
+void ChangeEntries(std::string_view title, std::string_view question, bool tagged, const char* command) {
+  FullScreenWindow();
+  if (!AskYesNo(kWholeScreen, 1, title, question)) {
+    RestoreDialogArea(kWholeScreen);
+    return;
+  }
+  const std::string archive = CurrentArchiveName();
+  std::string arguments;
+  if (tagged) {
+    if (!WriteTaggedList()) {
+      RestoreDialogArea(kWholeScreen);
+      return;
+    }
+    arguments = std::string(command) + " " + archive + " !" + TaggedListPath();
+  } else {
+    arguments = std::string(command) + " " + archive + " " + HighlightedEntryName();
+  }
+  RunArchiver(arguments);
+  FullScreenWindow();
+  RestoreDialogArea(kWholeScreen);
+  RereadArchive();
+  if (tagged) DeleteFiles(TaggedListPath());
+  FullScreenWindow();
+}
+
+// Where the add family's file choice takes place, and how to get back.
+struct AddPlace {
+  std::string original_directory;  // OrigDir, with its drive
+  uint8_t original_drive = 0;
+  int other_drive = -1;            // a drive entered besides the current one (0 = A)
+  std::string other_drive_directory;
+};
+
+int DriveOfPath(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return -1;
+  const char l = path[0];
+  if (l >= 'A' && l <= 'Z') return l - 'A';
+  if (l >= 'a' && l <= 'z') return l - 'a';
+  return -1;
+}
+
+// Into the source directory PathDialog left: CopyTargetPath, or for a mask
+// in a root that root (of the mask's own drive, where the list's bare names
+// resolve). False when it cannot be entered.
+bool EnterAddSource(AddPlace& place) {
+  const CompressState& s = Compress();
+  const std::string target = Program().CopyTargetPath.str();
+  const std::string where = s.PathResult == 1 ? (DriveOfPath(s.SourceMask.view()) >= 0
+                                                     ? Copy(s.SourceMask.view(), 1, 2) + "\\"
+                                                     : std::string("\\"))
+                                              : target;
+  const int drive = DriveOfPath(where);
+  if (drive >= 0 && drive != place.original_drive) {
+    place.other_drive = drive;
+    place.other_drive_directory = dos::GetDir(drive + 1);
+  }
+  return dos::ChDir(where) == 0;
+}
+
+// Back in OrigDir; another drive entered gets its own directory back. The
+// root of the original drive when OrigDir is gone.
+void LeaveAddSource(const AddPlace& place) {
+  if (place.other_drive >= 0) dos::ChDir(place.other_drive_directory);
+  SelectDrive(Compress().PathDialogDrive);
+  dos::ChDir("\\");
+  if (dos::ChDir(place.original_directory) != 0) SelectDrive(place.original_drive);
+}
+
+// The archive rows back after the file choice; a listing that fails ends
+// the panel after its error window.
+void ShowArchiveRowsAgain() {
+  ReadArchiveListing();
+  if (Archive().ListingFailed) {
+    ShowErrorWindow(Files().RowLine[1].view());
+    Files().RowCount = 0;
+    ClearArchiveEntries();
+    DrawArchiveStatus();
+    Archive().EndPanel = true;
+    return;
+  }
+  RedrawArchivePanel();
+}
+
+}  // namespace
+
+std::string ArchiveDirectory() {
+  std::string dir = dos::GetDir(0);
+  if (!dir.empty() && dir.back() == '\\') dir.pop_back();
+  return dir;
+}
+
+std::string ArchiveListName(std::string_view archive) {
+  const std::string name = RemoveSpaces(archive);
+  int cut = Pos(".ARJ", name);
+  // A volume such as X.A01: its base name.
+  if (cut == 0) cut = Pos(".", name);
+  return (cut > 0 ? Copy(name, 1, cut - 1) : name) + ".LST";
+}
+
+std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
+  const ArchiveState& a = Archive();
+  const std::string pw = a.PasswordOption.str();
+  const std::string ow = a.OverwriteOption.str();
+  const std::string arc = CurrentArchiveName();
+  const std::string ep = Program().ExtractPath.str();
+  const std::string list = TaggedListPath();
+  const std::string name = HighlightedEntryName();
+  const bool highlighted = number == cmdno::CommentHighlighted || number == cmdno::PrintHighlighted ||
+                           number == cmdno::ShowHighlighted;
+  // Without an entry the archiver would take every entry.
+  if (highlighted && name.empty()) return std::nullopt;
+  switch (number) {
+    case cmdno::CommentHighlighted: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + name, 0};
+    case cmdno::CommentTagged: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list, 0};
+    case cmdno::CommentAll: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + " *.*", 0};
+    case cmdno::ViewComments:
+      return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + ListFile(kListComment), 0};
+    case cmdno::Test: return ArchiveCommand{"t -v -y -i1" + pw + " " + arc, 2};
+    case cmdno::PrintHighlighted:
+      return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " " + name + " > LPT1", 0};
+    case cmdno::PrintTagged:
+      return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1", 0};
+    case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
+    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " " + name, 0};
+    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " !" + list, 0};
+    case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
+    case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
+    case cmdno::WhereStrings: return ArchiveCommand{"w " + pw + " " + arc + " " + ep + " " + " *.* ", 2};
+    default: return std::nullopt;
+  }
+}
+
+void FinishMaintenanceCommand(uint8_t number) {
+  if (number != cmdno::ViewComments) return;
+  // DOS names are not case-sensitive: the viewer gets the name in lower case.
+  RunCommand(Config().ViewerProgram.view(), WorkRoot() + "comment.lst");
+  DeleteFiles(ListFile(kListComment));
+}
+
+std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std::string_view password,
+                           std::string_view mask) {
+  if (pending_add < 1 || pending_add > 8) return std::string();
+  std::string line = std::string(kAddStarts[pending_add]) + Config().CompressionMethod + std::string(password) +
+                     " " + std::string(directory) + "\\" + CurrentArchiveName();
+  if (ListForm(pending_add)) line += " !" + TaggedListPath();
+  else line += " " + std::string(mask);
+  return line;
+}
+
+void RunAddCommand() {
+  FileList& f = Files();
+  ArchiveState& a = Archive();
+  CompressState& s = Compress();
+  ProgramState& p = Program();
+  ColorScheme& c = Colors();
+  const uint8_t pending = f.PendingAdd;
+  FullScreenWindow();
+  if (pending < 1 || pending > 8) {
+    f.PendingAdd = 0;
+    return;
+  }
+
+  AddPlace place;
+  place.original_directory = dos::GetDir(0);
+  place.original_drive = CurrentDrive();
+  s.PathOnly = false;
+  s.CompressSource = false;
+  PathDialog();
+  if (s.PathResult == 3 || p.CopyTargetPath.Empty()) {
+    f.PendingAdd = 0;
+    FullScreenWindow();
+    return;
+  }
+
+  f.CompressKind = 7;
+  f.FileListMode = true;
+  f.SelectMode = true;
+  // A buffer of its own: the file list's keys (F10, Alt-E) save the
+  // screen in the global buffers.
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  bool skip = false;
+  if (!EnterAddSource(place)) {
+    LeaveAddSource(place);
+    skip = true;
+  }
+  p.CopyTargetPath = RemoveSpaces(p.CopyTargetPath.view());
+  SetCursorShape(con::kCursorHidden);
+
+  if (!skip && ListForm(pending)) {
+    const uint8_t panel_background = c.PanelBackground;
+    OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
+    WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
+    c.PanelBackground = c.DialogBackground;
+    p.PanelResult = DirectoryPanel(true, s.SourceMask.view(), 6, 30, kPanelRows, kPanelWidth, c.PromptText,
+                                   c.InputField);
+    c.PanelBackground = panel_background;
+    FullScreenWindow();
+    if (p.PanelResult.Empty()) {
+      LeaveAddSource(place);
+      skip = true;
+    } else if (!WriteTaggedList()) {
+      LeaveAddSource(place);
+      skip = true;
+    }
+  }
+
+  if (!skip) {
+    std::string directory = place.original_directory;
+    if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
+    // A password field left blank (Esc in the password dialog) is no password.
+    a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
+    a.ArchiveCommandLine = AddCommandLine(pending, directory, a.PasswordOption.view(), s.SourceMask.view());
+    int count = ListForm(pending) ? 0 : 1;
+    for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
+    if (count != 0) {
+      Runs().RunMode = 0;
+      RunArchiver(a.ArchiveCommandLine.view());
+    }
+    FullScreenWindow();
+    RestoreScreen(*saved);
+    f.PendingAdd = 0;
+    LeaveAddSource(place);
+    ListArchive(1);
+  }
+
+  DeleteFiles(TaggedListPath());
+  f.FileListMode = false;
+  f.SelectMode = false;
+  f.CompressKind = 0;
+  a.PendingCommand = 0;
+  f.PendingAdd = 0;
+  FullScreenWindow();
+  RestoreScreen(*saved);
+  ShowArchiveRowsAgain();
+  FullScreenWindow();
+}
+
+namespace arccmd {
+
+void RunPendingAdd() { RunAddCommand(); }
+
+void DeleteHighlightedEntry() {
+  if (HighlightedEntryName().empty()) return;
+  ChangeEntries("[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N) :", false, "d");
+}
+
+void DeleteTaggedEntries() {
+  ChangeEntries("[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", true, "d");
+}
+
+void RenameHighlightedEntry() {
+  if (HighlightedEntryName().empty()) return;
+  ChangeEntries("[Rename Highlighted File]", "RENAME HIGHLIGHTED FILE (Y/N) :", false, "n");
+}
+
+void RenameTaggedEntries() {
+  ChangeEntries("[Rename Taged File(s)]", "RENAME TAGED FILES (Y/N) :", true, "n");
+}
+
+void ViewEntry() {
+  const std::string name = HighlightedEntryName();
+  if (name.empty()) return;
+  FullScreenWindow();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  TakeOutIntoTempDir(name, false);
+  if (TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
+  FullScreenWindow();
+  RestoreScreen(*saved);
+}
+
+void EditEntry() {
+  const std::string name = HighlightedEntryName();
+  if (name.empty()) return;
+  FullScreenWindow();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  TakeOutIntoTempDir(name, false);
+  if (TempFileExists(name)) {
+    RunCommand(Config().EditorProgram.view(), TempFile(name));
+    RunArchiveLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
+                   CurrentArchiveName() + " " + TempFile(name));
+  }
+  FullScreenWindow();
+  RestoreScreen(*saved);
+}
+
+void RunHighlightedEntry() {
+  const std::string name = HighlightedEntryName();
+  if (Pos(".COM", name) == 0 && Pos(".EXE", name) == 0 && Pos(".BAT", name) == 0) return;
+  FullScreenWindow();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  TakeOutIntoTempDir(name, true);
+  if (TempFileExists(name)) {
+    RunState& r = Runs();
+    r.RunMode = 2;
+    RunCommand(TempFile(name), "");
+    r.RunMode = 0;
+  }
+  FullScreenWindow();
+  RestoreScreen(*saved);
+}
+
+void CheckForViruses() {
+  FullScreenWindow();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  TakeOutIntoTempDir("*.exe *.com *.ovl", true);
+  if (TempFileExists("*.*")) {
+    RunState& r = Runs();
+    r.RunMode = 2;
+    RunCommand(Config().VirusCheckProgram.view(), TempFile("*.*"));
+    r.RunMode = 0;
+  }
+  FullScreenWindow();
+  RestoreScreen(*saved);
+}
+
+void CreateArchiveList() {
+  FullScreenWindow();
+  if (!AskYesNo(kWholeScreen, 2, "[Create List of Archive]", "CREATE LIST OF ARCHIVE (Y/N):")) {
+    RestoreDialogArea(kWholeScreen);
+    return;
+  }
+  const std::string list_name = ArchiveListName(CurrentArchiveName());
+  WriteAtAttr(13, 12, Colors().MessageText, 0, "CREATING " + list_name + " ...");
+  RunArchiver("l -v -y " + CurrentArchiveName() + " > " + list_name);
+  RunCommand(Config().ViewerProgram.view(), list_name);
+  FullScreenWindow();
+  RestoreDialogArea(kWholeScreen);
+}
+
+}  // namespace arccmd
+
+}  // namespace molvek

@@ -1,0 +1,59 @@
+// Changing and inspecting the open archive through the archiver: comments,
+// test, print, show, string search and the archiver's self-check (numbers of
+// the command runner), delete and rename, single entries taken out into T$$
+// to view, edit, run or virus-check, the text list of the archive, and the
+// add, move, update and freshen family behind the internal code 0xBF.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "arcpanel/extract.h"
+
+namespace molvek {
+
+// PendingCommand numbers of the maintenance commands the runner serves.
+namespace cmdno {
+inline constexpr uint8_t CommentAll = 2;
+inline constexpr uint8_t ViewComments = 3;
+inline constexpr uint8_t Test = 4;
+inline constexpr uint8_t PrintHighlighted = 10;
+inline constexpr uint8_t PrintTagged = 11;
+inline constexpr uint8_t PrintAll = 12;
+inline constexpr uint8_t ShowHighlighted = 13;
+inline constexpr uint8_t ShowTagged = 14;
+inline constexpr uint8_t ShowAll = 15;
+inline constexpr uint8_t CheckArchiver = 17;
+inline constexpr uint8_t WhereStrings = 18;
+inline constexpr uint8_t CommentHighlighted = 19;
+inline constexpr uint8_t CommentTagged = 20;
+}  // namespace cmdno
+
+// The runner's line for a maintenance number; nothing for other numbers and
+// for the highlighted forms when the archive shows no row.
+std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number);
+// What a runner number does after its archiver run: for the comments view,
+// the viewer on COMMENT.LST, which is removed afterwards.
+void FinishMaintenanceCommand(uint8_t number);
+
+// The current directory of the current drive, a root without its trailing
+// backslash ("D:"), so that Dir + "\" + name names a file there.
+std::string ArchiveDirectory();
+
+// The text list's name: the archive name up to its first ".ARJ", else up to
+// its first ".", followed by ".LST".
+std::string ArchiveListName(std::string_view archive);
+
+// The add family's line for PendingAdd 1 to 8 (before the cut to 120).
+// directory is where the archive lies (a root without its backslash),
+// password the PasswordOption, mask the file mask of the all-files forms.
+std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std::string_view password,
+                           std::string_view mask);
+
+// The internal code 0xBF: PendingAdd's command, from PathDialog over the
+// file choice to the fresh listing.
+void RunAddCommand();
+
+}  // namespace molvek

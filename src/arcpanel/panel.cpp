@@ -485,7 +485,11 @@ std::string KeyLoop() {
   ArchiveState& a = Archive();
   a.EndPanel = false;
   for (;;) {
-    while (!con::KeyPressed()) DrawArchiveKeyBar();
+    // Drawn before the first test for a key, so that the bar comes with the
+    // rest of the screen.
+    do {
+      DrawArchiveKeyBar();
+    } while (!con::KeyPressed());
     if (std::optional<std::string> result = Dispatch(ReadKeyCode())) return *result;
     FullScreenWindow();
     if (a.EndPanel) {

@@ -1,0 +1,262 @@
+// Maintenance through the interpreter, molvek-arj and the real arj: delete
+// with the fresh listing, the comments view through COMMENT.LST, view and
+// edit through T$$, running an entry, the virus check, the text list,
+// printing to a spooler, and the add family from a file list and by mask.
+#include <sys/stat.h>
+
+#include "arccmd_fixture.h"
+#include "arcpanel/maintain.h"
+
+namespace molvek {
+namespace {
+
+namespace ak = testing::ak;
+namespace fs = std::filesystem;
+using testing::ArcCmdTest;
+using testing::EnvVar;
+using testing::ReadFile;
+using testing::WriteFile;
+
+bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+TEST_F(ArcCmdTest, DeleteTaggedReadsTheListingAgain) {
+  MakeThreeEntryArchive();
+  Detached([&] {
+    Keys().Keys({ak::Space, ak::Down, ak::Space, ak::AltD});
+    OpenArchive("X.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    EXPECT_EQ(con::TextAt(12, 12, 26), "DELETE TAGED FILES (Y/N) :");
+    EXPECT_TRUE(Contains(con::ScreenText(), "[Delete Taged File(s)]"));
+
+    // N: archive and rows as they were.
+    Keys().Keys({ak::Space, ak::AltD, 'N'});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(Files().RowCount, 3);
+    EXPECT_EQ(Files().TaggedCount, 1);
+    EXPECT_TRUE(Contains(StoredNames(Work() / "x.arj"), "a.txt"));
+
+    Keys().Keys({ak::Space, ak::Down, ak::Space, ak::AltD, 'Y'});
+    OpenArchive("X.ARJ");
+    const std::string names = StoredNames(Work() / "x.arj");
+    EXPECT_FALSE(Contains(names, "a.txt")) << names;
+    EXPECT_FALSE(Contains(names, "c.txt")) << names;
+    EXPECT_TRUE(Contains(names, "b.txt")) << names;
+    ASSERT_EQ(Files().RowCount, 1);
+    EXPECT_EQ(Files().RowName[1].str(), "B.TXT");
+    EXPECT_EQ(Files().CurrentRow, 1);
+    EXPECT_EQ(Files().TaggedCount, 0);
+    EXPECT_EQ(con::TextAt(4, 8, 6), "B     ");
+    EXPECT_EQ(con::TextAt(4, 9, 6), "      ");
+    EXPECT_FALSE(fs::exists(WorkDrive() / "l.l"));
+  });
+}
+
+TEST_F(ArcCmdTest, DeleteHighlightedOnEnter) {
+  MakeThreeEntryArchive();
+  Detached([&] {
+    Keys().Keys({ak::Down, 'D', ak::Enter, ak::Esc});
+    OpenArchive("X.ARJ");
+    EXPECT_FALSE(Contains(StoredNames(Work() / "x.arj"), "b.txt"));
+    EXPECT_EQ(Files().RowCount, 2);
+  });
+}
+
+TEST_F(ArcCmdTest, ViewCommentsShowsTheVerboseListingAndRemovesCommentLst) {
+  MakeThreeEntryArchive();
+  LogViewer();
+  Detached([&] {
+    Keys().Keys({ak::AltV, ak::Esc});
+    OpenArchive("X.ARJ");
+    const std::string log = ViewerLog();
+    EXPECT_TRUE(Contains(log, "ARG " + (WorkDrive() / "comment.lst").string() + "\n")) << log;
+    EXPECT_TRUE(Contains(log, "Processing archive")) << log;
+    EXPECT_TRUE(Contains(log, "b.txt")) << log;
+    EXPECT_FALSE(fs::exists(WorkDrive() / "comment.lst"));
+  });
+}
+
+TEST_F(ArcCmdTest, ViewTakesTheEntryIntoTheTempDirUntilTheArchiveIsLeft) {
+  MakeThreeEntryArchive();
+  LogViewer();
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::F2});
+    OpenArchive("X.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    EXPECT_TRUE(Contains(ViewerLog(), "bravo\n")) << ViewerLog();
+    EXPECT_TRUE(fs::exists(WorkDrive() / "t$$"));
+    EXPECT_FALSE(fs::is_empty(WorkDrive() / "t$$"));
+    // The panel is back.
+    EXPECT_EQ(con::TextAt(4, 9, 6), "B     ");
+    EXPECT_EQ(con::AttrAt(4, 9), Colors().HighlightBar);
+
+    Keys().Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    EXPECT_FALSE(fs::exists(WorkDrive() / "t$$")) << "Esc at level 0 empties and removes T$$";
+    EXPECT_FALSE(fs::exists(WorkDrive() / "k.l"));
+  });
+}
+
+TEST_F(ArcCmdTest, EditStoresTheChangedFileBackInTheArchive) {
+  MakeThreeEntryArchive();
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::F3});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(StoredText(Work() / "x.arj", "b.txt"), "bravo\nedited by arccmd_editor\n");
+    // The listing is not read again: the row keeps the old size.
+    EXPECT_EQ(Row(2).substr(13, 9), "        6");
+    const std::string names = StoredNames(Work() / "x.arj");
+    EXPECT_TRUE(Contains(names, "a.txt") && Contains(names, "c.txt")) << names;
+  });
+}
+
+TEST_F(ArcCmdTest, RunTakesOutAProgramAndRunsIt) {
+  const fs::path marker = scratch_.Root() / "ran";
+  MakeArchive(Work(), "r.arj", {{"a.txt", "a\n"}, {"go.bat", "echo ran > '" + marker.string() + "'\n"}});
+  Detached([&] {
+    Keys().Keys({ak::CtrlR});
+    OpenArchive("R.ARJ");
+    EXPECT_FALSE(fs::exists(marker)) << "A.TXT is no program";
+    Keys().Keys({ak::Down, ak::CtrlR, ak::Esc});
+    OpenArchive("R.ARJ");
+    EXPECT_EQ(ReadFile(marker), "ran\n");
+    EXPECT_TRUE(Contains(output_, std::string(kPauseText)));
+  });
+}
+
+TEST_F(ArcCmdTest, VirusCheckRunsOnlyWhenProgramsCameOut) {
+  LogViewer();
+  MakeArchive(Work(), "t.arj", {{"a.txt", "a\n"}});
+  MakeArchive(Work(), "p.arj", {{"a.txt", "a\n"}, {"tool.exe", "MZ\n"}});
+  Detached([&] {
+    Keys().Keys({ak::CtrlV, ak::Esc});
+    OpenArchive("T.ARJ");
+    EXPECT_EQ(ViewerLog(), "");
+    Keys().Keys({ak::CtrlV});
+    OpenArchive("P.ARJ");
+    EXPECT_TRUE(Contains(ViewerLog(), "ARG ")) << ViewerLog();
+    EXPECT_TRUE(fs::exists(WorkDrive() / "t$$" / "tool.exe") || fs::exists(WorkDrive() / "t$$" / "TOOL.EXE"));
+    EXPECT_FALSE(fs::exists(WorkDrive() / "t$$" / "a.txt"));
+  });
+}
+
+TEST_F(ArcCmdTest, CreateListWritesTheListBesideTheArchiveAndShowsIt) {
+  MakeArchive(Work(), "backup.arj", {{"a.txt", "alpha\n"}, {"b.txt", "bravo\n"}});
+  LogViewer();
+  Detached([&] {
+    Keys().Keys({'L'});
+    OpenArchive("BACKUP.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    EXPECT_TRUE(Contains(con::ScreenText(), "[Create List of Archive]"));
+    EXPECT_EQ(con::TextAt(12, 12, 29), "CREATE LIST OF ARCHIVE (Y/N):");
+
+    Keys().Keys({'L', 'Y', ak::Esc});
+    OpenArchive("BACKUP.ARJ");
+    const fs::path list = Work() / "backup.lst";
+    ASSERT_TRUE(fs::exists(list));
+    EXPECT_TRUE(Contains(ReadFile(list), "B.TXT")) << ReadFile(list);
+    EXPECT_TRUE(Contains(ViewerLog(), "ARG backup.lst\n")) << ViewerLog();
+    EXPECT_TRUE(Contains(ViewerLog(), "B.TXT"));
+  });
+}
+
+TEST_F(ArcCmdTest, PrintAllGoesToTheSpoolerWhateverWasTagged) {
+  MakeThreeEntryArchive();
+  const fs::path spool_bin = scratch_.Root() / "spool";
+  fs::create_directories(spool_bin);
+  fs::create_symlink(fs::path(MOLVEK_BIN_DIR) / "arccmd_spooler", spool_bin / "lp");
+  const fs::path spooled = scratch_.Root() / "printed";
+  EnvVar path("PATH", spool_bin.string() + ":" + std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin");
+  EnvVar out("ARCCMD_SPOOL_OUT", spooled.string());
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Space, ak::F5});
+    OpenArchive("X.ARJ");
+    const std::string printed = ReadFile(spooled);
+    EXPECT_TRUE(Contains(printed, "alpha\n") && Contains(printed, "bravo\n") && Contains(printed, "charlie\n"))
+        << printed;
+    EXPECT_EQ(Files().TaggedCount, 0);
+    EXPECT_EQ(Files().RowTagged[2], 0);
+  });
+}
+
+class AddFamily : public ArcCmdTest {
+ protected:
+  void SetUp() override {
+    ArcCmdTest::SetUp();
+    if (IsSkipped()) return;
+    MakeThreeEntryArchive();
+    fs::create_directories(Drive('E') / "src");
+    WriteFile(Drive('E') / "src" / "one.txt", "one\n");
+    WriteFile(Drive('E') / "src" / "two.doc", "two\n");
+  }
+};
+
+TEST_F(AddFamily, TaggedFilesFromTheFileList) {
+  Detached([&] {
+    Keys().Key(ak::AltA).Type("E:\\SRC").Key(ak::Enter);
+    Keys().Keys({ak::Down});
+    OpenArchive("X.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    // The file list in the dialog colours.
+    EXPECT_EQ(con::TextAt(36, 6, 11), "[FILE LIST]");
+    EXPECT_EQ(con::AttrAt(36, 6), Colors().MessageText);
+    EXPECT_EQ(con::TextAt(32, 7, 12), "ONE        T");
+    EXPECT_EQ(con::AttrAt(32, 7), Colors().PromptText);
+    EXPECT_EQ(con::AttrAt(32, 8), Colors().InputField);
+    EXPECT_EQ(con::AttrAt(29, 6) & 0x70, (Colors().DialogBackground & 7) << 4);
+    EXPECT_EQ(Files().CompressKind, 7);
+    EXPECT_TRUE(Files().FileListMode && Files().SelectMode);
+  });
+  Detached([&] {
+    Keys().Key(ak::AltA).Type("E:\\SRC").Key(ak::Enter);
+    Keys().Keys({ak::Down, ak::Space, ak::Enter});
+    OpenArchive("X.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    const std::string names = StoredNames(Work() / "x.arj");
+    EXPECT_TRUE(Contains(names, "two.doc")) << names;
+    EXPECT_FALSE(Contains(names, "one.txt")) << names;
+    EXPECT_EQ(Files().RowCount, 4);
+    EXPECT_EQ(Files().RowName[4].str(), "TWO.DOC");
+    EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
+    EXPECT_EQ(Colors().PanelBackground, kColourScheme.PanelBackground);
+    EXPECT_EQ(con::TextAt(4, 11, 6), "TWO   ");
+    EXPECT_FALSE(fs::exists(WorkDrive() / "l.l"));
+  });
+}
+
+TEST_F(AddFamily, NothingTaggedAddsNothing) {
+  Detached([&] {
+    Keys().Key(ak::AltA).Type("E:\\SRC").Key(ak::Enter).Key(ak::Enter).Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(Files().RowCount, 3);
+    EXPECT_FALSE(Contains(StoredNames(Work() / "x.arj"), "one.txt"));
+  });
+}
+
+TEST_F(AddFamily, MoveAllByMask) {
+  Detached([&] {
+    Keys().Key('M').Type("E:\\SRC\\*.TXT").Key(ak::Enter).Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    const std::string names = StoredNames(Work() / "x.arj");
+    EXPECT_TRUE(Contains(names, "one.txt")) << names;
+    EXPECT_FALSE(Contains(names, "two.doc")) << names;
+    EXPECT_FALSE(fs::exists(Drive('E') / "src" / "one.txt")) << "moved";
+    EXPECT_TRUE(fs::exists(Drive('E') / "src" / "two.doc"));
+    EXPECT_EQ(Files().RowCount, 4);
+    EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
+  });
+}
+
+TEST_F(AddFamily, CancelledPathDialogDoesNothing) {
+  Detached([&] {
+    Keys().Keys({'A', ak::Esc, ak::Down});
+    OpenArchive("X.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    EXPECT_EQ(Files().PendingAdd, 0);
+    EXPECT_EQ(Files().CompressKind, 0);
+    EXPECT_EQ(Files().CurrentRow, 2) << "the panel goes on";
+    EXPECT_EQ(Files().RowCount, 3);
+  });
+}
+
+}  // namespace
+}  // namespace molvek

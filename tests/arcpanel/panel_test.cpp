@@ -333,16 +333,6 @@ TEST_F(Panel, AFailedListingShowsItsMessageCutTo49AndEndsAfterOneKey) {
   EXPECT_FALSE(ScreenHas("Filename        Orig."));
 }
 
-TEST_F(Panel, EnterOnAnEntryThatIsNoArchiveViews) {
-  // The view command is still to come: Enter stuffs 0x56, which reaches it
-  // and nothing else happens.
-  WriteK(Listing({EntryLine("README.TXT")}));
-  Keys().Key(kw::Enter);
-  ASSERT_TRUE(Run().exhausted);
-  EXPECT_EQ(Archive().ArchiveLevel, 0);
-  EXPECT_TRUE(Keys().child_runs.empty());
-}
-
 TEST_F(Panel, EnterAtLevelSixDoesNothing) {
   ArchiveState& a = Archive();
   a.ArchiveLevel = 6;
@@ -416,6 +406,20 @@ TEST_F(Nested, InnerEntriesReplaceTheOuterOnesUntilEsc) {
   EXPECT_EQ(con::TextAt(4, 4, 26), "Arj filename  : L0.ARJ    ");
   EXPECT_FALSE(fs::exists(Work() / "l1.arj")) << "stored back and removed";
   EXPECT_NE(Members(Work() / "l0.arj").find("l1.arj"), std::string::npos);
+}
+
+TEST_F(Nested, EnterOnAnEntryThatIsNoArchiveViewsIt) {
+  testing::WriteFile(Work() / "readme.txt", "read me\n");
+  ASSERT_TRUE(testing::RealArj(Work(), "a -y backup.arj readme.txt"));
+  fs::remove(Work() / "readme.txt");
+  fs::create_directories(WorkDrive() / "t$$");
+  Config().ViewerProgram = "";
+  ListArchive(0);
+  Keys().Key(kw::Enter);
+  ASSERT_TRUE(Run().exhausted);
+  EXPECT_EQ(Archive().ArchiveLevel, 0);
+  EXPECT_EQ(testing::ReadFile(WorkDrive() / "t$$" / "readme.txt"), "read me\n") << "taken out for the viewer";
+  EXPECT_FALSE(fs::exists(Work() / "readme.txt"));
 }
 
 TEST_F(Nested, SixLevelsDeepAndBack) {

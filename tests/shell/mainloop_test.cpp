@@ -191,6 +191,7 @@ TEST_F(ShellRun, TheWorkDriveNeedsMoreThan70000BytesFree) {
     Scratch::SetFree('D', c.d_free);
     ASSERT_TRUE(Run().exhausted);
     EXPECT_EQ(Program().WorkRoot, c.root);
+    EXPECT_EQ(dos::GetEnv("MOLVEK_WORK_ROOT"), c.root) << "for the programs the interpreter starts";
   }
 }
 

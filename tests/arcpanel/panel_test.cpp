@@ -333,6 +333,42 @@ TEST_F(Panel, AFailedListingShowsItsMessageCutTo49AndEndsAfterOneKey) {
   EXPECT_FALSE(ScreenHas("Filename        Orig."));
 }
 
+TEST_F(Panel, HelpShowsTheArchivePages) {
+  WriteK(Listing(NumberedEntries(3)));
+  Keys().Key(kw::F1);
+  ASSERT_TRUE(Run().exhausted);
+  EXPECT_EQ(con::TextAt(37, 3, 6), "[HELP]");
+  EXPECT_TRUE(ScreenHas("ARCHIVE PANEL - MOVING AND TAGGING")) << con::ScreenText();
+
+  SetUp();
+  WriteK(Listing(NumberedEntries(3)));
+  Keys().Keys({kw::F1, kw::Esc});
+  ASSERT_TRUE(Run().exhausted);
+  EXPECT_FALSE(ScreenHas("[HELP]"));
+  EXPECT_EQ(Line(1), EntryText(1));
+}
+
+TEST_F(Panel, AltQAndCtrlQEndTheProgram) {
+  struct Case {
+    uint16_t key;
+    const char* directory_after;
+  } cases[] = {{0x1000 /* Alt-Q */, "D:\\WORK"}, {0x1011 /* Ctrl-Q */, "D:\\WORK\\SUB"}};
+  for (const Case& c : cases) {
+    SetUp();
+    fs::create_directories(Work() / "sub");
+    ASSERT_EQ(dos::ChDir("D:\\WORK\\SUB"), 0);
+    fs::create_directories(WorkDrive() / "t$$");
+    WriteK(Listing(NumberedEntries(3)));
+    Keys().Key(c.key);
+    const RunEnd end = Run();
+    ASSERT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1);
+    EXPECT_EQ(dos::GetDir(0), c.directory_after);
+    EXPECT_FALSE(fs::exists(WorkDrive() / "t$$"));
+    EXPECT_FALSE(fs::exists(WorkDrive() / "k.l"));
+  }
+}
+
 TEST_F(Panel, EnterAtLevelSixDoesNothing) {
   ArchiveState& a = Archive();
   a.ArchiveLevel = 6;

@@ -1,6 +1,6 @@
 // Archives in the real program, in a real terminal emulator, with the real
-// archiver under molvek-cmd and molvek-arj: opening an archive and tagging
-// its entries, building a garbled archive with F7 that the real arj then
+// archiver under molvek-cmd and molvek-arj: opening an archive, tagging two
+// entries and extracting them, building a garbled archive with F7 that the real arj then
 // opens with the same password, and an archive inside an archive.
 #include <gtest/gtest.h>
 
@@ -148,6 +148,18 @@ TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
   EXPECT_EQ(t.Cell(3, 9).cp437, 0xFB);
   EXPECT_EQ(t.Cell(3, 10).cp437, ' ');
   EXPECT_EQ(t.Cell(3, 8).DosAttr(), 0x3E) << "the mark in TagMark";
+
+  // Ctrl-E: the two tagged entries into the extraction path, the tags gone.
+  t.Key("Ctrl-E");
+  ASSERT_TRUE(t.WaitUntil([&] { return fs::exists(proj_ / "beta.txt"); }, 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  0]", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_EQ(Read(proj_ / "alpha.txt"), "text of alpha.txt\n");
+  EXPECT_EQ(Read(proj_ / "beta.txt"), "text of beta.txt\n");
+  EXPECT_FALSE(fs::exists(proj_ / "gamma.txt"));
+  EXPECT_FALSE(fs::exists(work_ / "l.l"));
+  EXPECT_EQ(t.Cell(3, 8).cp437, ' ');
 
   t.Key("Esc");
   ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();

@@ -253,15 +253,14 @@ void BuildArchive() {
     f.RowTagged[1] = 1;
     f.RowName[1] = "*.*";
   }
+  // A list file that cannot be written builds nothing.
   const bool listed = WriteTaggedList();
   if (f.CompressKind == 7) return;
+  SaveScreen(SaveBuffers().Screen);
   if (listed) {
     a.ArchiveCommandLine = CompressCommandLine();
-    SaveScreen(SaveBuffers().Screen);
     RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
     con::Window(1, 1, con::kColumns, con::kRows);
-  } else {
-    SaveScreen(SaveBuffers().Screen);
   }
   DeleteFiles(ListFile(kListL));
   f.CompressKind = 0;

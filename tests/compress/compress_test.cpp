@@ -314,6 +314,20 @@ TEST_F(Dialog, ToTheEmptyDiskette) {
   EXPECT_TRUE(fs::exists(scratch_.Drive('A') / "new.arj"));
 }
 
+TEST_F(Dialog, AListFileThatCannotBeWrittenBuildsNothing) {
+  fs::create_directories(WorkDrive() / "l.l");  // L.L cannot be made
+  Files().SelectMode = true;
+  Files().RowCount = static_cast<uint16_t>(MaskScan(Files(), "*.*"));
+  Files().RowTagged[1] = 1;
+  Compress().ArchiveFileName = "NEW.ARJ";
+  Program().CompressedFilesPath = "D:\\ARCH";
+  Keys().Key(kw::Enter);  // the error window's key
+  ASSERT_FALSE(RunToEnd([] { OpenOrCompress(); }).exhausted);
+  EXPECT_TRUE(Keys().child_runs.empty()) << "no archiver run";
+  EXPECT_FALSE(fs::exists(scratch_.Drive('D') / "arch" / "new.arj"));
+  EXPECT_EQ(Files().CompressKind, 0);
+}
+
 // The mask in the root of another drive: the panel lists that drive's files,
 // and the archiver runs there, where the list's bare names resolve.
 TEST_F(Dialog, AMaskInTheRootOfAnotherDrive) {

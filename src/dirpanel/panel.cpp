@@ -455,7 +455,11 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
 
 std::string KeyLoop(const PanelPlace& p) {
   for (;;) {
-    while (!con::KeyPressed()) DrawKeyBar();
+    // Drawn before the first test for a key, so that the bar comes with the
+    // rest of the screen.
+    do {
+      DrawKeyBar();
+    } while (!con::KeyPressed());
     const KeyCode k = ReadKeyCode();
     if (std::optional<std::string> result = Dispatch(p, k)) return *result;
   }

@@ -1,0 +1,449 @@
+// The archive panel's extraction and maintenance commands in the real
+// program, in a real terminal emulator, with the real archiver under
+// molvek-cmd and molvek-arj. The archiver's questions are answered on the
+// screen as a user answers them. The viewer is a program that shows the file
+// and waits for Enter (and notes what it was given), the editor appends a
+// line, the print spooler ("lp") keeps what it is sent. Several commands
+// share one session of the program to keep the runs short; after each one
+// the panel takes keys again and no list file is left on the work drive.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/pty_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using molvek::test::PtyHarness;
+using molvek::test::PtyOptions;
+
+constexpr int kRun = 15000;  // an archiver run, generously
+constexpr int kStep = 5000;  // a screen change
+
+void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+// The real arj in dir; its output, and whether it exited 0.
+bool RealArj(const fs::path& dir, const std::string& args, std::string* output = nullptr) {
+  const std::string line = "cd '" + dir.string() + "' && arj " + args + " </dev/null 2>&1";
+  std::string text;
+  FILE* p = popen(line.c_str(), "r");
+  if (!p) return false;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
+  const int status = pclose(p);
+  if (output) *output = text;
+  return status == 0;
+}
+
+class ArchiveCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = (fs::temp_directory_path() / "molvek-arccmd-e2e-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    ASSERT_NE(made, nullptr);
+    root_ = made;
+    const fs::path built = MOLVEK_BIN_DIR;
+    bin_ = root_ / "bin";
+    home_ = root_ / "home";
+    proj_ = home_ / "proj";
+    work_ = root_ / "work";
+    fs::create_directories(bin_);
+    fs::create_directories(work_);
+    fs::create_directories(proj_);
+    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj", "arccmd_viewer", "arccmd_editor",
+                          "arccmd_spooler"}) {
+      ASSERT_TRUE(fs::exists(built / p)) << p << " is not built";
+      fs::create_symlink(built / p, bin_ / p);
+    }
+    fs::create_symlink(built / "arccmd_spooler", bin_ / "lp");
+    fs::copy_file(built / "MOLVEK.HLP", bin_ / "MOLVEK.HLP");
+    drives_ = "C=" + work_.string() + ";D=" + home_.string() + ";E=/";
+    const char* path = std::getenv("PATH");
+    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
+    const std::string cfg = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ + "' PATH='" + path_ +
+                            "' '" + (bin_ / "molvek-cfg").string() +
+                            "' --viewer=arccmd_viewer --editor=arccmd_editor '" + bin_.string() + "' >/dev/null";
+    ASSERT_EQ(std::system(cfg.c_str()), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  PtyOptions Options() const {
+    PtyOptions o;
+    o.program = (bin_ / "molvek").string();
+    o.cwd = proj_.string();
+    o.env = PtyHarness::DefaultEnv(home_.string());
+    for (std::string& e : o.env) {
+      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
+    }
+    o.env.push_back("MOLVEK_DRIVES=" + drives_);
+    o.env.push_back("ARCCMD_VIEW_WAIT=1");
+    o.env.push_back("ARCCMD_VIEW_LOG=" + (root_ / "viewer.log").string());
+    o.env.push_back("ARCCMD_SPOOL_OUT=" + (root_ / "printed").string());
+    return o;
+  }
+
+  // An archive made by the real arj in D:\PROJ from (name, text) pairs.
+  void MakeArchive(const std::string& archive, const std::vector<std::pair<std::string, std::string>>& files,
+                   const std::string& options = "") {
+    std::string names;
+    for (const auto& [name, text] : files) {
+      fs::create_directories((proj_ / name).parent_path());
+      Write(proj_ / name, text);
+      names += " '" + name + "'";
+    }
+    ASSERT_TRUE(RealArj(proj_, "a -y " + options + " " + archive + names));
+    for (const auto& [name, text] : files) fs::remove(proj_ / name);
+  }
+
+  static void WaitForDirectoryPanel(PtyHarness& t) {
+    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 10000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+  }
+  // The archive panel is up and takes keys: its key bar, and quiet.
+  static void WaitForArchivePanel(PtyHarness& t) {
+    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", kRun)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+  }
+  // Line k of the archive panel, columns 3 to 76.
+  static std::string Entry(const PtyHarness& t, int k) { return t.RowText(7 + k).substr(2, 74); }
+  static std::string EntryName(const PtyHarness& t, int k) { return Entry(t, k).substr(0, 13); }
+
+  // Opens the archive on line `line` of the directory panel.
+  void Open(PtyHarness& t, int line, const std::string& name) {
+    for (int i = 1; i < line; ++i) t.Key("Down");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : D:\\PROJ\\" + name, kRun)) << t.ScreenUtf8();
+    WaitForArchivePanel(t);
+  }
+
+  // Space, and the tag seen before the next key: the move down that a tag
+  // stuffs goes behind the keys already waiting.
+  static void Tag(PtyHarness& t, int tagged) {
+    t.Key("Space");
+    char status[16];
+    std::snprintf(status, sizeof status, "[TAGED:%3d]", tagged);
+    ASSERT_TRUE(t.WaitForTextAt(23, 10, status, kStep)) << t.ScreenUtf8();
+    t.WaitForQuiet(100, 2000);
+  }
+
+  static void Slowly(PtyHarness& t, std::string_view text) {
+    for (char c : text) {
+      t.Type(std::string(1, c));
+      t.Pump(20);
+    }
+  }
+
+  // What every command leaves: the panel back and no list file.
+  void PanelBackAndClean(PtyHarness& t) {
+    WaitForArchivePanel(t);
+    EXPECT_FALSE(fs::exists(work_ / "l.l"));
+    EXPECT_FALSE(fs::exists(work_ / "comment.lst"));
+    EXPECT_FALSE(fs::exists(work_ / "t.l"));
+  }
+
+  // Esc at level 0 leaves T$$ gone; then the program ends.
+  void LeaveAndQuit(PtyHarness& t) {
+    EXPECT_TRUE(fs::is_directory(work_ / "t$$"));
+    t.Key("Esc");
+    WaitForDirectoryPanel(t);
+    EXPECT_FALSE(fs::exists(work_ / "t$$"));
+    EXPECT_FALSE(fs::exists(work_ / "k.l"));
+    t.Key("Alt-Q");
+    ASSERT_TRUE(t.WaitForExit(5000));
+    EXPECT_EQ(t.ExitCode(), 1);
+  }
+
+  // A key for the pause after a run. The pause drops what was typed before
+  // it took the terminal, so a key that came too early is typed again.
+  static void AnswerPause(PtyHarness& t) {
+    ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK v 5.00", kRun)) << t.ScreenUtf8();
+    for (int i = 0; i < 20; ++i) {
+      t.Type("x");
+      if (t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 500)) return;
+    }
+    FAIL() << "the pause took no key\n" << t.ScreenUtf8();
+  }
+
+  // Enter for the viewer, which shows the file and waits.
+  void CloseViewer(PtyHarness& t) {
+    ASSERT_TRUE(t.WaitForText("== end of view, press Enter ==", kRun)) << t.ScreenUtf8();
+    t.Type("\r");
+  }
+
+  fs::path root_, bin_, home_, proj_, work_;
+  std::string drives_, path_;
+};
+
+// Extract highlighted (overwrite off: the question answered on the screen),
+// tagged and all (overwrite on) into the path set by Alt-P; test; "L".
+TEST_F(ArchiveCommands, ExtractionTestAndList) {
+  MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
+                             {"gamma.txt", "text of gamma\n"}});
+  fs::create_directories(proj_ / "out");
+  Write(proj_ / "out" / "beta.txt", "old beta\n");
+
+  PtyHarness t(Options());
+  WaitForDirectoryPanel(t);
+  Open(t, 3, "BACKUP.ARJ");
+  EXPECT_EQ(t.RowText(5).substr(55, 20), "[NOT OVERWRITE MODE]");
+
+  t.Key("Alt-P");
+  ASSERT_TRUE(t.WaitForText("[Archive Option - PATH", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "PATH: ", kStep)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\OUT");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(3, 4, "Extracted dir : D:\\PROJ\\OUT", kStep)) << t.ScreenUtf8();
+  WaitForArchivePanel(t);
+
+  // E on BETA, which lies there already: the archiver asks, the user says no.
+  t.Key("Down");
+  t.Key("E");
+  ASSERT_TRUE(t.WaitForText("Overwrite", kRun)) << t.ScreenUtf8();
+  t.Type("n\r");
+  ASSERT_TRUE(t.WaitForText("new filename?", kRun)) << t.ScreenUtf8();
+  t.Type("n\r");
+  PanelBackAndClean(t);
+  EXPECT_EQ(Read(proj_ / "out" / "beta.txt"), "old beta\n");
+  EXPECT_FALSE(fs::exists(proj_ / "out" / "alpha.txt"));
+  EXPECT_EQ(t.Cell(4, 8).DosAttr(), 0x0F) << "the bar on the first row again";
+
+  // Ctrl-E with ALPHA and GAMMA tagged.
+  Tag(t, 1);
+  t.Key("Down");
+  Tag(t, 2);
+  t.Key("Ctrl-E");
+  ASSERT_TRUE(t.WaitUntil([&] { return fs::exists(proj_ / "out" / "gamma.txt"); }, kRun)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  0]", kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  EXPECT_EQ(Read(proj_ / "out" / "alpha.txt"), "text of alpha\n");
+  EXPECT_EQ(Read(proj_ / "out" / "beta.txt"), "old beta\n");
+  EXPECT_EQ(t.Cell(3, 8).cp437, ' ');
+  EXPECT_EQ(t.Cell(3, 10).cp437, ' ');
+
+  // O, then Alt-X: everything, the existing file replaced without a question.
+  t.Key("O");
+  ASSERT_TRUE(t.WaitForTextAt(5, 58, "[OVERWRITE MODE]", kStep)) << t.ScreenUtf8();
+  t.Key("Alt-X");
+  ASSERT_TRUE(t.WaitUntil([&] { return Read(proj_ / "out" / "beta.txt") == "text of beta\n"; }, kRun))
+      << t.ScreenUtf8();
+  PanelBackAndClean(t);
+
+  // T: the test, with the pause after it.
+  t.Key("T");
+  ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK v 5.00", kRun)) << t.ScreenUtf8();
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "OK")) << t.ScreenUtf8();
+  AnswerPause(t);
+  PanelBackAndClean(t);
+
+  // L: BACKUP.LST beside the archive, shown by the viewer.
+  t.Key("L");
+  ASSERT_TRUE(t.WaitForText("[Create List of Archive]", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "CREATE LIST OF ARCHIVE (Y/N):", kStep)) << t.ScreenUtf8();
+  t.Type("y");
+  ASSERT_TRUE(t.WaitForText("== viewer: backup.lst ==", kRun)) << t.ScreenUtf8();
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "GAMMA.TXT")) << t.ScreenUtf8();
+  CloseViewer(t);
+  PanelBackAndClean(t);
+  EXPECT_TRUE(Contains(Read(proj_ / "backup.lst"), "ALPHA.TXT"));
+
+  // Still usable.
+  t.Key("Down");
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  2 /  3]", kStep)) << t.ScreenUtf8();
+  LeaveAndQuit(t);
+}
+
+// C with the comment typed where the archiver asks for it, then Alt-V; F2
+// to the viewer; F3 with the editor; F5 to the spooler.
+TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
+  MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
+                             {"gamma.txt", "text of gamma\n"}});
+  PtyHarness t(Options());
+  WaitForDirectoryPanel(t);
+  Open(t, 3, "BACKUP.ARJ");
+
+  t.Key("Down");
+  t.Key("C");
+  ASSERT_TRUE(t.WaitForText("comment lines for backup.arj", kRun)) << t.ScreenUtf8();
+  t.Type("\r");
+  ASSERT_TRUE(t.WaitForText("comment lines for beta.txt", kRun)) << t.ScreenUtf8();
+  Slowly(t, "a note on beta\r\r");
+  PanelBackAndClean(t);
+
+  t.Key("Alt-V");
+  ASSERT_TRUE(t.WaitForText("== end of view, press Enter ==", kRun)) << t.ScreenUtf8();
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "a note on beta")) << t.ScreenUtf8();
+  CloseViewer(t);
+  PanelBackAndClean(t);
+  EXPECT_TRUE(Contains(Read(root_ / "viewer.log"), "comment.lst"));
+
+  // F2 on BETA: taken out into T$$ and shown.
+  t.Key("Down");
+  t.Key("F2");
+  ASSERT_TRUE(t.WaitForText("text of beta", kRun)) << t.ScreenUtf8();
+  CloseViewer(t);
+  PanelBackAndClean(t);
+  const std::string log = Read(root_ / "viewer.log");
+  EXPECT_TRUE(Contains(log, "ARG " + (work_ / "t$$").string() + "/")) << log;
+  EXPECT_TRUE(Contains(log, "text of beta\n")) << log;
+
+  // F3 on GAMMA: the editor's line goes back into the archive.
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("F3");
+  PanelBackAndClean(t);
+
+  // F5 with a row tagged: all entries to the spooler, nothing tagged after.
+  Tag(t, 1);
+  t.Key("F5");
+  ASSERT_TRUE(t.WaitUntil([&] { return Contains(Read(root_ / "printed"), "text of gamma"); }, kRun));
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  0]", kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  const std::string printed = Read(root_ / "printed");
+  EXPECT_TRUE(Contains(printed, "text of alpha\n") && Contains(printed, "text of beta\n")) << printed;
+  LeaveAndQuit(t);
+
+  const fs::path out = root_ / "check";
+  fs::create_directories(out);
+  ASSERT_TRUE(RealArj(out, "e -y '" + (proj_ / "backup.arj").string() + "' gamma.txt"));
+  EXPECT_EQ(Read(out / "gamma.txt"), "text of gamma\nedited by arccmd_editor\n");
+  std::string verbose;
+  RealArj(proj_, "v backup.arj", &verbose);
+  EXPECT_TRUE(Contains(verbose, "a note on beta")) << verbose;
+}
+
+// Delete tagged and rename, the listing read again after each; add tagged
+// files from the file list and all files by mask.
+TEST_F(ArchiveCommands, DeleteRenameAndAdd) {
+  MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
+                             {"gamma.txt", "text of gamma\n"}});
+  fs::create_directories(proj_ / "src");
+  Write(proj_ / "src" / "new.txt", "a new file\n");
+  Write(proj_ / "src" / "other.txt", "another file\n");
+  Write(proj_ / "src" / "one.doc", "document one\n");
+  Write(proj_ / "src" / "two.doc", "document two\n");
+
+  PtyHarness t(Options());
+  WaitForDirectoryPanel(t);
+  Open(t, 3, "BACKUP.ARJ");
+
+  Tag(t, 1);
+  t.Key("Down");
+  Tag(t, 2);
+  t.Key("Alt-D");
+  ASSERT_TRUE(t.WaitForText("[Delete Taged File(s)]", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "DELETE TAGED FILES (Y/N) :", kStep)) << t.ScreenUtf8();
+  t.Type("y");
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  1]", kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  EXPECT_EQ(EntryName(t, 1), " BETA     TXT");
+  EXPECT_EQ(Entry(t, 2), std::string(74, ' '));
+
+  // R: the new name typed where the archiver asks for it.
+  t.Key("R");
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "RENAME HIGHLIGHTED FILE (Y/N) :", kStep)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("Enter new filename", kRun)) << t.ScreenUtf8();
+  Slowly(t, "bee.txt\r");
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryName(t, 1) == " BEE      TXT"; }, kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+
+  // Alt-A: NEW.TXT tagged in the file list.
+  t.Key("Alt-A");
+  ASSERT_TRUE(t.WaitForText("[Archive Option - ADD taged file(s)]", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "PATH: ", kStep)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\SRC");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(6, 36, "[FILE LIST]", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(7, 30, "  NEW        TXT", kStep)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 2000);
+  EXPECT_EQ(t.Cell(31, 8).DosAttr() & 0x70, 0x70) << "the list on the dialog background";
+  t.Key("Space");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(31, 7).cp437 == 0xFB; }, kStep)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryName(t, 2) == " NEW      TXT"; }, kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  EXPECT_EQ(t.RowText(4).substr(3, 34), "Arj filename  : D:\\PROJ\\BACKUP.ARJ");
+
+  // A: every *.DOC of D:\PROJ\SRC.
+  t.Key("A");
+  ASSERT_TRUE(t.WaitForText("[Archive Option - ADD all file(s)]", kStep)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\SRC\\*.DOC");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  4]", kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  EXPECT_EQ(EntryName(t, 3), " ONE      DOC");
+  EXPECT_EQ(EntryName(t, 4), " TWO      DOC");
+  LeaveAndQuit(t);
+
+  std::string names;
+  ASSERT_TRUE(RealArj(proj_, "v -jv -ja1 backup.arj", &names)) << names;
+  EXPECT_TRUE(Contains(names, "bee.txt")) << names;
+  EXPECT_TRUE(Contains(names, "new.txt")) << names;
+  EXPECT_FALSE(Contains(names, "other.txt")) << names;
+  EXPECT_FALSE(Contains(names, "alpha.txt")) << names;
+  EXPECT_TRUE(fs::exists(proj_ / "src" / "new.txt")) << "added, not moved";
+}
+
+// A garbled archive extracted after "P"; F8 on an archive with stored paths.
+TEST_F(ArchiveCommands, PasswordAndRemovePaths) {
+  MakeArchive("garbled.arj", {{"secret.txt", "the secret\n"}}, "'-gkey****************'");
+  MakeArchive("paths.arj", {{"top.txt", "top\n"}, {"sub/inner.txt", "inner\n"}});
+  fs::remove_all(proj_ / "sub");
+
+  PtyHarness t(Options());
+  WaitForDirectoryPanel(t);
+  Open(t, 3, "GARBLED.ARJ");
+  t.Key("P");
+  ASSERT_TRUE(t.WaitForText("[Enter Password Decompress]", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "PASSWORD    :", kStep)) << t.ScreenUtf8();
+  const size_t before = t.BytesReceived();
+  Slowly(t, "key");
+  t.WaitForQuiet(150, 2000);
+  EXPECT_FALSE(Contains(t.RowUtf8(12), "key")) << t.RowUtf8(12);
+  EXPECT_FALSE(Contains(t.Output().substr(before), "key")) << "the typed password never reaches the terminal";
+  t.Key("Enter");
+  WaitForArchivePanel(t);
+  t.Key("Alt-X");
+  ASSERT_TRUE(t.WaitUntil([&] { return Read(proj_ / "secret.txt") == "the secret\n"; }, kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  t.Key("Esc");
+  WaitForDirectoryPanel(t);
+  EXPECT_FALSE(fs::exists(work_ / "t$$"));
+
+  Open(t, 4, "PATHS.ARJ");
+  t.Key("F8");
+  ASSERT_TRUE(t.WaitForText("[Remove Paths from Filenames]", kStep)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "DO YOU WISH REMOVE PATHS FROM FILENAMES (Y/N):", kStep)) << t.ScreenUtf8();
+  t.Type("y");
+  AnswerPause(t);
+  PanelBackAndClean(t);
+  LeaveAndQuit(t);
+
+  std::string names;
+  ASSERT_TRUE(RealArj(proj_, "v -jv -ja1 paths.arj", &names)) << names;
+  EXPECT_FALSE(Contains(names, "sub/")) << names;
+  EXPECT_TRUE(Contains(names, "inner.txt")) << names;
+}
+
+}  // namespace

@@ -472,6 +472,9 @@ void TerminalBackend::EndChildRun(bool screen_run) {
   if (screen_run && in_child_) {
     in_child_ = false;
     g_rescue.in_child = 0;
+    // The child's output does not stay behind on the normal screen, where
+    // the user would find it again after the program ends.
+    Send("\x1b[H\x1b[2J");
     EnterScreen();
     UpdateSize();
   }

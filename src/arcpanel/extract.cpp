@@ -92,8 +92,7 @@ void RunArchiveCommand(uint8_t number) {
   if (WriteTaggedList()) {
     std::optional<ArchiveCommand> command = ExtractionCommand(number);
     if (!command) command = MaintenanceCommand(number);
-    if (command) {
-      a.ArchiveCommandLine = command->arguments;
+    if (command && SetArchiveCommandLine(command->arguments)) {
       RunState& r = Runs();
       r.RunMode = command->run_mode;
       RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());

@@ -233,6 +233,15 @@ bool WriteTaggedList() {
   return false;
 }
 
+bool SetArchiveCommandLine(std::string_view line) {
+  ArchiveState& a = Archive();
+  a.ArchiveCommandLine = line;
+  const size_t used = line.find_last_not_of(' ') + 1;  // npos + 1 == 0 for blanks only
+  if (used <= static_cast<size_t>(a.ArchiveCommandLine.Capacity())) return true;
+  ShowErrorWindow("Command line longer than 120 characters !");
+  return false;
+}
+
 void ShowErrorWindow(std::string_view text) {
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);

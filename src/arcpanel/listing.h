@@ -87,6 +87,11 @@ bool WriteTaggedList();
 // The error window: rows 2 to 25 saved, "[ERROR MESSAGE]", the first 49
 // characters of text, one key, rows restored.
 void ShowErrorWindow(std::string_view text);
+// ArchiveCommandLine := line, cut to its 120 characters. A line that would
+// lose more than trailing blanks to the cut runs another command (a name or
+// the list file cut away leaves the archiver taking every file), so it is
+// refused: the error window says so and the caller runs nothing.
+bool SetArchiveCommandLine(std::string_view line);
 
 // The one display row of a listing line of the entry block, and the entry
 // name it holds.

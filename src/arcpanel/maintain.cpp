@@ -54,21 +54,21 @@ bool TempFileExists(std::string_view pattern) {
 
 void RunArchiver(std::string_view arguments) { RunCommand(Config().ArjProgram.view(), arguments); }
 
-// Builds ArchiveCommandLine (cut to 120) and runs it.
-void RunArchiveLine(const std::string& line) {
-  ArchiveState& a = Archive();
-  a.ArchiveCommandLine = line;
-  RunArchiver(a.ArchiveCommandLine.view());
+// Builds ArchiveCommandLine and runs it; false when it was too long to run.
+bool RunArchiveLine(const std::string& line) {
+  if (!SetArchiveCommandLine(line)) return false;
+  RunArchiver(Archive().ArchiveCommandLine.view());
+  return true;
 }
 
 // "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
 // " " + T$$ + " " + names: entries taken out into T$$.
-void TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
+bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
   const ArchiveState& a = Archive();
   std::string line = "e -i1 -y " + a.PasswordOption;
   if (with_overwrite) line += " " + a.OverwriteOption;
   line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir() + " " + std::string(names);
-  RunArchiveLine(line);
+  return RunArchiveLine(line);
 }
 
 // The four confirmed commands that change the archive's entries.
@@ -284,10 +284,10 @@ void RunAddCommand() {
     if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
     // A password field left blank (Esc in the password dialog) is no password.
     a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
-    a.ArchiveCommandLine = AddCommandLine(pending, directory, a.PasswordOption.view(), s.SourceMask.view());
+    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, a.PasswordOption.view(), s.SourceMask.view()));
     int count = ListForm(pending) ? 0 : 1;
     for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
-    if (count != 0) {
+    if (fits && count != 0) {
       Runs().RunMode = 0;
       RunArchiver(a.ArchiveCommandLine.view());
     }
@@ -338,8 +338,7 @@ void ViewEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  TakeOutIntoTempDir(name, false);
-  if (TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
+  if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
   FullScreenWindow();
   RestoreScreen(*saved);
 }
@@ -350,8 +349,7 @@ void EditEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  TakeOutIntoTempDir(name, false);
-  if (TempFileExists(name)) {
+  if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
     RunArchiveLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
                    CurrentArchiveName() + " " + TempFile(name));
@@ -366,8 +364,7 @@ void RunHighlightedEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  TakeOutIntoTempDir(name, true);
-  if (TempFileExists(name)) {
+  if (TakeOutIntoTempDir(name, true) && TempFileExists(name)) {
     RunState& r = Runs();
     r.RunMode = 2;
     RunCommand(TempFile(name), "");
@@ -381,8 +378,7 @@ void CheckForViruses() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  TakeOutIntoTempDir("*.exe *.com *.ovl", true);
-  if (TempFileExists("*.*")) {
+  if (TakeOutIntoTempDir("*.exe *.com *.ovl", true) && TempFileExists("*.*")) {
     RunState& r = Runs();
     r.RunMode = 2;
     RunCommand(Config().VirusCheckProgram.view(), TempFile("*.*"));

@@ -257,8 +257,7 @@ void BuildArchive() {
   const bool listed = WriteTaggedList();
   if (f.CompressKind == 7) return;
   SaveScreen(SaveBuffers().Screen);
-  if (listed) {
-    a.ArchiveCommandLine = CompressCommandLine();
+  if (listed && SetArchiveCommandLine(CompressCommandLine())) {
     RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
     con::Window(1, 1, con::kColumns, con::kRows);
   }
@@ -322,7 +321,7 @@ std::string CompressCommandLine() {
       break;
     default: return std::string();
   }
-  return Copy(line, 1, 120);
+  return line;
 }
 
 void CompressDialog() {

@@ -75,7 +75,7 @@ ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view cur
 bool ArchiveNameAcceptable(std::string_view name);
 
 // The add command line for CompressKind 0 to 4 and 6 from the dialog's
-// answers, cut to 120 characters; empty for other kinds.
+// answers, whole (ArchiveCommandLine cuts it); empty for other kinds.
 std::string CompressCommandLine();
 
 }  // namespace molvek

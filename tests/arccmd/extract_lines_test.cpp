@@ -65,8 +65,9 @@ INSTANTIATE_TEST_SUITE_P(Numbers, ExtractLines, ::testing::ValuesIn(kLineCases),
                          [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
 // A directory as deep as DOS allows and a password make the view line longer
-// than 120 characters: what runs is its first 120.
-TEST_F(ArcCmdTest, ALineBuiltLongerThan120CharactersIsCutThere) {
+// than 120 characters. Its first 120 would take out a cut name (or, for the
+// put-back, every file of T$$), so the line is kept cut and not run.
+TEST_F(ArcCmdTest, ALineBuiltLongerThan120CharactersIsCutAndRefused) {
   const std::string deep = "WORK\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
   fs::path dir = Drive('D');
   for (const char* part : {"work", "aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd", "eeeeeeee", "ffffffff"}) {
@@ -76,13 +77,11 @@ TEST_F(ArcCmdTest, ALineBuiltLongerThan120CharactersIsCutThere) {
   Record();
   Detached([&] {
     ASSERT_EQ(dos::ChDir("D:\\" + deep), 0);
-    Keys().Key('P').Type("password").Key(Enter).Key(testing::ak::F2).Key(Esc);
+    Keys().Key('P').Type("password").Key(Enter).Key(testing::ak::F2).Key(Esc).Key(Esc);
     OpenArchive("LONGNAME.ARJ");
     const std::string full = "e -i1 -y  -gpassword*********** D:\\" + deep + "\\LONGNAME.ARJ C:\\T$$ ABCDEFGH.TXT";
     ASSERT_GT(full.size(), 120u);
-    const std::vector<std::string> lines = ArchiverLines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0], full.substr(0, 120));
+    EXPECT_TRUE(ArchiverLines().empty());
     EXPECT_EQ(Archive().ArchiveCommandLine.str(), full.substr(0, 120));
   });
 }

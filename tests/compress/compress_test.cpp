@@ -97,7 +97,16 @@ TEST_F(CommandLines, ByKindWithTheirBlanks) {
   Program().CompressedFilesPath = "D:\\" + std::string(50, 'X');
   Compress().ArchiveFileName = std::string(60, 'N') + ".ARJ";
   Archive().PasswordOption = " -g" + std::string(19, 'p');
-  EXPECT_EQ(CompressCommandLine().size(), 120u);
+  // Cut, the line would lose its list file and add every file of the
+  // directory: it is kept to its 120 characters and refused (the error
+  // window takes one key).
+  const std::string full = CompressCommandLine();
+  ASSERT_GT(full.size(), 120u);
+  Keys().Key(0x1B);
+  EXPECT_FALSE(SetArchiveCommandLine(full));
+  EXPECT_EQ(Archive().ArchiveCommandLine.str(), full.substr(0, 120));
+  // Trailing blanks lost to the cut change nothing.
+  EXPECT_TRUE(SetArchiveCommandLine(std::string(118, 'x') + "     "));
 }
 
 // ---- the dialog ------------------------------------------------------------------------

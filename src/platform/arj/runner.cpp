@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace molvek::arj {
 
@@ -73,15 +75,20 @@ std::string ResponseText(const std::vector<std::string>& args) {
   return text;
 }
 
-struct Response {
+// A private file the child reads or writes: an anonymous in-memory file
+// that it reaches as /proc/self/fd/N, else a file of mode 0600 in a
+// directory of mode 0700 that is removed afterwards.
+struct PrivateFile {
   int fd = -1;
-  std::string file;  // fallback file, removed afterwards
+  std::string file;
   std::string dir;
-  ~Response() {
+  ~PrivateFile() {
     if (fd >= 0) close(fd);
     if (!file.empty()) unlink(file.c_str());
     if (!dir.empty()) rmdir(dir.c_str());
   }
+  // The name the child opens it by.
+  std::string Path() const { return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : file; }
 };
 
 bool WriteAll(int fd, const std::string& data) {
@@ -97,8 +104,8 @@ bool WriteAll(int fd, const std::string& data) {
   return true;
 }
 
-bool MakeResponse(const std::string& text, Response& r) {
-  r.fd = memfd_create("arj-response", MFD_CLOEXEC);
+bool MakePrivateFile(const char* name, const std::string& text, PrivateFile& r) {
+  r.fd = memfd_create(name, MFD_CLOEXEC);
   if (r.fd >= 0) {
     if (WriteAll(r.fd, text) && lseek(r.fd, 0, SEEK_SET) == 0) return true;
     close(r.fd);
@@ -110,12 +117,56 @@ bool MakeResponse(const std::string& text, Response& r) {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return false;
   r.dir = buf.data();
-  r.file = r.dir + "/response";
+  r.file = r.dir + "/" + name;
   int fd = open(r.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, text);
   close(fd);
   return ok;
+}
+
+std::string ReadPrivateFile(const PrivateFile& f) {
+  std::string out;
+  int fd = f.fd >= 0 ? f.fd : open(f.file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return out;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(fd, buf, sizeof buf, at);
+    if (n > 0) {
+      out.append(buf, static_cast<size_t>(n));
+      at += n;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  if (fd != f.fd) close(fd);
+  return out;
+}
+
+// The child's environment: this one, with the time zone pinned when none is set.
+std::vector<std::string> ChildEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  if (std::getenv("TZ") == nullptr && access("/etc/localtime", R_OK) == 0) env.emplace_back("TZ=:/etc/localtime");
+  return env;
+}
+
+// Everything that is in the pipe now, without waiting; false once the
+// writing end is closed. A short read means the pipe is empty: the reader
+// does not chase an archiver that is still writing.
+bool Drain(int fd, std::string& into) {
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      into.append(buf, static_cast<size_t>(n));
+      if (static_cast<size_t>(n) < sizeof buf) return true;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    return n < 0 && errno == EAGAIN;
+  }
 }
 
 }  // namespace
@@ -150,14 +201,23 @@ RunResult RunRealArj(const RunSpec& spec) {
     errno = ENOENT;
     return result;
   }
-  Response response;
-  if (!MakeResponse(ResponseText(spec.args), response)) return result;
+  PrivateFile side;
+  std::vector<std::string> args = spec.args;
+  if (!spec.file_switch.empty()) {
+    if (!MakePrivateFile("arj-file", "", side)) return result;
+    args.push_back(spec.file_switch + side.Path());
+  }
+  PrivateFile response;
+  if (!MakePrivateFile("arj-response", ResponseText(args), response)) return result;
+  // -+ only keeps ARJ_SW out when it follows the response file on the command line.
+  const std::string at = "@" + response.Path();
+  const char* argv[] = {"arj", at.c_str(), "-+", nullptr};
+  std::vector<std::string> env = ChildEnvironment();
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
-  // Captured output goes through a large pipe that is read in bursts: the
-  // real arj writes in pieces of a few bytes, and a reader woken for each
-  // of them would cost more than the archiver's own work.
   int out_pipe[2] = {-1, -1};
-  int out_file = -1;
   if (spec.capture) {
     if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
     fcntl(out_pipe[1], F_SETFL, 0);  // the archiver writes blocking
@@ -189,26 +249,18 @@ RunResult RunRealArj(const RunSpec& spec) {
       }
     }
     if (spec.capture) {
-      dup2(out_file >= 0 ? out_file : out_pipe[1], 1);
+      dup2(out_pipe[1], 1);
     } else if (spec.stdout_to_stderr) {
       dup2(2, 1);
     }
-    std::string at;
-    if (response.fd >= 0) {
-      int fd = fcntl(response.fd, F_DUPFD, 3);  // without close-on-exec
-      if (fd < 0) _exit(127);
-      at = "@/proc/self/fd/" + std::to_string(fd);
-    } else {
-      at = "@" + response.file;
-    }
-    // -+ only keeps ARJ_SW out when it follows the response file on the command line.
-    const char* argv[] = {"arj", at.c_str(), "-+", nullptr};
-    execv(arj.c_str(), const_cast<char* const*>(argv));
+    // The in-memory files stay open across exec, under the numbers their names give.
+    for (int fd : {response.fd, side.fd})
+      if (fd >= 0) fcntl(fd, F_SETFD, 0);
+    execve(arj.c_str(), const_cast<char* const*>(argv), envp.data());
     _exit(127);
   }
   if (pid < 0) {
     if (out_pipe[0] >= 0) close(out_pipe[0]), close(out_pipe[1]);
-    if (out_file >= 0) close(out_file);
     sigaction(SIGTERM, &old_term, nullptr);
     sigaction(SIGHUP, &old_hup, nullptr);
     sigaction(SIGINT, &old_int, nullptr);
@@ -218,6 +270,8 @@ RunResult RunRealArj(const RunSpec& spec) {
   g_child = pid;
   result.started = true;
   if (out_pipe[1] >= 0) close(out_pipe[1]);
+  // Woken when the child ends, not by a clock; without pidfds, by a short one.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
 
   using Clock = std::chrono::steady_clock;
   const long ticks = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
@@ -228,17 +282,15 @@ RunResult RunRealArj(const RunSpec& spec) {
   int status = 0;
   bool reading = out_pipe[0] >= 0;
   for (;;) {
-    usleep(1000);
-    while (reading) {
-      char buf[65536];
-      ssize_t n = read(out_pipe[0], buf, sizeof buf);
-      if (n > 0) {
-        result.output.append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) reading = false;
-      break;
+    // The pipe holds far more than the archiver writes in this time.
+    const int wait_ms = reading ? 5 : 100;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      poll(&p, 1, wait_ms);
+    } else {
+      usleep(1000);
     }
+    if (reading) reading = Drain(out_pipe[0], result.output);
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
     if (spec.timeout_seconds > 0 &&
@@ -263,20 +315,7 @@ RunResult RunRealArj(const RunSpec& spec) {
       window_start = Clock::now();
     }
   }
-  if (out_file >= 0) {
-    lseek(out_file, 0, SEEK_SET);
-    for (;;) {
-      char buf[65536];
-      ssize_t n = read(out_file, buf, sizeof buf);
-      if (n > 0) {
-        result.output.append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-    close(out_file);
-  }
+  if (pidfd >= 0) close(pidfd);
   if (out_pipe[0] >= 0) {
     // Whatever the child left in the pipe.
     for (;;) {
@@ -291,6 +330,7 @@ RunResult RunRealArj(const RunSpec& spec) {
     }
     close(out_pipe[0]);
   }
+  if (!spec.file_switch.empty()) result.file_output = ReadPrivateFile(side);
   g_child = 0;
   sigaction(SIGTERM, &old_term, nullptr);
   sigaction(SIGHUP, &old_hup, nullptr);

@@ -14,6 +14,13 @@
 // while it reads and writes nothing for `spin_seconds` is killed (at least
 // half of the time, so that a busy machine does not hide it). A run that
 // waits for an answer uses no CPU and is never stopped.
+//
+// The real arj writes its listings a few bytes at a time, unbuffered, and
+// asks the C library for the local time zone several times per entry. So
+// captured output goes into a large pipe that is read only now and then,
+// never once per write, and a run without TZ gets the zone file that the C
+// library would read anyway (TZ=:/etc/localtime), which it then loads once
+// instead of checking it again for every date.
 #pragma once
 
 #include <string>
@@ -29,6 +36,11 @@ struct RunSpec {
   bool stdout_to_stderr = false;  // the archiver's messages onto standard error
   double spin_seconds = 10;
   double timeout_seconds = 0;     // a hard limit (tests); 0 = none
+  // A switch that names a file the archiver is to write (such as "-ji",
+  // its index of entry names): the switch gets the path of a private
+  // in-memory file and is added after `args`; what the archiver wrote
+  // comes back in RunResult::file_output.
+  std::string file_switch;
 };
 
 struct RunResult {
@@ -37,6 +49,7 @@ struct RunResult {
   int signal = 0;       // the signal that ended it, else 0
   bool hung = false;    // the watchdog stopped it
   std::string output;   // with `capture`
+  std::string file_output;  // with `file_switch`
 };
 
 // The real archiver on PATH ("arj"), never this program itself; "" when

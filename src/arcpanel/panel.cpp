@@ -14,6 +14,7 @@
 #include "shell/workarea.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
+#include "ui/keybar.h"
 #include "ui/lineinput.h"
 #include "ui/msgbox.h"
 #include "ui/pager.h"
@@ -500,13 +501,6 @@ std::string KeyLoop() {
   }
 }
 
-struct KeyBarItem {
-  int key_column;
-  const char* key_name;
-  int label_column;
-  const char* label;
-};
-
 constexpr KeyBarItem kPlainBar[] = {
     {1, "F1", 3, "=HELP  "},          {10, "F2", 12, "=VIEW  "},  {19, "F3", 21, "=EDIT  "},
     {28, "F4", 30, "=PRINT  "},       {38, "F5", 40, "=PRINT ALL  "}, {52, "F8", 54, "=REMOVE_PATH "},
@@ -574,20 +568,7 @@ void DrawArchiveFurniture() {
 }
 
 void DrawArchiveKeyBar() {
-  const KeyBarItem* items = nullptr;
-  size_t count = 0;
-  switch (ShiftClass()) {
-    case kShiftNone: items = kPlainBar; count = std::size(kPlainBar); break;
-    case kShiftClassCtrl: items = kCtrlBar; count = std::size(kCtrlBar); break;
-    case kShiftClassAlt: items = kAltBar; count = std::size(kAltBar); break;
-    default: return;
-  }
-  const ColorScheme& c = Colors();
-  FullScreenWindow();
-  for (size_t i = 0; i < count; ++i) {
-    WriteAtAttr(24, items[i].key_column, c.KeyName, 0, items[i].key_name);
-    WriteAtAttr(24, items[i].label_column, c.PromptText, 0, items[i].label);
-  }
+  DrawShiftKeyBar(kPlainBar, kCtrlBar, kAltBar);
 }
 
 std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int left, int rows, int width,

@@ -10,6 +10,7 @@
 #include "platform/console/console.h"
 #include "shell/shell.h"
 #include "ui/colors.h"
+#include "ui/keybar.h"
 #include "ui/pager.h"
 #include "ui/strings.h"
 #include "ui/video.h"
@@ -465,13 +466,6 @@ std::string KeyLoop(const PanelPlace& p) {
   }
 }
 
-struct KeyBarItem {
-  int key_column;
-  const char* key_name;
-  int label_column;
-  const char* label;
-};
-
 constexpr KeyBarItem kPlainBar[] = {
     {1, "F1", 3, "=HELP    "},  {12, "F2", 14, "=VIEW   "}, {22, "F3", 24, "=EDIT   "},
     {32, "F6", 34, "=DIR  "},    {40, "F7", 42, "=CREATE   "}, {52, "F9", 54, "=DRIVE   "},
@@ -509,20 +503,7 @@ void DrawRow(int index, int line, uint8_t rowAttr) {
 void DrawBar(int index, int line) { DrawBarAt(ActivePanel(), index, line); }
 
 void DrawKeyBar() {
-  const KeyBarItem* items = nullptr;
-  size_t count = 0;
-  switch (ShiftClass()) {
-    case kShiftNone: items = kPlainBar; count = std::size(kPlainBar); break;
-    case kShiftClassCtrl: items = kCtrlBar; count = std::size(kCtrlBar); break;
-    case kShiftClassAlt: items = kAltBar; count = std::size(kAltBar); break;
-    default: return;
-  }
-  const ColorScheme& c = Colors();
-  FullScreenWindow();
-  for (size_t i = 0; i < count; ++i) {
-    WriteAtAttr(24, items[i].key_column, c.KeyName, 0, items[i].key_name);
-    WriteAtAttr(24, items[i].label_column, c.PromptText, 0, items[i].label);
-  }
+  DrawShiftKeyBar(kPlainBar, kCtrlBar, kAltBar);
 }
 
 std::string DirectoryPanel(bool interactive, std::string_view mask, int top, int left, int visibleRows,

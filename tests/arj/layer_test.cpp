@@ -11,6 +11,7 @@
 
 #include "arj/arj_fixture.h"
 #include "platform/arj/listing.h"
+#include "platform/arj/runner.h"
 #include "platform/dos/names.h"
 
 namespace molvek::arj::testing {
@@ -242,6 +243,41 @@ TEST_F(ArjLayer, ListOfArchiveIntoFile) {
   std::string text = ReadFile(D("x.lst"));
   EXPECT_NE(text.find("A-VERY~1.TXT "), std::string::npos) << text;
   EXPECT_NE(text.find("    4 files"), std::string::npos) << text;
+}
+
+// The real archiver's commands, as a wrapper before it on PATH notes them.
+TEST_F(ArjLayer, ListReadsThePlainListingWhereItCan) {
+  const fs::path log = m_.tmp() / "runs.log";
+  WriteFile(m_.bin() / "arj", "#!/bin/sh\nsed -n 2p \"${1#@}\" >> '" + log.string() + "'\nexec '" + FindRealArj() +
+                                  "' \"$@\"\n");
+  fs::permissions(m_.bin() / "arj", fs::perms::owner_all);
+  auto runs = [&] {
+    std::string text = ReadFile(log);
+    fs::remove(log);
+    return text;
+  };
+  UsualArchive();
+  File(D("src/two\nlines.txt"), "2\n");
+  Archive("../nl.arj", {"readme.txt", "two\nlines.txt"}, D("src"));
+  runs();
+  struct Case {
+    std::string args, runs, row;
+  };
+  const Case cases[] = {
+      {"l X.ARJ", "l\n", "A-VERY~1.TXT "},
+      {"e -i1 -y X.ARJ D:\\OUT A-VERY~1.TXT", "l\ne\n", ""},
+      {"l NL.ARJ", "l\nv\n", "TWO_LI~1.TXT "},
+  };
+  fs::create_directory(D("OUT"));
+  for (const Case& c : cases) {
+    Arj(c.args + " > C:\\T.L");
+    EXPECT_EQ(runs(), c.runs) << c.args;
+    std::string listing = ReadFile(C("t.l"));
+    if (!c.row.empty()) {
+      EXPECT_NE(listing.find("\n" + c.row), std::string::npos) << c.args << "\n" << listing;
+    }
+  }
+  EXPECT_EQ(ReadFile(D("OUT/a-very~1.txt")), "long\n");
 }
 
 // ---- add, move, update, freshen -------------------------------------------------------------

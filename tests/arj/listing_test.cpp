@@ -2,11 +2,14 @@
 // back by a reader built by the listing reader's column rules.
 #include <sys/time.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "arj/arj_fixture.h"
 #include "arj/dos_reader.h"
 #include "platform/arj/listing.h"
+#include "platform/arj/runner.h"
 #include "platform/dos/names.h"
 
 namespace molvek::arj::testing {
@@ -246,6 +249,218 @@ TEST(ArjListing, ArchiveMadeOnDos) {
   ASSERT_FALSE(r.failed) << r.message << "\n" << text;
   EXPECT_EQ(r.row_name, (std::vector<std::string>{"README.TXT", "INNER.TXT"})) << text;
   EXPECT_EQ(r.file_count, "2");
+}
+
+// ---- the plain listing with its index, read as the verbose listing ------------------
+
+// Every field the layer uses, one line per entry, for comparisons that show
+// what differs.
+std::string Describe(const RealListing& l) {
+  std::string out;
+  for (const auto& v : l.volumes) {
+    out += "volume " + v.modified + "\n";
+    for (const auto& e : v.entries) {
+      out += "[" + e.path + "] " + std::to_string(e.original) + " " + std::to_string(e.compressed) + " " +
+             e.ratio + " " + e.date_time + " [" + e.unix_attributes + "] " + (e.backup ? "B" : "-") +
+             (e.has_path ? "+" : "-") + e.method + (e.garbled ? "G" : "-") + e.volume_mark + "\n";
+    }
+  }
+  return out;
+}
+
+struct Readings {
+  std::optional<RealListing> plain;
+  RealListing verbose;
+  std::string plain_text;
+};
+
+// The two listings of an archive in D:, as the layer asks the real arj for them.
+Readings ReadBoth(const ArjMachine& m, const std::string& archive, bool all_volumes = false) {
+  RunSpec spec;
+  spec.working_directory = m.D().string();
+  spec.capture = true;
+  spec.stdin_null = true;
+  spec.timeout_seconds = 60;
+  spec.args = {"l", "-+", "-y", "-ja1"};
+  if (all_volumes) spec.args.push_back("-v");
+  spec.args.push_back(archive);
+  spec.file_switch = "-ji";
+  RunResult l = RunRealArj(spec);
+  Readings r;
+  r.plain_text = l.output + "--- index\n" + l.file_output;
+  r.plain = ParseListWithIndex(l.output, l.file_output);
+  spec.args[0] = "v";
+  spec.file_switch.clear();
+  r.verbose = ParseVerboseListing(RunRealArj(spec).output);
+  return r;
+}
+
+TEST(ArjPlainListing, ReadsAsTheVerboseListing) {
+  ArjMachine m;
+  const fs::path d = m.D();
+  MakeFile(d / "readme.txt", "hello\n");
+  MakeFile(d / "README", "R\n");
+  MakeFile(d / "GAME.EXE", "game\n");
+  MakeFile(d / "a-very-long-filename-here.txt", "long\n");
+  MakeFile(d / "a b.txt", "ab\n");
+  MakeFile(d / "sub" / "inner.txt", "inner\n");
+  MakeFile(d / "future.txt", "later\n", 4116744000);  // 2100: the year runs into column 41
+  MakeFile(d / "secret.txt", "a secret text\n");
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "golden.arj", "readme.txt", "README", "GAME.EXE",
+                       "a-very-long-filename-here.txt", "a b.txt", "sub/inner.txt", "future.txt"})
+                .status,
+            0);
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "-gSECRET", "golden.arj", "secret.txt"}).status, 0);
+  WriteFile(d / "cmt.txt", "Archive comment line\n\x1b[31mcolour\n");
+  WriteFile(d / "fcmt.txt", "a file comment\n");
+  ASSERT_EQ(m.RealArj({"c", "-y", "golden.arj", "-zcmt.txt"}).status, 0);
+  ASSERT_EQ(m.RealArj({"c", "-y", "golden.arj", "-jzfcmt.txt", "readme.txt"}).status, 0);
+
+  // Names at the edges of the plain layout: blanks at either end, exactly
+  // 12 bytes, 12 bytes ending in a blank, UTF-8 inline and on a line of its own.
+  const std::vector<std::string> edge = {" lead.txt", "trail ", "abcdefgh.txt", "abcdefghijk ",
+                                         "ends-in-blank-long ", "h\xc3\xa9llo.txt",
+                                         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e.txt", "deep/er/x.tar.gz"};
+  std::vector<std::string> args = {"a", "-y", "-i", "../names.arj", "--"};
+  for (const auto& n : edge) {
+    MakeFile(d / "edge" / n, n);
+    args.push_back(n);
+  }
+  ASSERT_EQ(m.RealArj(args, d / "edge").status, 0);
+
+  // Directories and a symbolic link stored as entries.
+  MakeFile(d / "tree" / "d1" / "d2" / "f.txt", "f\n");
+  fs::create_symlink("../readme.txt", d / "tree" / "link");
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "-a1", "-r", "dirs.arj", "tree"}).status, 0);
+
+  // A chapter archive: three chapters, a label entry.
+  MakeFile(d / "ch.txt", "one\n");
+  ASSERT_EQ(m.RealArj({"ac", "-y", "-i", "chapters.arj", "ch.txt"}).status, 0);
+  MakeFile(d / "ch.txt", "two two\n", kStamp + 60);
+  ASSERT_EQ(m.RealArj({"ac", "-y", "-i", "chapters.arj", "ch.txt", "readme.txt"}).status, 0);
+  ASSERT_EQ(m.RealArj({"c", "-y", "chapters.arj", "-jzfcmt.txt", "ch.txt"}).status, 0);
+
+  // Volumes, and an archive whose headers say MS-DOS.
+  std::string random;
+  uint32_t x = 99;
+  for (int i = 0; i < 120000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  MakeFile(d / "big.bin", random);
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "-v50K", "mv.arj", "big.bin", "readme.txt"}).status, 0);
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "unix.arj", "readme.txt", "sub/inner.txt"}).status, 0);
+  WriteFile(d / "dos.arj", AsMadeOnDos(ReadFile(d / "unix.arj")));
+
+  struct Case {
+    const char* archive;
+    bool all_volumes;
+    size_t entries;
+  };
+  for (const Case& c : {Case{"golden.arj", false, 8}, Case{"names.arj", false, 8}, Case{"dirs.arj", false, 4},
+                        Case{"chapters.arj", false, 3}, Case{"mv.arj", false, 1}, Case{"mv.arj", true, 4},
+                        Case{"dos.arj", false, 2}}) {
+    Readings r = ReadBoth(m, c.archive, c.all_volumes);
+    ASSERT_TRUE(r.plain.has_value()) << c.archive << "\n" << r.plain_text;
+    EXPECT_EQ(Describe(*r.plain), Describe(r.verbose)) << c.archive;
+    size_t n = 0;
+    for (const auto& v : r.plain->volumes) n += v.entries.size();
+    EXPECT_EQ(n, c.entries) << c.archive << "\n" << Describe(*r.plain);
+  }
+}
+
+TEST(ArjPlainListing, AmbiguousListingsAreNotRead) {
+  ArjMachine m;
+  const fs::path d = m.D();
+  // A name that breaks the line, one with a tab, and one that carries a
+  // whole entry line of its own before a second long name.
+  const std::string forged = std::string("fake.txt") + std::string(4, ' ') +
+                             "          5          5 1.000 24-03-05 14:07:09 -rw-r--r-- ---   0  \n"
+                             "second-long-name.txt";
+  struct Case {
+    const char* archive;
+    std::string name;
+  };
+  for (const Case& c : {Case{"nl.arj", "two\nlines.txt"}, Case{"tab.arj", "tab\tx"}, Case{"forged.arj", forged}}) {
+    MakeFile(d / "src" / c.name, "x");
+    ASSERT_EQ(m.RealArj({"a", "-y", "-i", std::string("../") + c.archive, "--", c.name}, d / "src").status, 0)
+        << c.archive;
+    Readings r = ReadBoth(m, c.archive);
+    EXPECT_FALSE(r.plain.has_value()) << c.archive << "\n" << r.plain_text;
+    ASSERT_EQ(r.verbose.volumes.size(), 1u) << c.archive;
+    ASSERT_EQ(r.verbose.volumes[0].entries.size(), 1u) << c.archive;
+    EXPECT_EQ(r.verbose.volumes[0].entries[0].path, c.name) << c.archive;
+    fs::remove_all(d / "src");
+  }
+  // What is no clean listing at all.
+  MakeFile(d / "notarj.arj", "plain text\n");
+  EXPECT_FALSE(ReadBoth(m, "notarj.arj").plain.has_value());
+  MakeFile(d / "x.txt", "x\n");
+  ASSERT_EQ(m.RealArj({"a", "-y", "-i", "full.arj", "x.txt"}).status, 0);
+  std::string data = ReadFile(d / "full.arj");
+  size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+  WriteFile(d / "empty.arj", data.substr(0, 4 + size + 4 + 2) + std::string("\x60\xea\0\0", 4));
+  EXPECT_FALSE(ReadBoth(m, "empty.arj").plain.has_value());
+}
+
+// The texts alone: one good pair, and every way of spoiling it.
+TEST(ArjPlainListing, EveryLineMustAgree) {
+  const std::string head =
+      "ARJ32 v 3.10, Copyright (c) 1998-2004, ARJ Software Russia.\n"
+      "\n"
+      "Processing archive: t.arj\n"
+      "Archive created: 2026-12-22 02:30:45, modified: 2026-12-22 02:31:00\n"
+      "Filename       Original Compressed Ratio DateTime modified Attributes/GUA BPMGS\n"
+      "------------ ---------- ---------- ----- ----------------- -------------- -----\n";
+  const std::string readme = "readme.txt           19         19 1.000 24-03-05 14:07:09 -rw-r--r-- ---   0  \n";
+  const std::string long_name = "longfilename_more_than_12.txt \n";
+  const std::string long_data = "                     18         18 1.000 24-03-05 14:07:09 -rw-r--r-- ---  +1  \n";
+  const std::string tail =
+      "------------ ---------- ---------- -----\n"
+      "     2 files         37         37 1.000 \n";
+  const std::string index =
+      "File Date  Time       Position Filename\n"
+      "2026-12-22 04:16:24          0 t.arj\n"
+      "readme.txt\n"
+      "sub/longfilename_more_than_12.txt\n";
+  const std::string list = head + readme + long_name + long_data + tail;
+  std::optional<RealListing> good = ParseListWithIndex(list, index);
+  ASSERT_TRUE(good.has_value());
+  ASSERT_EQ(good->volumes.size(), 1u);
+  EXPECT_EQ(Describe(*good),
+            "volume 2026-12-22 02:31:00\n"
+            "[readme.txt] 19 19 1.000 24-03-05 14:07:09 [-rw-r--r--] --0- \n"
+            "[sub/longfilename_more_than_12.txt] 18 18 1.000 24-03-05 14:07:09 [-rw-r--r--] -+1- \n");
+
+  auto replaced = [](std::string s, const std::string& from, const std::string& to) {
+    size_t at = s.find(from);
+    return at == std::string::npos ? std::string("<no such text>") : s.replace(at, from.size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string list, index;
+  };
+  const Case cases[] = {
+      {"a count the totals line does not give", replaced(list, "     2 files", "     3 files"), index},
+      {"a sum the totals line does not give", replaced(list, "        37         37", "        38         37"),
+       index},
+      {"a name line without its data line", head + long_name + readme + tail, index},
+      {"a data line without a name", head + readme + long_data + tail, index},
+      {"a line of its own of 12 bytes or less", replaced(list, long_name, "short.txt \n"), index},
+      {"a control character", replaced(list, "readme.txt  ", "readme.txt\r "), index},
+      {"a comment line", replaced(list, "Filename", "A comment\nFilename"), index},
+      {"an error after the totals", list + "Can't read file or unexpected end of file\n", index},
+      {"no line end at the end", list.substr(0, list.size() - 1), index},
+      {"an index line too many", list, index + "extra\n"},
+      {"an index line too few", list, index.substr(0, index.rfind("sub/"))},
+      {"a last part that is not the name shown", list, replaced(index, "readme.txt", "sub/readme.txt")},
+      {"a path without the path flag", list, replaced(index, "sub/longfilename", "longfilename")},
+      {"a path that breaks a line", list, replaced(index, "readme.txt", "x\nreadme.txt")},
+      {"an index of another archive", list, replaced(index, " t.arj", " u.arj")},
+      {"an index without its heading", list, index.substr(index.find('\n') + 1)},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.list.find("<no such text>"), std::string::npos) << c.what;
+    ASSERT_EQ(c.index.find("<no such text>"), std::string::npos) << c.what;
+    EXPECT_FALSE(ParseListWithIndex(c.list, c.index).has_value()) << c.what;
+  }
 }
 
 // ---- the parser alone, on texts of the real archiver ------------------------------

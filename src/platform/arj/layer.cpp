@@ -34,7 +34,14 @@ const Translation kTranslations[] = {
     {"ARJ_SW could not change what a command line did",
      "-+ on every run, so a user's ARJ_SW is ignored", "ArjLayer.UserArjSwIsIgnored"},
     {"l printed its own column layout, one line per entry",
-     "l is built from the real v listing in the DOS layout", "GoldenListing.GoldenArchive"},
+     "l is built from the real listing in the DOS layout", "GoldenListing.GoldenArchive"},
+    {"l took no longer than the archiver's own listing",
+     "the real l with its index of stored paths (-ji) is read; the real v, whose many small writes "
+     "cost far more, only where that pair cannot be read in one way only",
+     "ArjPlainListing.ReadsAsTheVerboseListing"},
+    {"a name in a listing was one name on one line",
+     "a plain listing with a name that breaks a line or holds control characters is read again verbosely",
+     "ArjLayer.ListReadsThePlainListingWhereItCan"},
     {"entry names were 8.3 names in capitals",
      "l shows the last part in capitals, or an alias made per stored directory",
      "GoldenListing.GoldenArchive"},
@@ -539,15 +546,28 @@ std::vector<std::string> Layer::BaseArgs(char command) const {
   return a;
 }
 
+// The plain listing with the archiver's index of names first; the verbose
+// listing, which costs the real arj many more writes, only where that one
+// cannot be read unambiguously (and for every error).
 bool Layer::LoadListing() {
   auto load = [&](bool all) {
+    const std::string archive = ArjName(archive_host_, cwd_);
     RunSpec spec;
-    spec.args = {"v", "-+", "-y", "-ja1"};
+    spec.args = {"l", "-+", "-y", "-ja1"};
     if (all) spec.args.push_back("-v");
-    spec.args.push_back(ArjName(archive_host_, cwd_));
+    spec.args.push_back(archive);
     spec.capture = true;
     spec.stdin_null = true;
+    spec.file_switch = "-ji";
     RunResult r = RunRealArj(spec);
+    if (r.started && r.exit_code == 0 && !r.hung && !r.signal) {
+      if (auto plain = ParseListWithIndex(r.output, r.file_output)) return plain;
+    }
+    spec.args = {"v", "-+", "-y", "-ja1"};
+    if (all) spec.args.push_back("-v");
+    spec.args.push_back(archive);
+    spec.file_switch.clear();
+    r = RunRealArj(spec);
     if (!r.started) {
       Say("Can't run the archiver arj: " + std::string(std::strerror(errno ? errno : ENOENT)));
       return std::optional<RealListing>();

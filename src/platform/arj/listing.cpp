@@ -20,6 +20,9 @@ constexpr std::string_view kOpeningRule =
     "------------ ---------- ---------- ----- ----------------- --------------";
 constexpr std::string_view kClosingRule = "------------ ---------- ---------- -----";
 
+constexpr std::string_view kCreatedPrefix = "Archive created: ";
+constexpr std::string_view kProcessingPrefix = "Processing archive: ";
+
 bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool Contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
@@ -51,7 +54,14 @@ bool Matches(std::string_view s, std::string_view pattern) {  // '9' digit, othe
   return true;
 }
 
-// The data line under "NNN) path": the columns of the real "v" layout.
+// "Archive created: ..., modified: ...": what follows "modified: ".
+std::string ModifiedDate(std::string_view line) {
+  size_t m = line.find(", modified: ");
+  return std::string(TrimRight(m == std::string_view::npos ? line.substr(kCreatedPrefix.size()) : line.substr(m + 12)));
+}
+
+// The data line of an entry: the columns of the real "v" layout, which "l"
+// shares from column 14 on.
 bool ParseDataLine(std::string_view raw, RealEntry& e) {
   std::string line(TrimRight(raw));
   if (line.size() < 69) return false;
@@ -89,6 +99,9 @@ bool ParsePathLine(std::string_view line, std::string& path) {
   path = std::string(line.substr(i + 2));
   return true;
 }
+
+// "<<< 002 - 003 >>>": the chapters an entry of a chapter archive is in.
+bool IsChapterRange(std::string_view line) { return Matches(TrimRight(line), "<<< 999 - 999 >>>"); }
 
 bool IsTotalsLine(std::string_view line) {
   size_t i = 0;
@@ -207,16 +220,14 @@ RealListing ParseVerboseListing(std::string_view text) {
   for (size_t i = 0; i < lines.size(); ++i) {
     std::string_view line = lines[i];
     if (state != State::kEntries) {
-      if (StartsWith(line, "Processing archive: ")) {
+      if (StartsWith(line, kProcessingPrefix)) {
         out.volumes.emplace_back();
         state = State::kPreamble;
         continue;
       }
       if (state == State::kPreamble) {
-        if (StartsWith(line, "Archive created: ")) {
-          size_t m = line.find(", modified: ");
-          current().modified =
-              std::string(TrimRight(m == std::string_view::npos ? line.substr(17) : line.substr(m + 12)));
+        if (StartsWith(line, kCreatedPrefix)) {
+          current().modified = ModifiedDate(line);
           continue;
         }
         if (StartsWith(line, "Sequence/Pathname") || StartsWith(line, "Rev/Host OS")) continue;
@@ -240,8 +251,10 @@ RealListing ParseVerboseListing(std::string_view text) {
     if (have_path) {
       RealEntry e;
       if (ParseDataLine(line, e)) {
-        // Lines between the path and the data: a comment ends with an empty
-        // line; without one they are the rest of a name that held a newline.
+        // Lines between the path and the data: the chapters of the entry
+        // come last; a comment ends with an empty line; without one they
+        // are the rest of a name that held a newline.
+        if (!between.empty() && IsChapterRange(between.back())) between.pop_back();
         if (between.empty() || !TrimRight(between.back()).empty())
           for (auto b : between) path += "\n" + std::string(b);
         e.path = path;
@@ -286,6 +299,170 @@ RealListing ParseVerboseListing(std::string_view text) {
     out.error = ListingError::kDamaged;
     out.complaints = other;
   }
+  return out;
+}
+
+namespace {
+
+constexpr std::string_view kListHeader =
+    "Filename       Original Compressed Ratio DateTime modified Attributes/GUA BPMGS";
+constexpr std::string_view kFullOpeningRule =
+    "------------ ---------- ---------- ----- ----------------- -------------- -----";
+constexpr std::string_view kIndexHeader = "File Date  Time       Position Filename";
+
+// The lines of a text that ends with a line end; false when it does not.
+bool SplitLines(std::string_view text, std::vector<std::string_view>& lines) {
+  if (text.empty() || text.back() != '\n') return false;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t nl = text.find('\n', pos);
+    lines.push_back(text.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  return true;
+}
+
+bool HasControl(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+struct Totals {
+  uint64_t count = 0, original = 0, compressed = 0;
+  bool operator==(const Totals&) const = default;
+};
+
+// "     6 files        12        12 1.000 " (" [Chapters ON]" after the ratio).
+bool ParseTotals(std::string_view line, Totals& t) {
+  std::string_view s = TrimRight(line);
+  if (s.size() < 40 || s.substr(6, 6) != " files") return false;
+  if (!ParseNumberField(s.substr(0, 6), t.count)) return false;
+  if (s[12] != ' ' || s[23] != ' ' || s[34] != ' ') return false;
+  if (!ParseNumberField(s.substr(13, 10), t.original) || !ParseNumberField(s.substr(24, 10), t.compressed))
+    return false;
+  if (!Matches(s.substr(35, 5), "9.999")) return false;
+  std::string_view tail = s.substr(40);
+  return tail.empty() || tail == " [Chapters ON]";
+}
+
+struct ListedEntry {
+  RealEntry entry;
+  std::string_view shown;  // the name as "l" shows it: a padded 12-byte field, or a line of its own
+  bool own_line = false;
+};
+
+struct ListedBlock {
+  std::string_view archive;
+  std::string modified;
+  std::vector<ListedEntry> entries;
+};
+
+bool ParsePlainListing(std::string_view text, std::vector<ListedBlock>& blocks) {
+  std::vector<std::string_view> lines;
+  if (!SplitLines(text, lines)) return false;
+  size_t i = 0, n = lines.size();
+  if (n < 2 || !(StartsWith(lines[0], "ARJ32 v ") || StartsWith(lines[0], "ARJ v ")) || !lines[1].empty())
+    return false;
+  i = 2;
+  Totals running;
+  while (i < n) {
+    ListedBlock b;
+    if (!StartsWith(lines[i], kProcessingPrefix)) return false;
+    b.archive = lines[i++].substr(kProcessingPrefix.size());
+    if (i >= n || !StartsWith(lines[i], kCreatedPrefix)) return false;
+    b.modified = ModifiedDate(lines[i++]);
+    if (i + 1 >= n || TrimRight(lines[i]) != kListHeader || TrimRight(lines[i + 1]) != kFullOpeningRule)
+      return false;
+    i += 2;
+    std::optional<std::string_view> pending;  // a name on a line of its own
+    Totals sums;
+    for (;; ++i) {
+      if (i >= n) return false;
+      std::string_view line = lines[i];
+      if (HasControl(line)) return false;
+      if (TrimRight(line) == kClosingRule) break;
+      ListedEntry le;
+      if (line.size() >= 13 && line[12] == ' ' && ParseDataLine(line, le.entry)) {
+        std::string_view field = line.substr(0, 12);
+        if (TrimRight(field).empty()) {
+          if (!pending) return false;
+          le.shown = *pending;
+          le.own_line = true;
+          pending.reset();
+        } else {
+          if (pending) return false;
+          le.shown = field;
+        }
+        sums.count += 1;
+        sums.original += le.entry.original;
+        sums.compressed += le.entry.compressed;
+        b.entries.push_back(le);
+        continue;
+      }
+      // A name of more than 12 bytes, and the blank after it.
+      if (pending || line.size() < 14 || line.back() != ' ') return false;
+      pending = line.substr(0, line.size() - 1);
+    }
+    if (pending) return false;
+    ++i;
+    Totals t;
+    if (i >= n || !ParseTotals(lines[i++], t) || !(t == sums)) return false;
+    running.count += t.count;
+    running.original += t.original;
+    running.compressed += t.compressed;
+    // From the second volume on, the total so far.
+    if (!blocks.empty()) {
+      Totals r;
+      if (i >= n || !ParseTotals(lines[i++], r) || !(r == running)) return false;
+    }
+    blocks.push_back(std::move(b));
+  }
+  return !blocks.empty();
+}
+
+// The name "l" shows for a stored path: its last part, padded to 12 bytes,
+// or on a line of its own when longer.
+bool ShownAs(const ListedEntry& le, std::string_view path) {
+  std::string_view last = LastPart(path);
+  if (last.empty() || HasControl(path)) return false;
+  if (le.own_line) return last.size() > 12 && le.shown == last;
+  if (last.size() > 12 || le.shown.substr(0, last.size()) != last) return false;
+  for (char c : le.shown.substr(last.size()))
+    if (c != ' ') return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<RealListing> ParseListWithIndex(std::string_view list_text, std::string_view index_text) {
+  std::vector<ListedBlock> blocks;
+  if (!ParsePlainListing(list_text, blocks)) return std::nullopt;
+  std::vector<std::string_view> index;
+  if (!SplitLines(index_text, index) || index.empty() || index[0] != kIndexHeader) return std::nullopt;
+  size_t at = 1;
+  RealListing out;
+  for (const ListedBlock& b : blocks) {
+    // "2026-12-22 04:17:06      49279 mv.a02": the volume, then its entries.
+    if (at >= index.size()) return std::nullopt;
+    std::string_view v = index[at++];
+    uint64_t position = 0;
+    if (v.size() < 32 || !Matches(v.substr(0, 20), "9999-99-99 99:99:99 ") ||
+        !ParseNumberField(v.substr(20, 10), position) || v[30] != ' ' || v.substr(31) != b.archive)
+      return std::nullopt;
+    if (index.size() - at < b.entries.size()) return std::nullopt;
+    RealVolume volume;
+    volume.modified = b.modified;
+    for (const ListedEntry& le : b.entries) {
+      std::string_view path = index[at++];
+      if (!ShownAs(le, path)) return std::nullopt;
+      if (le.entry.has_path != (path.find('/') != std::string_view::npos)) return std::nullopt;
+      RealEntry e = le.entry;
+      e.path = std::string(path);
+      volume.entries.push_back(std::move(e));
+    }
+    out.volumes.push_back(std::move(volume));
+  }
+  if (at != index.size()) return std::nullopt;
   return out;
 }
 

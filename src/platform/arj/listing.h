@@ -2,8 +2,10 @@
 // the DOS archiver's column layout that the program's listing reader takes.
 //
 // The real archiver's "l" shows only the last part of each stored name and
-// breaks long names onto lines of their own, so the layer reads "v" (one
-// "NNN) full/path" line, then a data line with the sizes and flags) and
+// breaks long names onto lines of their own. The layer reads it together
+// with the index of full stored paths that the archiver writes on request
+// ("-ji"), or, where that pair cannot be read in one way only, "v" (one
+// "NNN) full/path" line, then a data line with the sizes and flags), and
 // prints the DOS layout itself:
 //
 //   line 1    banner
@@ -24,6 +26,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -75,6 +78,19 @@ struct RealListing {
 
 // Reads the output of "arj v -ja1" (with -v, every volume's block in turn).
 RealListing ParseVerboseListing(std::string_view text);
+
+// Reads the output of "arj l -ja1 -jiFILE" (with -v -y, every volume's
+// block in turn) together with the index that the archiver wrote into
+// FILE: a line per volume, then the full stored path of each of its
+// entries. The plain listing costs the real archiver far fewer writes than
+// the verbose one and says the same about each entry, except the path,
+// which the index gives. The result is that of ParseVerboseListing on the
+// same archive. Nothing comes back (and the verbose listing must be read
+// instead) unless the two texts can be read in one way only: every line as
+// expected, no control characters, the counts and sums of every block as
+// its totals line says, and each path's last part exactly the name the
+// listing shows for it. Errors and empty archives never read this way.
+std::optional<RealListing> ParseListWithIndex(std::string_view list_text, std::string_view index_text);
 
 // The distinct stored paths of an archive (files only, first occurrence
 // order across volumes) and the name each shows under.

@@ -1,9 +1,6 @@
-// The archive panel's commands still to come do nothing, like a key whose
-// guard does not hold; the runners end their pending command.
+// The archive panel's commands still to come (sorting, the pull-down menu,
+// the information screen) do nothing, like a key whose guard does not hold.
 #include "arcpanel/commands.h"
-
-#include "arcpanel/listing.h"
-#include "dirpanel/filelist.h"
 
 namespace molvek::arccmd {
 

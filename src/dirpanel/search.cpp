@@ -40,7 +40,27 @@ bool IsRoot(std::string_view directory) { return directory.size() == 3; }
 
 }  // namespace
 
-int WalkDrive(SearchDirectoryList& dirs) {
+namespace {
+
+// The archives of the current directory, whose list entry is `entry`, as
+// picker lines: " " + full path, cut to 60, blanks to 60.
+void CollectHere(std::string_view entry, bool root, PickList& list, int& found) {
+  const std::string prefix = std::string(entry) + (root ? "" : "\\");
+  dos::SearchRec rec;
+  for (int rc = dos::FindFirst("*.ARJ", dos::kDirectory, rec); rc == 0 && found < kPickListEntries;
+       rc = dos::FindNext(rec)) {
+    std::string line = Copy(" " + prefix + rec.name, 1, kSearchPathWidth);
+    line.resize(kSearchPathWidth, ' ');
+    list[static_cast<size_t>(found++)] = line;
+  }
+}
+
+}  // namespace
+
+// The archives of each directory are collected when the walk enters it,
+// which gives them in the order of the directory list, root first, while
+// every search stays relative to the current directory.
+SearchResult WalkDrive(SearchDirectoryList& dirs, PickList& list) {
   // The whole start directory, not the 60 characters a list entry holds:
   // a longer one could not be entered again.
   const std::string start = dos::GetDir(0);
@@ -50,18 +70,27 @@ int WalkDrive(SearchDirectoryList& dirs) {
   const bool made_marker = dos::MkDir(marker) == 0;
 
   dirs.fill(Str<kSearchPathWidth>());
-  int count = 1;
+  list.fill(Str<kSearchPathWidth>());
+  SearchResult r{1, 0};
+  std::string here = dos::GetDir(0);
+  const std::string root = here.substr(0, 2) + "\\";
+  CollectHere(root, true, list, r.archives);
   dos::SearchRec rec;
   int rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
-  while (count < kSearchDirectories) {
+  while (r.directories < kSearchDirectories) {
     if (rc == 0) {
       if ((rec.attr & dos::kDirectory) && rec.name != "." && rec.name != "..") {
-        const Str<kSearchPathWidth> path = PathOf(dos::GetDir(0), rec.name);
-        if (!Listed(dirs, count, path.view())) {
-          dirs[static_cast<size_t>(count++)] = path;
-          // A directory that cannot be entered leaves us where we are; its
-          // search starts again and passes over what is listed.
-          dos::ChDir(path.view());
+        const Str<kSearchPathWidth> path = PathOf(here, rec.name);
+        if (!Listed(dirs, r.directories, path.view())) {
+          dirs[static_cast<size_t>(r.directories++)] = path;
+          // A path cut at 60 characters names no directory, and one that
+          // cannot be entered leaves us where we are: either way its search
+          // starts again and passes over what is listed.
+          const bool whole = here.size() + (IsRoot(here) ? 0 : 1) + rec.name.size() <= kSearchPathWidth;
+          if (whole && dos::ChDir(rec.name) == 0) {
+            here = dos::GetDir(0);
+            CollectHere(path.view(), false, list, r.archives);
+          }
           rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
           continue;
         }
@@ -69,34 +98,18 @@ int WalkDrive(SearchDirectoryList& dirs) {
       rc = dos::FindNext(rec);
       continue;
     }
-    if (IsRoot(dos::GetDir(0))) break;
+    if (IsRoot(here)) break;
     // A parent that cannot be entered (removed meanwhile) would have the
     // walk search the same directory for ever; go on from the root.
     if (dos::ChDir("..") != 0 && dos::ChDir("\\") != 0) break;
+    here = dos::GetDir(0);
     rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
   }
 
   if (made_marker) dos::RmDir(marker);
-  dirs[0] = dos::GetDir(0).substr(0, 2) + "\\";
+  dirs[0] = root;
   if (dos::ChDir(start) != 0) dos::ChDir("\\");
-  return count;
-}
-
-int CollectArchives(const SearchDirectoryList& dirs, int count, PickList& list) {
-  list.fill(Str<kSearchPathWidth>());
-  int found = 0;
-  for (int i = 0; i < count && found < kPickListEntries; ++i) {
-    const std::string entry = dirs[static_cast<size_t>(i)].str();
-    const std::string prefix = i == 0 ? entry : entry + "\\";
-    dos::SearchRec rec;
-    for (int rc = dos::FindFirst(prefix + "*.ARJ", dos::kDirectory, rec); rc == 0 && found < kPickListEntries;
-         rc = dos::FindNext(rec)) {
-      std::string line = Copy(" " + prefix + rec.name, 1, kSearchPathWidth);
-      line.resize(kSearchPathWidth, ' ');
-      list[static_cast<size_t>(found++)] = line;
-    }
-  }
-  return found;
+  return r;
 }
 
 bool SearchArjFiles(Str<80>& directory) {
@@ -109,9 +122,8 @@ bool SearchArjFiles(Str<80>& directory) {
   con::Flush();
 
   SearchDirectoryList dirs;
-  const int dir_count = WalkDrive(dirs);
   PickList list;
-  const int archives = CollectArchives(dirs, dir_count, list);
+  const int archives = WalkDrive(dirs, list).archives;
   RestoreRect(1, 2, 80, 25, under);
 
   if (archives == 0) {

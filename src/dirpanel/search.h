@@ -35,13 +35,15 @@ bool SearchArjFiles(Str<80>& directory);
 // SearchReturnDirectory is emptied, so the opener does not go back.
 void AskChangeDirectory();
 
-// The steps of SearchArjFiles, for tests and measurements.
+// The walk and the list of SearchArjFiles, for tests and measurements.
 // Walks the current drive from its root with the marker directory T$$ made
-// there; returns the number of entries (entry 1, dirs[0], is the root). The
-// current directory is the same afterwards.
-int WalkDrive(SearchDirectoryList& dirs);
-// The picker's lines (" " + full path, blanks to 60) of the archives in the
-// first count directories; returns how many (at most 101).
-int CollectArchives(const SearchDirectoryList& dirs, int count, PickList& list);
+// there, and lists the archives (" " + full path, blanks to 60; at most
+// 101) of every directory in the order of the directory list, whose entry 1
+// (dirs[0]) is the root. The current directory is the same afterwards.
+struct SearchResult {
+  int directories;
+  int archives;
+};
+SearchResult WalkDrive(SearchDirectoryList& dirs, PickList& list);
 
 }  // namespace molvek

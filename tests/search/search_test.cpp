@@ -59,18 +59,18 @@ class SearchTest : public ::testing::Test {
   fs::path D() const { return scratch_.Drive('D'); }
   std::vector<std::string> Walk() {
     SearchDirectoryList dirs;
-    const int n = WalkDrive(dirs);
+    PickList list;
+    const SearchResult r = WalkDrive(dirs, list);
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(dirs[static_cast<size_t>(i)].str());
+    for (int i = 0; i < r.directories; ++i) out.push_back(dirs[static_cast<size_t>(i)].str());
     return out;
   }
   std::vector<std::string> Lines() {
     SearchDirectoryList dirs;
-    const int n = WalkDrive(dirs);
     PickList list;
-    const int count = CollectArchives(dirs, n, list);
+    const SearchResult r = WalkDrive(dirs, list);
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.push_back(list[static_cast<size_t>(i)].str());
+    for (int i = 0; i < r.archives; ++i) out.push_back(list[static_cast<size_t>(i)].str());
     return out;
   }
   bool MarkerLeft() const { return fs::exists(D() / "t$$"); }

@@ -4,123 +4,38 @@
 // opens with the same password, and an archive inside an archive.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "support/pty_harness.h"
+#include "support/molvek_install.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using molvek::test::PtyHarness;
-using molvek::test::PtyOptions;
-
-void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The real arj in dir; its output, and whether it exited 0.
-bool RealArj(const fs::path& dir, const std::string& args, std::string* output = nullptr) {
-  const std::string line = "cd '" + dir.string() + "' && arj " + args + " </dev/null 2>&1";
-  std::string text;
-  FILE* p = popen(line.c_str(), "r");
-  if (!p) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int status = pclose(p);
-  if (output) *output = text;
-  return status == 0;
-}
+using namespace molvek::test;
 
 class ArchiveRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-arc-e2e-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    root_ = made ? fs::path(made) : fs::path();
-    const fs::path built = MOLVEK_BIN_DIR;
-    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
-      ASSERT_TRUE(fs::exists(built / p)) << p << " is not built";
-    }
-    bin_ = root_ / "bin";
-    home_ = root_ / "home";
-    proj_ = home_ / "proj";
-    work_ = root_ / "work";
-    fs::create_directories(bin_);
-    fs::create_directories(work_);
-    fs::create_directories(proj_);
-    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
-      fs::create_symlink(built / p, bin_ / p);
-    }
-    fs::copy_file(built / "MOLVEK.HLP", bin_ / "MOLVEK.HLP");
-    drives_ = "C=" + work_.string() + ";D=" + home_.string() + ";E=/";
-    const char* path = std::getenv("PATH");
-    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
-    const std::string cfg = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ + "' PATH='" + path_ +
-                            "' '" + (bin_ / "molvek-cfg").string() + "' '" + bin_.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cfg.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    ASSERT_TRUE(m_.Install());
+    ASSERT_TRUE(m_.Configure());
   }
 
-  PtyOptions Options() const {
-    PtyOptions o;
-    o.program = (bin_ / "molvek").string();
-    o.cwd = proj_.string();
-    o.env = PtyHarness::DefaultEnv(home_.string());
-    for (std::string& e : o.env) {
-      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
-    }
-    o.env.push_back("MOLVEK_DRIVES=" + drives_);
-    return o;
-  }
-
-  // Started, with the directory panel up and quiet.
-  static void WaitForPanel(PtyHarness& t) {
-    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 10000)) << t.ScreenUtf8();
-    t.WaitForQuiet(150, 3000);
-  }
   // Rows 7 and on of the directory panel, line k of the panel at column 5.
   static std::string DirLine(const PtyHarness& t, int k) { return t.RowText(6 + k).substr(4, 24); }
   static std::string EntryLine(const PtyHarness& t, int k) { return t.RowText(7 + k).substr(2, 74); }
 
-  // One key at a time, as a person types: the keyboard buffer holds 15 keys,
-  // and a tag stuffs its move down behind the keys already waiting.
-  static void Slowly(PtyHarness& t, std::string_view text) {
-    for (char c : text) {
-      t.Type(std::string(1, c));
-      t.Pump(20);
-    }
-  }
-
-  static void Quit(PtyHarness& t) {
-    t.Key("Alt-Q");
-    ASSERT_TRUE(t.WaitForExit(5000));
-    EXPECT_EQ(t.ExitCode(), 1);
-  }
-
-  fs::path root_, bin_, home_, proj_, work_;
-  std::string drives_, path_;
+  MolvekInstall m_{"molvek-arc-e2e"};
+  const fs::path &root_ = m_.root(), &proj_ = m_.proj(), &work_ = m_.work();
 };
 
 TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
-  for (const char* f : {"alpha.txt", "beta.txt", "gamma.txt"}) Write(proj_ / f, std::string("text of ") + f + "\n");
+  for (const char* f : {"alpha.txt", "beta.txt", "gamma.txt"}) WriteFile(proj_ / f, std::string("text of ") + f + "\n");
   ASSERT_TRUE(RealArj(proj_, "a -y backup.arj alpha.txt beta.txt gamma.txt"));
   for (const char* f : {"alpha.txt", "beta.txt", "gamma.txt"}) fs::remove(proj_ / f);
   fs::create_directories(proj_ / "docs");
 
-  PtyHarness t(Options());
+  PtyHarness t = m_.Start();
   WaitForPanel(t);
   ASSERT_EQ(DirLine(t, 3), "  BACKUP     ARJ        ") << t.ScreenUtf8();
   t.Key("Down");
@@ -155,8 +70,8 @@ TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
   ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  0]", 10000)) << t.ScreenUtf8();
   ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 5000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
-  EXPECT_EQ(Read(proj_ / "alpha.txt"), "text of alpha.txt\n");
-  EXPECT_EQ(Read(proj_ / "beta.txt"), "text of beta.txt\n");
+  EXPECT_EQ(ReadFile(proj_ / "alpha.txt"), "text of alpha.txt\n");
+  EXPECT_EQ(ReadFile(proj_ / "beta.txt"), "text of beta.txt\n");
   EXPECT_FALSE(fs::exists(proj_ / "gamma.txt"));
   EXPECT_FALSE(fs::exists(work_ / "l.l"));
   EXPECT_EQ(t.Cell(3, 8).cp437, ' ');
@@ -175,12 +90,12 @@ TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
 TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   const fs::path src = proj_ / "src";
   fs::create_directories(src);
-  Write(src / "one.txt", "first file\n");
-  Write(src / "two.txt", "second file\n");
-  Write(src / "three.txt", "third file\n");
-  Write(src / "left.txt", "not taken\n");
+  WriteFile(src / "one.txt", "first file\n");
+  WriteFile(src / "two.txt", "second file\n");
+  WriteFile(src / "three.txt", "third file\n");
+  WriteFile(src / "left.txt", "not taken\n");
 
-  PtyHarness t(Options());
+  PtyHarness t = m_.Start();
   WaitForPanel(t);
   t.Key("F7");
   ASSERT_TRUE(t.WaitForText("[Start with compress]", 5000)) << t.ScreenUtf8();
@@ -229,9 +144,9 @@ TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   std::string extraction;
   ASSERT_TRUE(RealArj(out, "e -y '-gopen*sesame********' '" + (proj_ / "safe.arj").string() + "'", &extraction))
       << extraction;
-  EXPECT_EQ(Read(out / "one.txt"), "first file\n");
-  EXPECT_EQ(Read(out / "two.txt"), "second file\n");
-  EXPECT_EQ(Read(out / "three.txt"), "third file\n");
+  EXPECT_EQ(ReadFile(out / "one.txt"), "first file\n");
+  EXPECT_EQ(ReadFile(out / "two.txt"), "second file\n");
+  EXPECT_EQ(ReadFile(out / "three.txt"), "third file\n");
   const fs::path wrong = root_ / "wrong";
   fs::create_directories(wrong);
   EXPECT_FALSE(RealArj(wrong, "e -y -gsesame '" + (proj_ / "safe.arj").string() + "'"));
@@ -240,13 +155,13 @@ TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
 TEST_F(ArchiveRoad, AnArchiveInsideAnArchive) {
   const fs::path build = root_ / "build";
   fs::create_directories(build);
-  Write(build / "deep.txt", "deep inside\n");
+  WriteFile(build / "deep.txt", "deep inside\n");
   ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt"));
-  Write(build / "note.txt", "outer note\n");
+  WriteFile(build / "note.txt", "outer note\n");
   ASSERT_TRUE(RealArj(build, "a -y outer.arj inner.arj note.txt"));
   fs::copy_file(build / "outer.arj", proj_ / "outer.arj");
 
-  PtyHarness t(Options());
+  PtyHarness t = m_.Start();
   WaitForPanel(t);
   ASSERT_EQ(DirLine(t, 3), "  OUTER      ARJ        ") << t.ScreenUtf8();
   t.Key("Down");

@@ -2,43 +2,19 @@
 // configuration written beside the programs, their directory first on PATH,
 // molvek started in the user's directory, on a scratch drive map.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "support/pty_harness.h"
+#include "support/molvek_install.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using molvek::test::PtyHarness;
-using molvek::test::PtyOptions;
+using namespace molvek::test;
 
-class ScratchTree {
- public:
-  ScratchTree() {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-e2e-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    root_ = made ? fs::path(made) : fs::path();
-  }
-  ~ScratchTree() {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
-  }
-  ScratchTree(const ScratchTree&) = delete;
-  ScratchTree& operator=(const ScratchTree&) = delete;
-  const fs::path& root() const { return root_; }
-
- private:
-  fs::path root_;
-};
-
-void WriteBytes(const fs::path& p, size_t n) { std::ofstream(p, std::ios::binary) << std::string(n, 'x'); }
+void WriteBytes(const fs::path& p, size_t n) { WriteFile(p, std::string(n, 'x')); }
 
 std::string Today(std::time_t t) {
   static const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -53,57 +29,29 @@ std::string Today(std::time_t t) {
 class RunPath : public ::testing::Test {
  protected:
   void SetUp() override {
-    const fs::path built = MOLVEK_BIN_DIR;
-    bin_ = tree_.root() / "bin";
-    home_ = tree_.root() / "home";
-    proj_ = home_ / "proj";
-    fs::create_directories(bin_);
-    fs::create_directories(tree_.root() / "work");
     fs::create_directories(proj_ / "docs");
     fs::create_directories(proj_ / "src");
     WriteBytes(proj_ / "backup.arj", 1234);
     WriteBytes(proj_ / "vol.a01", 10);
     WriteBytes(proj_ / "notes.txt", 5);
     WriteBytes(proj_ / "readme", 7);
-    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
-      if (fs::exists(built / p)) fs::create_symlink(built / p, bin_ / p);
-    }
-    fs::copy_file(built / "MOLVEK.HLP", bin_ / "MOLVEK.HLP");
-    drives_ = "C=" + (tree_.root() / "work").string() + ";D=" + home_.string() + ";E=/";
-    const char* path = std::getenv("PATH");
-    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
-  }
-
-  std::vector<std::string> Env() const {
-    std::vector<std::string> env = PtyHarness::DefaultEnv(home_.string());
-    for (std::string& e : env) {
-      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
-    }
-    env.push_back("MOLVEK_DRIVES=" + drives_);
-    return env;
+    ASSERT_TRUE(m_.Install());
   }
 
   // What `setup run` does once the build is there.
   void WriteDefaultConfiguration() {
-    const std::string cmd = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ + "' PATH='" + path_ +
-                            "' '" + (bin_ / "molvek-cfg").string() + "' '" + bin_.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-    ASSERT_EQ(fs::file_size(bin_ / "MOLVEK.CFG"), 810u);
+    ASSERT_TRUE(m_.Configure());
+    ASSERT_EQ(fs::file_size(m_.bin() / "MOLVEK.CFG"), 810u);
   }
 
-  ScratchTree tree_;
-  fs::path bin_, home_, proj_;
-  std::string drives_, path_;
+  MolvekInstall m_{"molvek-e2e"};
+  const fs::path& proj_ = m_.proj();
 };
 
 TEST_F(RunPath, DesktopPanelTaggingFileListHelpAndExit) {
   WriteDefaultConfiguration();
-  PtyOptions o;
-  o.program = (bin_ / "molvek").string();
-  o.cwd = proj_.string();
-  o.env = Env();
   const std::time_t before = std::time(nullptr);
-  PtyHarness t(o);
+  PtyHarness t = m_.Start();
   const termios mode_before = t.Mode();
 
   ASSERT_TRUE(t.WaitForTextAt(25, 1, "MOLVEK v 5.0", 10000)) << t.ScreenUtf8();
@@ -178,15 +126,11 @@ TEST_F(RunPath, DesktopPanelTaggingFileListHelpAndExit) {
   EXPECT_EQ(mode_after.c_lflag, mode_before.c_lflag);
   EXPECT_EQ(mode_after.c_iflag, mode_before.c_iflag);
   EXPECT_EQ(mode_after.c_oflag, mode_before.c_oflag);
-  EXPECT_FALSE(fs::exists(tree_.root() / "work" / "t$$"));
+  EXPECT_FALSE(fs::exists(m_.work() / "t$$"));
 }
 
 TEST_F(RunPath, WithoutAConfigurationTheProgramSaysSoOnTheNormalScreen) {
-  PtyOptions o;
-  o.program = (bin_ / "molvek").string();
-  o.cwd = proj_.string();
-  o.env = Env();
-  PtyHarness t(o);
+  PtyHarness t = m_.Start();
   ASSERT_TRUE(t.WaitForExit(10000));
   EXPECT_EQ(t.ExitCode(), 1);
   t.Pump(100);

@@ -3,64 +3,27 @@
 // with the pause after it.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/pty_harness.h"
+#include "support/molvek_install.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using molvek::test::PtyHarness;
-using molvek::test::PtyOptions;
-using molvek::test::TermCell;
+using namespace molvek::test;
 
 class Outside : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-exec-e2e-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    root_ = made ? fs::path(made) : fs::path();
-    const fs::path built = MOLVEK_BIN_DIR;
-    bin_ = root_ / "bin";
-    home_ = root_ / "home";
-    proj_ = home_ / "proj";
-    fs::create_directories(bin_);
-    fs::create_directories(root_ / "work");
-    fs::create_directories(proj_ / "docs");
-    std::ofstream(proj_ / "backup.arj", std::ios::binary) << std::string(100, 'x');
-    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj"}) {
-      if (fs::exists(built / p)) fs::create_symlink(built / p, bin_ / p);
-    }
-    drives_ = "C=" + (root_ / "work").string() + ";D=" + home_.string() + ";E=/";
-    const char* path = std::getenv("PATH");
-    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
-    const std::string cfg = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ +
-                            "' PATH='" + path_ + "' '" + (bin_ / "molvek-cfg").string() + "' '" +
-                            bin_.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cfg.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    fs::create_directories(m_.proj() / "docs");
+    WriteFile(m_.proj() / "backup.arj", std::string(100, 'x'));
+    ASSERT_TRUE(m_.Install());
+    ASSERT_TRUE(m_.Configure());
   }
 
-  PtyOptions Options() const {
-    PtyOptions o;
-    o.program = (bin_ / "molvek").string();
-    o.cwd = proj_.string();
-    o.env = PtyHarness::DefaultEnv(home_.string());
-    for (std::string& e : o.env) {
-      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
-    }
-    o.env.push_back("MOLVEK_DRIVES=" + drives_);
-    o.env.push_back("SHELL=/bin/sh");
-    o.env.push_back("PS1=user-shell$ ");
-    return o;
-  }
+  PtyHarness Start() const { return m_.Start({"SHELL=/bin/sh", "PS1=user-shell$ "}); }
 
   // Every cell as "row,col:char/attr". A blank shows no foreground, so only
   // its background counts. The free-space figure of the disk information box
@@ -96,26 +59,17 @@ class Outside : public ::testing::Test {
     return out;
   }
 
-  // The keyboard buffer holds fifteen keys, as the BIOS's did: type a few at a time.
-  static void TypeSlowly(PtyHarness& t, std::string_view text) {
-    for (char ch : text) {
-      t.Type(std::string(1, ch));
-      t.Pump(15);
-    }
-  }
-
   static void WaitForPanel(PtyHarness& t) {
     ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 10000)) << t.ScreenUtf8();
     ASSERT_TRUE(t.WaitForText("D:\\PROJ", 5000)) << t.ScreenUtf8();
     t.WaitForQuiet(300, 3000);
   }
 
-  fs::path root_, bin_, home_, proj_;
-  std::string drives_, path_;
+  MolvekInstall m_{"molvek-exec-e2e"};
 };
 
 TEST_F(Outside, F10RunsTheShellAndGivesTheScreenBack) {
-  PtyHarness t(Options());
+  PtyHarness t = Start();
   WaitForPanel(t);
   const auto before = Cells(t);
 
@@ -124,9 +78,9 @@ TEST_F(Outside, F10RunsTheShellAndGivesTheScreenBack) {
   ASSERT_TRUE(t.WaitForText("user-shell$", 5000)) << t.ScreenUtf8();
   EXPECT_FALSE(t.AltScreen());
   EXPECT_TRUE(t.CursorVisible());
-  TypeSlowly(t, "cd / && pwd\r");
+  Slowly(t, "cd / && pwd\r", 15);
   ASSERT_TRUE(t.WaitForText("user-shell$ cd / && pwd", 3000)) << t.ScreenUtf8();
-  TypeSlowly(t, "exit\r");
+  Slowly(t, "exit\r", 15);
 
   ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 5000)) << t.ScreenUtf8();
   t.WaitForQuiet(300, 3000);
@@ -136,7 +90,7 @@ TEST_F(Outside, F10RunsTheShellAndGivesTheScreenBack) {
 }
 
 TEST_F(Outside, AltERunsAProgramWithOneArgumentAndPauses) {
-  PtyHarness t(Options());
+  PtyHarness t = Start();
   WaitForPanel(t);
   const auto before = Cells(t);
 
@@ -144,7 +98,7 @@ TEST_F(Outside, AltERunsAProgramWithOneArgumentAndPauses) {
   ASSERT_TRUE(t.WaitForText("[Execute EXE,COM,BAT Files]", 3000)) << t.ScreenUtf8();
   ASSERT_TRUE(t.WaitForTextAt(12, 12, "ENTER NAME : ", 3000)) << t.ScreenUtf8();
   // Typed in lower case, found on PATH without regard to case.
-  TypeSlowly(t, "echo molvek-ran\r");
+  Slowly(t, "echo molvek-ran\r", 15);
   ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK v 5.00", 5000)) << t.ScreenUtf8();
   EXPECT_FALSE(t.AltScreen());
   const std::string shown = t.ScreenUtf8();

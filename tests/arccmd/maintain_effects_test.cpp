@@ -163,10 +163,10 @@ TEST_F(ArcCmdTest, PrintAllGoesToTheSpoolerWhateverWasTagged) {
   MakeThreeEntryArchive();
   const fs::path spool_bin = scratch_.Root() / "spool";
   fs::create_directories(spool_bin);
-  fs::create_symlink(fs::path(MOLVEK_BIN_DIR) / "arccmd_spooler", spool_bin / "lp");
+  fs::create_symlink(fs::path(MOLVEK_BIN_DIR) / "arj_fake_spooler", spool_bin / "lp");
   const fs::path spooled = scratch_.Root() / "printed";
   EnvVar path("PATH", spool_bin.string() + ":" + std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin");
-  EnvVar out("ARCCMD_SPOOL_OUT", spooled.string());
+  EnvVar out("ARJ_SPOOL_OUT", spooled.string());
   Detached([&] {
     Keys().Keys({ak::Down, ak::Space, ak::F5});
     OpenArchive("X.ARJ");

@@ -1,5 +1,6 @@
-// A stand-in print spooler for the archiver layer's tests: writes exactly
-// the bytes of its standard input to the file named by ARJ_SPOOL_OUT.
+// A stand-in print spooler (started as "lp") for the archiver layer's and
+// the archive commands' tests: writes exactly the bytes of its standard
+// input to the file named by ARJ_SPOOL_OUT.
 #include <unistd.h>
 
 #include <cstdio>

@@ -9,95 +9,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "support/pty_harness.h"
+#include "support/molvek_install.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using molvek::test::PtyHarness;
-using molvek::test::PtyOptions;
+using namespace molvek::test;
 
 constexpr int kRun = 15000;  // an archiver run, generously
 constexpr int kStep = 5000;  // a screen change
 
-void Write(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
-
-std::string Read(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool Contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
-
-// The real arj in dir; its output, and whether it exited 0.
-bool RealArj(const fs::path& dir, const std::string& args, std::string* output = nullptr) {
-  const std::string line = "cd '" + dir.string() + "' && arj " + args + " </dev/null 2>&1";
-  std::string text;
-  FILE* p = popen(line.c_str(), "r");
-  if (!p) return false;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-  const int status = pclose(p);
-  if (output) *output = text;
-  return status == 0;
-}
 
 class ArchiveCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-arccmd-e2e-XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    ASSERT_NE(made, nullptr);
-    root_ = made;
-    const fs::path built = MOLVEK_BIN_DIR;
-    bin_ = root_ / "bin";
-    home_ = root_ / "home";
-    proj_ = home_ / "proj";
-    work_ = root_ / "work";
-    fs::create_directories(bin_);
-    fs::create_directories(work_);
-    fs::create_directories(proj_);
-    for (const char* p : {"molvek", "molvek-cfg", "molvek-cmd", "molvek-arj", "arccmd_viewer", "arccmd_editor",
-                          "arccmd_spooler"}) {
-      ASSERT_TRUE(fs::exists(built / p)) << p << " is not built";
-      fs::create_symlink(built / p, bin_ / p);
-    }
-    fs::create_symlink(built / "arccmd_spooler", bin_ / "lp");
-    fs::copy_file(built / "MOLVEK.HLP", bin_ / "MOLVEK.HLP");
-    drives_ = "C=" + work_.string() + ";D=" + home_.string() + ";E=/";
-    const char* path = std::getenv("PATH");
-    path_ = bin_.string() + ":" + (path ? path : "/usr/bin:/bin");
-    const std::string cfg = "cd '" + proj_.string() + "' && env MOLVEK_DRIVES='" + drives_ + "' PATH='" + path_ +
-                            "' '" + (bin_ / "molvek-cfg").string() +
-                            "' --viewer=arccmd_viewer --editor=arccmd_editor '" + bin_.string() + "' >/dev/null";
-    ASSERT_EQ(std::system(cfg.c_str()), 0);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
+    ASSERT_TRUE(m_.Install({"arccmd_viewer", "arccmd_editor"}));
+    ASSERT_TRUE(m_.Link("arj_fake_spooler", "lp"));
+    ASSERT_TRUE(m_.Configure("--viewer=arccmd_viewer --editor=arccmd_editor"));
   }
 
-  PtyOptions Options() const {
-    PtyOptions o;
-    o.program = (bin_ / "molvek").string();
-    o.cwd = proj_.string();
-    o.env = PtyHarness::DefaultEnv(home_.string());
-    for (std::string& e : o.env) {
-      if (e.rfind("PATH=", 0) == 0) e = "PATH=" + path_;
-    }
-    o.env.push_back("MOLVEK_DRIVES=" + drives_);
-    o.env.push_back("ARCCMD_VIEW_WAIT=1");
-    o.env.push_back("ARCCMD_VIEW_LOG=" + (root_ / "viewer.log").string());
-    o.env.push_back("ARCCMD_SPOOL_OUT=" + (root_ / "printed").string());
-    return o;
+  PtyHarness Start() const {
+    return m_.Start({"ARCCMD_VIEW_WAIT=1", "ARCCMD_VIEW_LOG=" + (root_ / "viewer.log").string(),
+                     "ARJ_SPOOL_OUT=" + (root_ / "printed").string()});
   }
 
   // An archive made by the real arj in D:\PROJ from (name, text) pairs.
@@ -106,22 +45,16 @@ class ArchiveCommands : public ::testing::Test {
     std::string names;
     for (const auto& [name, text] : files) {
       fs::create_directories((proj_ / name).parent_path());
-      Write(proj_ / name, text);
+      WriteFile(proj_ / name, text);
       names += " '" + name + "'";
     }
     ASSERT_TRUE(RealArj(proj_, "a -y " + options + " " + archive + names));
     for (const auto& [name, text] : files) fs::remove(proj_ / name);
   }
 
-  static void WaitForDirectoryPanel(PtyHarness& t) {
-    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 10000)) << t.ScreenUtf8();
-    t.WaitForQuiet(150, 3000);
-  }
+  static void WaitForDirectoryPanel(PtyHarness& t) { WaitForKeyBar(t, "F1=HELP    F2"); }
   // The archive panel is up and takes keys: its key bar, and quiet.
-  static void WaitForArchivePanel(PtyHarness& t) {
-    ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", kRun)) << t.ScreenUtf8();
-    t.WaitForQuiet(150, 3000);
-  }
+  static void WaitForArchivePanel(PtyHarness& t) { WaitForKeyBar(t, "F1=HELP  F2=VIEW", kRun); }
   // Line k of the archive panel, columns 3 to 76.
   static std::string Entry(const PtyHarness& t, int k) { return t.RowText(7 + k).substr(2, 74); }
   static std::string EntryName(const PtyHarness& t, int k) { return Entry(t, k).substr(0, 13); }
@@ -144,13 +77,6 @@ class ArchiveCommands : public ::testing::Test {
     t.WaitForQuiet(100, 2000);
   }
 
-  static void Slowly(PtyHarness& t, std::string_view text) {
-    for (char c : text) {
-      t.Type(std::string(1, c));
-      t.Pump(20);
-    }
-  }
-
   // What every command leaves: the panel back and no list file.
   void PanelBackAndClean(PtyHarness& t) {
     WaitForArchivePanel(t);
@@ -166,9 +92,7 @@ class ArchiveCommands : public ::testing::Test {
     WaitForDirectoryPanel(t);
     EXPECT_FALSE(fs::exists(work_ / "t$$"));
     EXPECT_FALSE(fs::exists(work_ / "k.l"));
-    t.Key("Alt-Q");
-    ASSERT_TRUE(t.WaitForExit(5000));
-    EXPECT_EQ(t.ExitCode(), 1);
+    Quit(t);
   }
 
   // A key for the pause after a run. The pause drops what was typed before
@@ -188,8 +112,8 @@ class ArchiveCommands : public ::testing::Test {
     t.Type("\r");
   }
 
-  fs::path root_, bin_, home_, proj_, work_;
-  std::string drives_, path_;
+  MolvekInstall m_{"molvek-arccmd-e2e"};
+  const fs::path &root_ = m_.root(), &proj_ = m_.proj(), &work_ = m_.work();
 };
 
 // Extract highlighted (overwrite off: the question answered on the screen),
@@ -198,9 +122,9 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
   MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
                              {"gamma.txt", "text of gamma\n"}});
   fs::create_directories(proj_ / "out");
-  Write(proj_ / "out" / "beta.txt", "old beta\n");
+  WriteFile(proj_ / "out" / "beta.txt", "old beta\n");
 
-  PtyHarness t(Options());
+  PtyHarness t = Start();
   WaitForDirectoryPanel(t);
   Open(t, 3, "BACKUP.ARJ");
   EXPECT_EQ(t.RowText(5).substr(55, 20), "[NOT OVERWRITE MODE]");
@@ -222,7 +146,7 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
   ASSERT_TRUE(t.WaitForText("new filename?", kRun)) << t.ScreenUtf8();
   t.Type("n\r");
   PanelBackAndClean(t);
-  EXPECT_EQ(Read(proj_ / "out" / "beta.txt"), "old beta\n");
+  EXPECT_EQ(ReadFile(proj_ / "out" / "beta.txt"), "old beta\n");
   EXPECT_FALSE(fs::exists(proj_ / "out" / "alpha.txt"));
   EXPECT_EQ(t.Cell(4, 8).DosAttr(), 0x0F) << "the bar on the first row again";
 
@@ -234,8 +158,8 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
   ASSERT_TRUE(t.WaitUntil([&] { return fs::exists(proj_ / "out" / "gamma.txt"); }, kRun)) << t.ScreenUtf8();
   ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  0]", kRun)) << t.ScreenUtf8();
   PanelBackAndClean(t);
-  EXPECT_EQ(Read(proj_ / "out" / "alpha.txt"), "text of alpha\n");
-  EXPECT_EQ(Read(proj_ / "out" / "beta.txt"), "old beta\n");
+  EXPECT_EQ(ReadFile(proj_ / "out" / "alpha.txt"), "text of alpha\n");
+  EXPECT_EQ(ReadFile(proj_ / "out" / "beta.txt"), "old beta\n");
   EXPECT_EQ(t.Cell(3, 8).cp437, ' ');
   EXPECT_EQ(t.Cell(3, 10).cp437, ' ');
 
@@ -243,7 +167,7 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
   t.Key("O");
   ASSERT_TRUE(t.WaitForTextAt(5, 58, "[OVERWRITE MODE]", kStep)) << t.ScreenUtf8();
   t.Key("Alt-X");
-  ASSERT_TRUE(t.WaitUntil([&] { return Read(proj_ / "out" / "beta.txt") == "text of beta\n"; }, kRun))
+  ASSERT_TRUE(t.WaitUntil([&] { return ReadFile(proj_ / "out" / "beta.txt") == "text of beta\n"; }, kRun))
       << t.ScreenUtf8();
   PanelBackAndClean(t);
 
@@ -263,7 +187,7 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
   EXPECT_TRUE(Contains(t.ScreenUtf8(), "GAMMA.TXT")) << t.ScreenUtf8();
   CloseViewer(t);
   PanelBackAndClean(t);
-  EXPECT_TRUE(Contains(Read(proj_ / "backup.lst"), "ALPHA.TXT"));
+  EXPECT_TRUE(Contains(ReadFile(proj_ / "backup.lst"), "ALPHA.TXT"));
 
   // Still usable.
   t.Key("Down");
@@ -276,7 +200,7 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
 TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
   MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
                              {"gamma.txt", "text of gamma\n"}});
-  PtyHarness t(Options());
+  PtyHarness t = Start();
   WaitForDirectoryPanel(t);
   Open(t, 3, "BACKUP.ARJ");
 
@@ -293,7 +217,7 @@ TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
   EXPECT_TRUE(Contains(t.ScreenUtf8(), "a note on beta")) << t.ScreenUtf8();
   CloseViewer(t);
   PanelBackAndClean(t);
-  EXPECT_TRUE(Contains(Read(root_ / "viewer.log"), "comment.lst"));
+  EXPECT_TRUE(Contains(ReadFile(root_ / "viewer.log"), "comment.lst"));
 
   // F2 on BETA: taken out into T$$ and shown.
   t.Key("Down");
@@ -301,7 +225,7 @@ TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
   ASSERT_TRUE(t.WaitForText("text of beta", kRun)) << t.ScreenUtf8();
   CloseViewer(t);
   PanelBackAndClean(t);
-  const std::string log = Read(root_ / "viewer.log");
+  const std::string log = ReadFile(root_ / "viewer.log");
   EXPECT_TRUE(Contains(log, "ARG " + (work_ / "t$$").string() + "/")) << log;
   EXPECT_TRUE(Contains(log, "text of beta\n")) << log;
 
@@ -314,17 +238,17 @@ TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
   // F5 with a row tagged: all entries to the spooler, nothing tagged after.
   Tag(t, 1);
   t.Key("F5");
-  ASSERT_TRUE(t.WaitUntil([&] { return Contains(Read(root_ / "printed"), "text of gamma"); }, kRun));
+  ASSERT_TRUE(t.WaitUntil([&] { return Contains(ReadFile(root_ / "printed"), "text of gamma"); }, kRun));
   ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  0]", kRun)) << t.ScreenUtf8();
   PanelBackAndClean(t);
-  const std::string printed = Read(root_ / "printed");
+  const std::string printed = ReadFile(root_ / "printed");
   EXPECT_TRUE(Contains(printed, "text of alpha\n") && Contains(printed, "text of beta\n")) << printed;
   LeaveAndQuit(t);
 
   const fs::path out = root_ / "check";
   fs::create_directories(out);
   ASSERT_TRUE(RealArj(out, "e -y '" + (proj_ / "backup.arj").string() + "' gamma.txt"));
-  EXPECT_EQ(Read(out / "gamma.txt"), "text of gamma\nedited by arccmd_editor\n");
+  EXPECT_EQ(ReadFile(out / "gamma.txt"), "text of gamma\nedited by arccmd_editor\n");
   std::string verbose;
   RealArj(proj_, "v backup.arj", &verbose);
   EXPECT_TRUE(Contains(verbose, "a note on beta")) << verbose;
@@ -336,12 +260,12 @@ TEST_F(ArchiveCommands, DeleteRenameAndAdd) {
   MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
                              {"gamma.txt", "text of gamma\n"}});
   fs::create_directories(proj_ / "src");
-  Write(proj_ / "src" / "new.txt", "a new file\n");
-  Write(proj_ / "src" / "other.txt", "another file\n");
-  Write(proj_ / "src" / "one.doc", "document one\n");
-  Write(proj_ / "src" / "two.doc", "document two\n");
+  WriteFile(proj_ / "src" / "new.txt", "a new file\n");
+  WriteFile(proj_ / "src" / "other.txt", "another file\n");
+  WriteFile(proj_ / "src" / "one.doc", "document one\n");
+  WriteFile(proj_ / "src" / "two.doc", "document two\n");
 
-  PtyHarness t(Options());
+  PtyHarness t = Start();
   WaitForDirectoryPanel(t);
   Open(t, 3, "BACKUP.ARJ");
 
@@ -411,7 +335,7 @@ TEST_F(ArchiveCommands, PasswordAndRemovePaths) {
   MakeArchive("paths.arj", {{"top.txt", "top\n"}, {"sub/inner.txt", "inner\n"}});
   fs::remove_all(proj_ / "sub");
 
-  PtyHarness t(Options());
+  PtyHarness t = Start();
   WaitForDirectoryPanel(t);
   Open(t, 3, "GARBLED.ARJ");
   t.Key("P");
@@ -425,7 +349,7 @@ TEST_F(ArchiveCommands, PasswordAndRemovePaths) {
   t.Key("Enter");
   WaitForArchivePanel(t);
   t.Key("Alt-X");
-  ASSERT_TRUE(t.WaitUntil([&] { return Read(proj_ / "secret.txt") == "the secret\n"; }, kRun)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitUntil([&] { return ReadFile(proj_ / "secret.txt") == "the secret\n"; }, kRun)) << t.ScreenUtf8();
   PanelBackAndClean(t);
   t.Key("Esc");
   WaitForDirectoryPanel(t);

@@ -33,9 +33,14 @@
 #include "dirpanel/filelist.h"
 #include "exec/exec.h"
 #include "shell/shell_fixture.h"
+#include "support/host.h"
 #include "ui/colors.h"
 
 namespace molvek::testing {
+
+using test::ProgramBuilt;
+using test::RealArj;
+using test::ShellOutput;
 
 // BIOS words of the archive panel's keys (scan << 8 | character).
 namespace ak {
@@ -48,13 +53,11 @@ inline constexpr uint16_t F2 = 0x3C00, F3 = 0x3D00, F4 = 0x3E00, F5 = 0x3F00, F8
 inline constexpr uint16_t AltF1 = 0x6800, AltF2 = 0x6900, AltF3 = 0x6A00, AltF4 = 0x6B00;
 }  // namespace ak
 
-inline bool Built(const char* name) { return fs::exists(fs::path(MOLVEK_BIN_DIR) / name); }
-
 class ArcCmdTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Built("molvek-cmd") || !Built("molvek-arj") || !Built("arccmd_recorder") || !Built("arccmd_viewer") ||
-        !Built("arccmd_editor")) {
+    if (!ProgramBuilt("molvek-cmd") || !ProgramBuilt("molvek-arj") || !ProgramBuilt("arccmd_recorder") ||
+        !ProgramBuilt("arccmd_viewer") || !ProgramBuilt("arccmd_editor")) {
       GTEST_SKIP() << "molvek-cmd, molvek-arj and the arccmd test programs are not built";
     }
     if (std::system("command -v arj >/dev/null 2>&1") != 0) GTEST_SKIP() << "the real arj is not installed";
@@ -96,9 +99,8 @@ class ArcCmdTest : public ::testing::Test {
       WriteFile(dir / name, text);
       names += " '" + name + "'";
     }
-    const std::string line = "cd '" + dir.string() + "' && arj a -i -y '" + archive + "'" + names +
-                             " </dev/null >/dev/null 2>&1";
-    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+    std::string output;
+    ASSERT_TRUE(RealArj(dir, "a -i -y '" + archive + "'" + names, &output)) << output;
     for (const auto& [name, text] : files) fs::remove(dir / name);
   }
   // X.ARJ in D:\WORK with A.TXT, B.TXT and C.TXT.
@@ -203,24 +205,16 @@ class ArcCmdTest : public ::testing::Test {
 
   // The archive's entries as the real arj lists them, one name per line.
   std::string StoredNames(const fs::path& archive) const {
-    const std::string line = "arj v -i -jv -ja1 '" + archive.string() + "' 2>/dev/null";
-    std::string out;
-    if (FILE* p = popen(line.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-      pclose(p);
-    }
-    return out;
+    return ShellOutput("arj v -i -jv -ja1 '" + archive.string() + "' 2>/dev/null");
   }
   // One entry's bytes as the real arj extracts them.
   std::string StoredText(const fs::path& archive, const std::string& entry) const {
     const fs::path out = scratch_.Root() / "check";
     fs::remove_all(out);
     fs::create_directories(out);
-    const std::string line = "arj e -i -y '" + archive.string() + "' '" + out.string() + "/' '" + entry +
-                             "' </dev/null >/dev/null 2>&1";
-    if (std::system(line.c_str()) != 0) return "(not extracted)";
+    if (!RealArj(out, "e -i -y '" + archive.string() + "' '" + out.string() + "/' '" + entry + "'")) {
+      return "(not extracted)";
+    }
     return ReadFile(out / entry);
   }
 

@@ -19,6 +19,7 @@
 #include "compress/compress.h"
 #include "dirpanel/filelist.h"
 #include "shell/shell_fixture.h"
+#include "support/host.h"
 
 namespace molvek::testing {
 
@@ -65,16 +66,10 @@ inline std::vector<std::string> NumberedEntries(int n) {
   return entries;
 }
 
-inline bool ProgramBuilt(const char* name) {
-  return std::filesystem::exists(std::filesystem::path(MOLVEK_BIN_DIR) / name);
-}
+using test::ProgramBuilt;
+using test::RealArj;
+using test::ShellOutput;
 inline bool HaveArchiver() { return ProgramBuilt("molvek-arj") && ProgramBuilt("molvek-cmd"); }
-
-// Runs the real arj in dir; true when it exited 0.
-inline bool RealArj(const std::filesystem::path& dir, const std::string& args) {
-  const std::string line = "cd '" + dir.string() + "' && arj " + args + " </dev/null >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
-}
 
 class ArcTest : public ::testing::Test {
  protected:

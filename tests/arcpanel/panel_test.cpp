@@ -408,15 +408,7 @@ class Nested : public Panel {
     ListArchive(0);
   }
   static std::string Members(const fs::path& archive) {
-    const std::string out = "arj l '" + archive.string() + "' 2>&1";
-    std::string text;
-    if (FILE* p = popen(out.c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-      pclose(p);
-    }
-    return text;
+    return testing::ShellOutput("arj l '" + archive.string() + "' 2>&1");
   }
 };
 

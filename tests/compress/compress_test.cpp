@@ -134,14 +134,7 @@ class Dialog : public ArcTest {
   // The real arj's listing of an archive, or its extraction into a scratch
   // directory with a password.
   static std::string RealListing(const fs::path& archive) {
-    std::string text;
-    if (FILE* p = popen(("arj l '" + archive.string() + "' 2>&1").c_str(), "r")) {
-      char buf[4096];
-      size_t n;
-      while ((n = fread(buf, 1, sizeof buf, p)) > 0) text.append(buf, n);
-      pclose(p);
-    }
-    return text;
+    return testing::ShellOutput("arj l '" + archive.string() + "' 2>&1");
   }
 };
 

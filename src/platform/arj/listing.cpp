@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/dos/dos.h"
@@ -63,10 +64,11 @@ std::string ModifiedDate(std::string_view line) {
 // The data line of an entry: the columns of the real "v" layout, which "l"
 // shares from column 14 on.
 bool ParseDataLine(std::string_view raw, RealEntry& e) {
-  std::string line(TrimRight(raw));
-  if (line.size() < 69) return false;
-  line.resize(79, ' ');
-  std::string_view s(line);
+  std::string_view trimmed = TrimRight(raw);
+  if (trimmed.size() < 69) return false;
+  char line[79];
+  std::fill(std::copy_n(trimmed.begin(), std::min<size_t>(trimmed.size(), sizeof line), line), line + sizeof line, ' ');
+  std::string_view s(line, sizeof line);
   if (!ParseNumberField(s.substr(13, 10), e.original)) return false;
   if (!ParseNumberField(s.substr(24, 10), e.compressed)) return false;
   if (!Matches(s.substr(35, 5), "9.999")) return false;
@@ -493,24 +495,31 @@ ArchiveNames AssignEntryNames(const RealListing& listing) {
       if (e.IsFile() && out.index.emplace(e.path, out.paths.size()).second) out.paths.push_back(e.path);
 
   // One DOS directory view per stored directory, over its distinct names.
-  std::map<std::string, std::vector<std::string>> by_dir;
-  for (const auto& p : out.paths) by_dir[std::string(DirectoryPart(p))].emplace_back(LastPart(p));
-  for (auto& [dir, names] : by_dir) {  // the distinct names of each directory
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
+  std::unordered_map<std::string_view, std::vector<size_t>> by_dir;
+  std::vector<std::string_view> lasts;
+  lasts.reserve(out.paths.size());
+  for (size_t i = 0; i < out.paths.size(); ++i) {
+    by_dir[DirectoryPart(out.paths[i])].push_back(i);
+    lasts.push_back(LastPart(out.paths[i]));
   }
-  std::map<std::pair<std::string, std::string>, std::string> assigned;
-  for (auto& [dir, names] : by_dir) {
+  out.dos_names.resize(out.paths.size());
+  std::vector<std::string> names;
+  for (auto& [dir, members] : by_dir) {
+    auto last = [&](size_t i) { return lasts[i]; };
+    std::sort(members.begin(), members.end(), [&](size_t a, size_t b) { return last(a) < last(b); });
+    names.clear();
+    for (size_t i : members)
+      if (names.empty() || names.back() != last(i)) names.emplace_back(last(i));
     std::vector<std::string> dos = dos::AssignDosNames(names);
-    for (size_t i = 0; i < names.size(); ++i) {
-      std::string d = dos[i];
+    size_t k = 0;
+    for (size_t i : members) {
+      while (names[k] != last(i)) ++k;
+      std::string d = dos[k];
       // "." and ".." and empty names keep no meaning as entry names.
       if (d.empty() || d == "." || d == "..") d = "_";
-      assigned[{dir, names[i]}] = d;
+      out.dos_names[i] = std::move(d);
     }
   }
-  for (const auto& p : out.paths)
-    out.dos_names.push_back(assigned[{std::string(DirectoryPart(p)), std::string(LastPart(p))}]);
   return out;
 }
 
@@ -532,14 +541,53 @@ std::vector<size_t> MatchEntries(const ArchiveNames& names, std::string_view pat
   return out;
 }
 
+namespace {
+
+// Left-aligned in `width` bytes, cut to it.
+void AppendField(std::string& out, std::string_view s, size_t width) {
+  s = s.substr(0, width);
+  out += s;
+  out.append(width - s.size(), ' ');
+}
+
+// Right-aligned in at least `width` bytes.
+void AppendNumber(std::string& out, uint64_t v, size_t width) {
+  char digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (n < width) out.append(width - n, ' ');
+  while (n) out += digits[--n];
+}
+
+void AppendEntryLine(std::string& out, const RealEntry& e, std::string_view dos_name) {
+  AppendField(out, dos_name, 12);
+  out += ' ';
+  AppendNumber(out, e.original, 10);
+  out += ' ';
+  AppendNumber(out, e.compressed, 10);
+  out += ' ';
+  AppendField(out, e.ratio, 5);
+  out += ' ';
+  AppendField(out, e.date_time, 17);
+  out.append(10, ' ');  // the CRC-32, which the real archiver never shows
+  out += DosAttributes(e, e.path);
+  out += e.backup ? 'B' : ' ';
+  out += 'B';
+  out += e.has_path ? '+' : ' ';
+  out += e.method;
+  out += e.garbled ? 'G' : ' ';
+  out += e.ContinuesInNextVolume() ? 'V' : ' ';
+}
+
+}  // namespace
+
 std::string FormatDosEntryLine(const RealEntry& e, std::string_view dos_name) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%-12.12s %10" PRIu64 " %10" PRIu64 " %-5.5s %-17.17s %8s %-4.4s%c%c%c%c%c%c",
-                std::string(dos_name).c_str(), e.original, e.compressed, e.ratio.c_str(),
-                e.date_time.c_str(), "", DosAttributes(e, e.path).c_str(), e.backup ? 'B' : ' ',
-                'B', e.has_path ? '+' : ' ', e.method, e.garbled ? 'G' : ' ',
-                e.ContinuesInNextVolume() ? 'V' : ' ');
-  return buf;
+  std::string out;
+  AppendEntryLine(out, e, dos_name);
+  return out;
 }
 
 std::string FormatDosListing(const RealListing& listing, const ArchiveNames& names,
@@ -548,6 +596,9 @@ std::string FormatDosListing(const RealListing& listing, const ArchiveNames& nam
   std::unordered_set<std::string> only;
   if (only_paths) only.insert(only_paths->begin(), only_paths->end());
   std::string out;
+  size_t rows = 0;
+  for (const auto& v : listing.volumes) rows += v.entries.size() + 8;
+  out.reserve(80 * (rows + 4));
   out += kDosBanner;
   out += "\n\n";
   uint64_t grand_original = 0, grand_compressed = 0;
@@ -564,7 +615,8 @@ std::string FormatDosListing(const RealListing& listing, const ArchiveNames& nam
     for (const auto& e : v.entries) {
       if (!e.IsFile()) continue;
       if (only_paths && !only.count(e.path)) continue;
-      out += FormatDosEntryLine(e, names.DosNameOf(e.path)) + "\n";
+      AppendEntryLine(out, e, names.DosNameOf(e.path));
+      out += '\n';
       original += e.original;
       compressed += e.compressed;
       ++count;

@@ -39,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 using molvek::test::PtyHarness;
 using molvek::test::PtyOptions;
 
-constexpr int kRuns = 7;           // sessions per program for figures 1, 2 and 5
+constexpr int kRuns = 11;          // sessions per program for figures 1, 2 and 5
 constexpr int kBarSamples = 15;    // per kind of bar move
 constexpr int kIdleWindows = 3;    // five seconds each
 constexpr int kSearchSamples = 7;
@@ -70,7 +70,10 @@ void WriteText(const fs::path& p, const std::string& text) { std::ofstream(p, st
 
 // argv run in dir (output into out, or /dev/null), its wall time in ms; -1
 // when it failed.
-double TimedRun(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& out = {}) {
+// With pin_zone, TZ=:/etc/localtime (the zone glibc reads when TZ is unset,
+// read once instead of looked up at every time conversion).
+double TimedRun(const std::vector<std::string>& argv, const fs::path& dir, const fs::path& out = {},
+                bool pin_zone = false) {
   std::vector<std::string> a = argv;
   std::vector<char*> av;
   for (auto& s : a) av.push_back(s.data());
@@ -85,6 +88,7 @@ double TimedRun(const std::vector<std::string>& argv, const fs::path& dir, const
     dup2(null, 0);
     dup2(file, 1);
     dup2(null, 2);
+    if (pin_zone) setenv("TZ", ":/etc/localtime", 1);
     execvp(a[0].c_str(), av.data());
     _exit(127);
   }
@@ -579,12 +583,14 @@ int main(int argc, char** argv) {
   if (have_mc) McOpen(m);
   TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l");
   Samples mol, mc;
-  std::vector<double> arj;
+  std::vector<double> arj, arj_pinned;
   for (int i = 0; i < kRuns; ++i) {
     mol.Add(MolvekOpen(m));
     if (have_mc) mc.Add(McOpen(m));
     const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l");
     if (a >= 0) arj.push_back(a);
+    const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l", true);
+    if (p >= 0) arj_pinned.push_back(p);
   }
   const bool mc_browses = have_mc && !mc.open_ms.empty();
 
@@ -624,10 +630,11 @@ int main(int argc, char** argv) {
       ++v.unmeasured;
     } else {
       const double ratio = mo / a;
-      std::printf("2 open 500      molvek %.1f ms, %s bytes | arj l alone %.1f ms | molvek/arj %.2f "
-                  "(target <= 1.30) %s | %s\n",
+      const double pinned = Median(arj_pinned);
+      std::printf("2 open 500      molvek %.1f ms, %s bytes | arj l > file alone %.1f ms | molvek/arj %.2f "
+                  "(target <= 1.30) %s | %s | (arj l with TZ pinned %.1f ms, molvek/that %.2f)\n",
                   mo, Thousands(static_cast<long long>(Median(mol.open_bytes))).c_str(), a, ratio,
-                  v.Mark(ratio <= 1.30), mc_part.c_str());
+                  v.Mark(ratio <= 1.30), mc_part.c_str(), pinned, mo / pinned);
     }
   }
   // 3 and 4. Bar moves, idle.

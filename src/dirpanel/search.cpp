@@ -5,6 +5,7 @@
 
 #include "compress/compress.h"
 #include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "shell/shell.h"
@@ -157,11 +158,14 @@ void FindArjFiles() {
   s.SearchReturnDirectory = dos::GetDir(0);
   Str<80> directory;
   if (!SearchArjFiles(directory)) return;
-  // A name cut at 60 characters is no archive the opener would open; the
-  // search would then stay armed for whatever archive is opened next.
+  // A name cut at 60 characters is no archive the opener would open, and
+  // the search would then stay armed for whatever archive is opened next;
+  // the rows get their own names back.
   const FileList& f = Files();
-  if (Pos(".ARJ", f.RowName[f.CurrentRow].view()) == 0) return;
-  if (dos::ChDir(directory.view()) != 0) return;
+  if (Pos(".ARJ", f.RowName[f.CurrentRow].view()) == 0 || dos::ChDir(directory.view()) != 0) {
+    RefreshPanel();
+    return;
+  }
   s.OpenedFromSearch = true;
   s.AskChangeDirectory = &AskChangeDirectory;
   Program().ExtractPath = directory;

@@ -243,6 +243,19 @@ TEST_F(SearchTest, EscLeavesEverythingAsItWas) {
   EXPECT_FALSE(MarkerLeft());
 }
 
+TEST_F(SearchTest, ACutNameIsNotOpened) {
+  const std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
+  Make({(six + "/x.arj").c_str(), "start/keep.arj"});
+  StartIn("start");
+  script_->Key(kw::Enter);
+  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
+  EXPECT_FALSE(Compress().OpenedFromSearch);
+  EXPECT_FALSE(KeyWaiting());
+  EXPECT_EQ(dos::GetDir(0), "D:\\START");
+  EXPECT_EQ(Files().RowName[3], "KEEP.ARJ") << "the panel is scanned again";
+  EXPECT_EQ(con::TextAt(5, 9, 24), "  KEEP       ARJ        ");
+}
+
 TEST_F(SearchTest, NotWhileChoosingTheMembersOfANewArchive) {
   Make({"root.arj"});
   StartIn();

@@ -405,9 +405,17 @@ class Layer {
   int private_files_ = 0;
 
   RealListing listing_;      // first volume
-  RealListing all_listing_;  // every volume (the first alone when single)
+  std::optional<RealListing> other_volumes_;  // every volume, when there are more than one
+  // Every volume (the first alone when single).
+  const RealListing& AllVolumes() const { return other_volumes_ ? *other_volumes_ : listing_; }
   ArchiveNames names_;
-  std::unordered_map<std::string, uint64_t> full_sizes_;
+  // The whole size of a stored file, over the pieces of every volume.
+  uint64_t FullSize(const std::string& path) const {
+    uint64_t n = 0;
+    for (const auto& v : AllVolumes().volumes)
+      for (const auto& e : v.entries) n += e.path == path ? e.original : 0;
+    return n;
+  }
 
  public:
   ~Layer() {
@@ -577,15 +585,12 @@ bool Layer::LoadListing() {
   auto first = load(false);
   if (!first) return false;
   listing_ = std::move(*first);
-  all_listing_ = listing_;
+  other_volumes_.reset();
   if (listing_.error == ListingError::kNone && listing_.MultiVolume()) {
     auto all = load(true);
-    if (all && !all->volumes.empty()) all_listing_ = std::move(*all);
+    if (all && !all->volumes.empty()) other_volumes_ = std::move(*all);
   }
-  names_ = AssignEntryNames(all_listing_);
-  full_sizes_.clear();
-  for (const auto& v : all_listing_.volumes)
-    for (const auto& e : v.entries) full_sizes_[e.path] += e.original;
+  names_ = AssignEntryNames(AllVolumes());
   return true;
 }
 
@@ -714,7 +719,7 @@ int Layer::List() {
     return 6;
   }
   if (!LoadListing()) return 8;
-  const RealListing& shown = sw_.volumes ? all_listing_ : listing_;
+  const RealListing& shown = sw_.volumes ? AllVolumes() : listing_;
   switch (listing_.error) {
     case ListingError::kMissing:
       Say(out + "Can't find " + archive_dos_);
@@ -758,7 +763,7 @@ int Layer::Verbose() {
   }
   if (!LoadListing()) return 8;
   std::vector<std::string> args = BaseArgs('v');
-  if (sw_.volumes || all_listing_.MultiVolume()) args.push_back("-v");
+  if (sw_.volumes || AllVolumes().MultiVolume()) args.push_back("-v");
   args.push_back(ArjName(archive_host_, cwd_));
   RunSpec spec;
   spec.args = args;
@@ -805,7 +810,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   std::map<std::string, FileState> before;
   for (const auto& [p, host] : targets) before[host] = StateOf(host);
 
-  bool multi = all_listing_.MultiVolume();
+  bool multi = AllVolumes().MultiVolume();
   auto base = [&](char command) {
     std::vector<std::string> a = BaseArgs(command);
     if (force_yes && !sw_.yes) a.push_back("-y");
@@ -855,7 +860,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     for (const auto& [p, host] : targets) {
       FileState now = StateOf(host);
       if (!now.exists || now == before[host]) continue;
-      if (static_cast<uint64_t>(now.size) != full_sizes_[p]) {
+      if (static_cast<uint64_t>(now.size) != FullSize(p)) {
         unlink(host.c_str());
         Say("Removed the partial file " + host);
       }
@@ -954,7 +959,7 @@ int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
     return 1;
   }
   std::vector<std::string> a = BaseArgs(command);
-  if ((command == 's' || command == 'w' || command == 'c') && all_listing_.MultiVolume()) a.push_back("-v");
+  if ((command == 's' || command == 'w' || command == 'c') && AllVolumes().MultiVolume()) a.push_back("-v");
   if (!everything) a.push_back("-p");
   a.push_back(ArjName(archive_host_, cwd_));
   if (!everything && !AppendNames(a, paths)) return 1;
@@ -971,7 +976,7 @@ int Layer::Test() {
   }
   if (!LoadListing()) return 8;
   std::vector<std::string> a = BaseArgs('t');
-  if (sw_.volumes || all_listing_.MultiVolume()) a.push_back("-v");
+  if (sw_.volumes || AllVolumes().MultiVolume()) a.push_back("-v");
   a.push_back(ArjName(archive_host_, cwd_));
   RunSpec spec;
   spec.args = a;

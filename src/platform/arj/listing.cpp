@@ -398,7 +398,7 @@ bool ParsePlainListing(std::string_view text, std::vector<ListedBlock>& blocks) 
         sums.count += 1;
         sums.original += le.entry.original;
         sums.compressed += le.entry.compressed;
-        b.entries.push_back(le);
+        b.entries.push_back(std::move(le));
         continue;
       }
       // A name of more than 12 bytes, and the blank after it.
@@ -443,7 +443,7 @@ std::optional<RealListing> ParseListWithIndex(std::string_view list_text, std::s
   if (!SplitLines(index_text, index) || index.empty() || index[0] != kIndexHeader) return std::nullopt;
   size_t at = 1;
   RealListing out;
-  for (const ListedBlock& b : blocks) {
+  for (ListedBlock& b : blocks) {
     // "2026-12-22 04:17:06      49279 mv.a02": the volume, then its entries.
     if (at >= index.size()) return std::nullopt;
     std::string_view v = index[at++];
@@ -454,13 +454,13 @@ std::optional<RealListing> ParseListWithIndex(std::string_view list_text, std::s
     if (index.size() - at < b.entries.size()) return std::nullopt;
     RealVolume volume;
     volume.modified = b.modified;
-    for (const ListedEntry& le : b.entries) {
+    volume.entries.reserve(b.entries.size());
+    for (ListedEntry& le : b.entries) {
       std::string_view path = index[at++];
       if (!ShownAs(le, path)) return std::nullopt;
       if (le.entry.has_path != (path.find('/') != std::string_view::npos)) return std::nullopt;
-      RealEntry e = le.entry;
-      e.path = std::string(path);
-      volume.entries.push_back(std::move(e));
+      le.entry.path = std::string(path);
+      volume.entries.push_back(std::move(le.entry));
     }
     out.volumes.push_back(std::move(volume));
   }

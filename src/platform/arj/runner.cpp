@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -277,8 +278,11 @@ RunResult RunRealArj(const RunSpec& spec) {
   const long ticks = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
   auto window_start = Clock::now();
   const auto started = window_start;
+  // The first figures are taken once the run has lasted a while: most runs
+  // end long before, and reading them while the child still starts costs.
+  const double settle_seconds = std::min(0.1, spec.spin_seconds);
+  bool settled = false;
   long long cpu0 = -1, io0 = -1;
-  Progress(pid, cpu0, io0);
   int status = 0;
   bool reading = out_pipe[0] >= 0;
   for (;;) {
@@ -299,6 +303,13 @@ RunResult RunRealArj(const RunSpec& spec) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
       break;
+    }
+    if (!settled) {
+      if (std::chrono::duration<double>(Clock::now() - started).count() < settle_seconds) continue;
+      settled = true;
+      Progress(pid, cpu0, io0);
+      window_start = Clock::now();
+      continue;
     }
     double elapsed = std::chrono::duration<double>(Clock::now() - window_start).count();
     if (elapsed >= spec.spin_seconds) {

@@ -473,7 +473,6 @@ TEST_F(Nested, SixLevelsDeepAndBack) {
 TEST_F(Nested, AFileOfTheSameNameHereIsNeverTakenForTheInnerArchive) {
   MakeChain(1);
   testing::WriteFile(Work() / "l1.arj", "the user's own file");
-  const std::string before = Members(Work() / "l0.arj");
   Keys().Key(kw::Enter);
   ASSERT_TRUE(Run().exhausted);
   EXPECT_TRUE(ScreenHas("[ERROR MESSAGE]"));
@@ -482,6 +481,8 @@ TEST_F(Nested, AFileOfTheSameNameHereIsNeverTakenForTheInnerArchive) {
   SetUp();
   MakeChain(1);
   testing::WriteFile(Work() / "l1.arj", "the user's own file");
+  // Taken from this chain: another build may differ in its time stamps.
+  const std::string before = Members(Work() / "l0.arj");
   Keys().Keys({kw::Enter, kw::Space});
   ASSERT_TRUE(Run().exhausted);
   EXPECT_EQ(testing::ReadFile(Work() / "l1.arj"), "the user's own file");

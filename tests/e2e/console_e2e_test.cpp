@@ -53,8 +53,12 @@ TEST(ConsoleEndToEnd, KindOneBoxFrameAndColours) {
   EXPECT_EQ(t.Cell(40, 12).DosAttr(), 0x70);
   EXPECT_EQ(t.Cell(35, 11).DosAttr(), 0x74);
   EXPECT_EQ(t.Cell(31, 13).DosAttr(), 0x70);
-  EXPECT_EQ(t.Cell(72, 12).DosAttr(), 0x07);
-  EXPECT_EQ(t.Cell(12, 14).DosAttr(), 0x07);
+  // The shadow lies on blanks here, whose foreground no one can see and the
+  // renderer does not send: what shows is the black background.
+  for (const auto& [col, row] : {std::pair{72, 12}, std::pair{12, 14}}) {
+    EXPECT_EQ(t.Cell(col, row).ch, U' ') << col << "," << row;
+    EXPECT_EQ(t.Cell(col, row).DosAttr() & 0xF0, 0x00) << col << "," << row;
+  }
   EXPECT_FALSE(t.CursorVisible());
   EXPECT_TRUE(t.AltScreen());
   t.Type("x");

@@ -123,7 +123,6 @@ void InstallHandlers() {
 }
 
 constexpr int kKittyFlags = 1 | 2 | 4 | 8 | 16;  // disambiguate, events, alternates, all keys, text
-constexpr int kAnswerWaitMs = 500;
 constexpr int kMomentaryMs = 60;
 constexpr int kLinuxShiftPollMs = 50;
 
@@ -224,25 +223,11 @@ void TerminalBackend::Start() {
   UpdateSize();
   EnterScreen();
 
-  // The kitty keyboard protocol, where the terminal answers for it; the
-  // device-attributes request behind it is answered by every terminal, so
-  // its reply ends the wait.
-  if (!linux_console_) {
-    Send("\x1b[?u\x1b[c");
-    const int64_t until = NowMs() + kAnswerWaitMs;
-    while (!decoder_.device_answered() && !decoder_.kitty_answered()) {
-      int64_t left = until - NowMs();
-      if (left <= 0) break;
-      ReadInput(static_cast<int>(left));
-    }
-    if (decoder_.kitty_answered()) {
-      kitty_ = true;
-      Send("\x1b[>" + std::to_string(kKittyFlags) + "u");
-      SetLeaveString(true);
-    }
-    Deliver();
-  }
-  Flush();
+  // The kitty keyboard protocol, where the terminal answers for it. The
+  // answer is taken whenever it comes (Deliver), so the first screen does
+  // not wait for a round trip to the terminal; the device-attributes request
+  // behind it is answered by every terminal and tells that none is coming.
+  if (!linux_console_) Send("\x1b[?u\x1b[c");
 }
 
 void TerminalBackend::EnterScreen() {
@@ -353,6 +338,11 @@ bool TerminalBackend::Deliver() {
   // The program waits while the terminal is too small to show it: keys
   // typed meanwhile are held until it has grown.
   if (too_small_) return false;
+  if (!kitty_ && decoder_.kitty_answered()) {
+    kitty_ = true;
+    Send("\x1b[>" + std::to_string(kKittyFlags) + "u");
+    SetLeaveString(true);
+  }
   Machine& m = M();
   bool any = false;
   for (const KeyEvent& e : decoder_.TakeEvents()) {

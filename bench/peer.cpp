@@ -303,29 +303,32 @@ class Session {
   }
 
  private:
-  // Reads until `done` holds and nothing has come for quiet_ms.
+  // Reads until nothing has come for quiet_ms and `done` then holds. The
+  // screen is looked at only in the quiet, so that every byte is taken the
+  // moment it is there and the time of the last one is exact.
   Wait Settle(Clock::time_point from, size_t bytes_from, const std::function<bool()>& done, int quiet_ms,
               int timeout_ms) {
     const auto deadline = from + std::chrono::milliseconds(timeout_ms);
+    const auto quiet = std::chrono::milliseconds(quiet_ms);
     size_t seen = t_->BytesReceived();
     Clock::time_point last = from;
-    bool held = done();
+    bool looked = false;
     for (;;) {
       t_->Pump(0);
       const auto now = Clock::now();
       if (t_->BytesReceived() != seen) {
         seen = t_->BytesReceived();
         last = now;
-        held = done();
-      }
-      if (held && seen > bytes_from && now - last >= std::chrono::milliseconds(quiet_ms)) {
-        return {true, Ms(last - from), seen - bytes_from};
+        looked = false;
+      } else if (!looked && seen > bytes_from && now - last >= quiet) {
+        looked = true;
+        if (done()) return {true, Ms(last - from), seen - bytes_from};
       }
       if (now > deadline) {
         if (std::getenv("PEER_DEBUG")) std::fprintf(stderr, "---- timed out; the screen:\n%s", t_->ScreenUtf8().c_str());
         return {false, Ms(last - from), seen - bytes_from};
       }
-      std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::this_thread::sleep_for(std::chrono::microseconds(25));
     }
   }
 

@@ -219,10 +219,12 @@ RunResult RunRealArj(const RunSpec& spec) {
   envp.push_back(nullptr);
 
   int out_pipe[2] = {-1, -1};
+  int pipe_size = 0;
   if (spec.capture) {
     if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
     fcntl(out_pipe[1], F_SETFL, 0);  // the archiver writes blocking
-    fcntl(out_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    pipe_size = fcntl(out_pipe[1], F_SETPIPE_SZ, 1 << 20);
+    if (pipe_size < 0) pipe_size = fcntl(out_pipe[1], F_GETPIPE_SZ);
   }
 
   struct sigaction pass {}, old_term {}, old_hup {}, ign {}, old_int {}, old_quit {};
@@ -286,8 +288,10 @@ RunResult RunRealArj(const RunSpec& spec) {
   int status = 0;
   bool reading = out_pipe[0] >= 0;
   for (;;) {
-    // The pipe holds far more than the archiver writes in this time.
-    const int wait_ms = reading ? 5 : 100;
+    // A pipe of 1 MiB holds far more than the archiver writes in 5 ms (some
+    // 25 KiB); a smaller one, which a user over the kernel's quota gets, is
+    // read more often, so that the archiver is not kept waiting.
+    const int wait_ms = reading ? std::clamp(pipe_size / (200 << 10), 1, 5) : 100;
     if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
       poll(&p, 1, wait_ms);

@@ -35,9 +35,9 @@ const Translation kTranslations[] = {
      "-+ on every run, so a user's ARJ_SW is ignored", "ArjLayer.UserArjSwIsIgnored"},
     {"l printed its own column layout, one line per entry",
      "l is built from the real listing in the DOS layout", "GoldenListing.GoldenArchive"},
-    {"l took no longer than the archiver's own listing",
+    {"l cost no more than the archiver's own listing",
      "the real l with its index of stored paths (-ji) is read; the real v, whose many small writes "
-     "cost far more, only where that pair cannot be read in one way only",
+     "cost far more, only where that pair cannot be read in one way",
      "ArjPlainListing.ReadsAsTheVerboseListing"},
     {"a name in a listing was one name on one line",
      "a plain listing with a name that breaks a line or holds control characters is read again verbosely",

@@ -206,7 +206,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   std::vector<std::string> args = spec.args;
   if (!spec.file_switch.empty()) {
     if (!MakePrivateFile("arj-file", "", side)) return result;
-    args.push_back(spec.file_switch + side.Path());
+    args.insert(args.begin() + (args.empty() ? 0 : 1), spec.file_switch + side.Path());
   }
   PrivateFile response;
   if (!MakePrivateFile("arj-response", ResponseText(args), response)) return result;

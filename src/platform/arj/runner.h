@@ -38,8 +38,8 @@ struct RunSpec {
   double timeout_seconds = 0;     // a hard limit (tests); 0 = none
   // A switch that names a file the archiver is to write (such as "-ji",
   // its index of entry names): the switch gets the path of a private
-  // in-memory file and is added after `args`; what the archiver wrote
-  // comes back in RunResult::file_output.
+  // in-memory file and goes right after the command; what the archiver
+  // wrote comes back in RunResult::file_output.
   std::string file_switch;
 };
 

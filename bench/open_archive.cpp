@@ -94,13 +94,10 @@ int main() {
     return 1;
   }
 
-  // The archiver layer alone, to tell its share from the program's.
+  // The floor and the archiver layer alone are timed right before each
+  // Enter, so a quiet or a busy spell of the machine bends all three alike.
   const std::string layer_program = (bin / "molvek-arj").string();
   std::vector<double> real, layer;
-  for (int i = 0; i < kRuns; ++i) {
-    real.push_back(ListRun("arj", "many.arj", proj, top / "real.l", drives));
-    layer.push_back(ListRun(layer_program.c_str(), "MANY.ARJ", proj, top / "layer.l", drives));
-  }
 
   PtyOptions o;
   o.program = (bin / "molvek").string();
@@ -124,6 +121,8 @@ int main() {
       t.Key("Down");
       t.Key("Down");
       t.WaitForQuiet(100, 2000);
+      real.push_back(ListRun("arj", "many.arj", proj, top / "real.l", drives));
+      layer.push_back(ListRun(layer_program.c_str(), "MANY.ARJ", proj, top / "layer.l", drives));
       const auto start = std::chrono::steady_clock::now();
       t.Key("Enter");
       const bool shown = t.WaitUntil(

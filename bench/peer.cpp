@@ -40,6 +40,7 @@ using molvek::test::PtyHarness;
 using molvek::test::PtyOptions;
 
 constexpr int kRuns = 11;          // sessions per program for figures 1, 2 and 5
+constexpr int kStartOnlyRuns = 10; // and as many more for figure 1 alone
 constexpr int kBarSamples = 15;    // per kind of bar move
 constexpr int kIdleWindows = 3;    // five seconds each
 constexpr int kSearchSamples = 7;
@@ -402,6 +403,23 @@ OpenRun MolvekOpen(const Machine& m) {
   return r;
 }
 
+// Start and out: more samples of figure 1, which is short and noisy.
+Wait MolvekStart(const Machine& m) {
+  Session s(m, Molvek(m), {}, m.proj);
+  const Wait w = s.Started([&] { return MolvekPanel(s); });
+  s.t().Key("Alt-Q");
+  s.t().WaitForExit(2000);
+  return w;
+}
+
+Wait McStart(const Machine& m) {
+  Session s(m, m.mc, {"-u"}, m.proj);
+  const Wait w = s.Started([&] { return McPanel(s); });
+  s.t().Key("F10");
+  s.t().WaitForExit(2000);
+  return w;
+}
+
 OpenRun McOpen(const Machine& m) {
   OpenRun r;
   Session s(m, m.mc, {"-u"}, m.proj);
@@ -567,8 +585,8 @@ SearchFigures MolvekSearch(const Machine& m) {
 int main(int argc, char** argv) {
   const fs::path bin = argc > 1 ? fs::path(argv[1]) : fs::path(MOLVEK_BIN_DIR);
   std::printf("peer: molvek against Midnight Commander (mc -u) and the real arj, 80 x 25 pseudo-terminal, "
-              "medians of %d interleaved sessions\n",
-              kRuns);
+              "medians of %d interleaved sessions (%d for the start-up)\n",
+              kRuns, kRuns + kStartOnlyRuns);
   if (Which("arj").empty()) {
     std::printf("peer: the real arj is not installed; nothing measured\n");
     return 1;
@@ -594,6 +612,15 @@ int main(int argc, char** argv) {
     if (a >= 0) arj.push_back(a);
     const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l", true);
     if (p >= 0) arj_pinned.push_back(p);
+  }
+  for (int i = 0; i < kStartOnlyRuns; ++i) {
+    OpenRun r;
+    r.start = MolvekStart(m);
+    mol.Add(r);
+    if (have_mc) {
+      r.start = McStart(m);
+      mc.Add(r);
+    }
   }
   const bool mc_browses = have_mc && !mc.open_ms.empty();
 

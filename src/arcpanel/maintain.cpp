@@ -140,20 +140,6 @@ void LeaveAddSource(const AddPlace& place) {
   if (dos::ChDir(place.original_directory) != 0) SelectDrive(place.original_drive);
 }
 
-// The archive rows back after the file choice; a listing that fails ends
-// the panel after its error window.
-void ShowArchiveRowsAgain() {
-  ReadArchiveListing();
-  if (Archive().ListingFailed) {
-    ShowErrorWindow(Files().RowLine[1].view());
-    Files().RowCount = 0;
-    ClearArchiveEntries();
-    DrawArchiveStatus();
-    Archive().EndPanel = true;
-    return;
-  }
-  RedrawArchivePanel();
-}
 
 }  // namespace
 
@@ -306,7 +292,7 @@ void RunAddCommand() {
   f.PendingAdd = 0;
   FullScreenWindow();
   RestoreScreen(*saved);
-  ShowArchiveRowsAgain();
+  ShowFreshListing();
   FullScreenWindow();
 }
 

@@ -626,6 +626,10 @@ void RedrawArchivePanel() {
 bool RereadArchive() {
   ListArchive(1);
   ClearArchiveEntries();
+  return ShowFreshListing();
+}
+
+bool ShowFreshListing() {
   ReadArchiveListing();
   if (Archive().ListingFailed) {
     ShowErrorWindow(Files().RowLine[1].view());

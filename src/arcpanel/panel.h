@@ -51,6 +51,9 @@ std::string ArchiveFileNameText();
 // rows redrawn from the first page. A listing that fails shows the error
 // window and ends the panel (returns false).
 bool RereadArchive();
+// Reads K.L and shows its rows; a listing that failed shows the error
+// window and ends the panel (false).
+bool ShowFreshListing();
 
 // True when a name marks an archive: it holds ".ARJ", ".A0" or ".A1".
 bool IsArchiveName(std::string_view name);

@@ -1,6 +1,8 @@
 // Every archiver command line form the program builds, run through
 // molvek-cmd and molvek-arj on the real arj, checked by its effect on disk.
+#include <fcntl.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -597,12 +599,25 @@ TEST_F(ArjLayer, PasswordIsOnNoCommandLine) {
   File(C("l.l"), "BIG.TXT\r\n");
   const std::string pw = "Zq7PrivPw**********";  // no other test uses it
   std::atomic<bool> done{false}, seen_arj{false}, leaked{false};
+  // A process may end while its cmdline is read: that read fails quietly.
+  auto read_cmdline = [](const fs::path& file) {
+    std::string text;
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+    close(fd);
+    return text;
+  };
   std::thread poller([&] {
     while (!done) {
-      for (const auto& p : fs::directory_iterator("/proc")) {
-        std::string name = p.path().filename().string();
+      std::error_code ec;
+      for (auto it = fs::directory_iterator("/proc", ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path& p = it->path();
+        std::string name = p.filename().string();
         if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
-        std::string cmdline = ReadFile(p.path() / "cmdline");
+        std::string cmdline = read_cmdline(p / "cmdline");
         if (cmdline.find("Zq7PrivPw") != std::string::npos) leaked = true;
         if (cmdline.find("@/proc/self/fd/") != std::string::npos) seen_arj = true;
       }

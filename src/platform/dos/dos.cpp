@@ -304,8 +304,6 @@ std::string SearchPath(std::string_view file_name) {
     if (dir.empty() || dir[0] != '/') continue;
     dir = NormalHostPath(dir);
     if (FindFirst(Join(dir, std::string(file_name)), ordinary, rec) != 0) continue;
-    std::string dos = DosPathOf(dir);
-    if (!dos.empty()) return dos + (dos.back() == '\\' ? "" : "\\") + rec.name;
     return rec.host_path;
   }
   return "";

@@ -239,8 +239,10 @@ std::string GetEnv(std::string_view name);
 void SetEnv(std::string_view name, std::string_view value);
 // The standard DOS path search for a file name: the current directory, then
 // each directory of PATH (host directories separated by ":"), in order.
-// Returns the path found (a DOS path where a drive holds the directory, else
-// a host path), or "".
+// Returns the path found, or "": a DOS path in the current directory, the
+// host path (as PATH spells it) in a PATH directory. A DOS path there would
+// run through aliases of every directory above it, which another process
+// can change before the file is read (a busy /tmp).
 std::string SearchPath(std::string_view file_name);
 
 // ---- Program execution -----------------------------------------------------------

@@ -274,7 +274,9 @@ TEST_F(Files, SearchPathFindsTheCurrentDirectoryFirst) {
   setenv("PATH", (outside.string() + ":" + bin.string()).c_str(), 1);
   EXPECT_EQ(SearchPath("MOLVEK.CFG"), "C:\\MOLVEK.CFG");
   Erase("C:\\MOLVEK.CFG");
-  EXPECT_EQ(SearchPath("MOLVEK.CFG"), "D:\\BIN\\MOLVEK.CFG");
+  // Along PATH the host path, which no change of aliases above it can turn
+  // into another file.
+  EXPECT_EQ(SearchPath("MOLVEK.CFG"), (bin / "molvek.cfg").string());
   std::string text;
   ASSERT_EQ(ReadWholeFile(SearchPath("MOLVEK.CFG"), text), 0);
   EXPECT_EQ(text, "path");

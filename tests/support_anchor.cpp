@@ -1,2 +1,0 @@
-// Keeps the support library non-empty.
-namespace molvek { int support_anchor = 0; }

@@ -1,11 +1,11 @@
 #include "platform/dos/drives.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 namespace molvek::dos {
@@ -20,9 +20,19 @@ bool IsDirectory(const std::string& p) {
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
   if (home != nullptr && home[0] == '/') return NormalHostPath(home);
-  if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr &&
-                                             pw->pw_dir[0] == '/') {
-    return NormalHostPath(pw->pw_dir);
+  // Without HOME, the user's line of the password file. Read directly: the
+  // programs are linked statically, where the name-service library is not.
+  std::ifstream passwd("/etc/passwd");
+  const std::string uid = std::to_string(getuid());
+  for (std::string line; std::getline(passwd, line);) {
+    std::vector<std::string> field;
+    for (size_t from = 0;;) {
+      size_t colon = line.find(':', from);
+      field.push_back(line.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+      if (colon == std::string::npos) break;
+      from = colon + 1;
+    }
+    if (field.size() >= 6 && field[2] == uid && !field[5].empty() && field[5][0] == '/') return NormalHostPath(field[5]);
   }
   return "";
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include "platform/dos/dosfixture.h"
 #include "ui/drives.h"
@@ -252,6 +256,21 @@ TEST(DriveMap, DefaultMap) {
   unsetenv("XDG_CACHE_HOME");
   ASSERT_EQ(DriveMapFromEnvironment(map), "");
   EXPECT_EQ(map.root[2], (dir / "home" / ".cache" / "molvek").string());
+  // Without HOME, the home directory of the user's line in the password file.
+  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  unsetenv("HOME");
+  std::string passwd_home;
+  std::ifstream passwd("/etc/passwd");
+  for (std::string line; std::getline(passwd, line);) {
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string part; std::getline(fields, part, ':');) f.push_back(part);
+    if (f.size() >= 6 && f[2] == std::to_string(getuid())) passwd_home = f[5];
+  }
+  if (!passwd_home.empty() && fs::is_directory(passwd_home)) {
+    ASSERT_EQ(DriveMapFromEnvironment(map), "");
+    EXPECT_EQ(map.root[3], fs::path(passwd_home).lexically_normal().string());
+  }
   setenv("MOLVEK_DRIVES", "Q", 1);
   EXPECT_FALSE(DriveMapFromEnvironment(map).empty());
   EXPECT_FALSE(Initialize().empty());

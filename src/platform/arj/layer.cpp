@@ -375,6 +375,7 @@ class Layer {
   // Commands.
   int List();
   int Verbose();
+  int WholeArchive(char command);
   int Extract(bool with_paths);
   int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
                   bool force_yes, bool note_origins);
@@ -756,13 +757,16 @@ int Layer::List() {
 
 // ---- v ---------------------------------------------------------------------
 
-int Layer::Verbose() {
+int Layer::Verbose() { return WholeArchive('v'); }
+
+// A command over the whole archive (v, t), every volume of a set included.
+int Layer::WholeArchive(char command) {
   if (!ResolveArchive(true)) {
     Say("Can't find " + archive_dos_);
     return 6;
   }
   if (!LoadListing()) return 8;
-  std::vector<std::string> args = BaseArgs('v');
+  std::vector<std::string> args = BaseArgs(command);
   if (sw_.volumes || AllVolumes().MultiVolume()) args.push_back("-v");
   args.push_back(ArjName(archive_host_, cwd_));
   RunSpec spec;
@@ -969,19 +973,7 @@ int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
   return refused ? std::max(rc, 1) : rc;
 }
 
-int Layer::Test() {
-  if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
-    return 6;
-  }
-  if (!LoadListing()) return 8;
-  std::vector<std::string> a = BaseArgs('t');
-  if (sw_.volumes || AllVolumes().MultiVolume()) a.push_back("-v");
-  a.push_back(ArjName(archive_host_, cwd_));
-  RunSpec spec;
-  spec.args = a;
-  return Report(Spawn(spec));
-}
+int Layer::Test() { return WholeArchive('t'); }
 
 // ---- a m u f -------------------------------------------------------------------
 

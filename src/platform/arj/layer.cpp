@@ -376,6 +376,7 @@ class Layer {
   int List();
   int Verbose();
   int WholeArchive(char command);
+  int OpenAndSelect(bool keep_order, std::vector<size_t>& selected);
   int Extract(bool with_paths);
   int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
                   bool force_yes, bool note_origins);
@@ -880,7 +881,9 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   return refused ? std::max(worst, 1) : worst;
 }
 
-int Layer::Extract(bool with_paths) {
+// The archive found and read, and the entries its name tokens select:
+// -1 then, else the exit code to end with.
+int Layer::OpenAndSelect(bool keep_order, std::vector<size_t>& selected) {
   if (!ResolveArchive(true)) {
     Say("Can't find " + archive_dos_);
     return 6;
@@ -888,8 +891,13 @@ int Layer::Extract(bool with_paths) {
   if (!LoadListing()) return 8;
   if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
     return ListingErrorExit();
+  if (!SelectEntries(first_name_, keep_order, selected)) return 6;
+  return -1;
+}
+
+int Layer::Extract(bool with_paths) {
   std::vector<size_t> selected;
-  if (!SelectEntries(first_name_, false, selected)) return 6;
+  if (int rc = OpenAndSelect(false, selected); rc >= 0) return rc;
   std::string target = target_.empty() ? cwd_ : target_;
   return ExtractInto(selected, target, with_paths, false, !with_paths);
 }
@@ -898,15 +906,8 @@ int Layer::Extract(bool with_paths) {
 
 int Layer::Print() {
   print_mode_ = true;
-  if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
-    return 6;
-  }
-  if (!LoadListing()) return 8;
-  if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
-    return ListingErrorExit();
   std::vector<size_t> selected;
-  if (!SelectEntries(first_name_, false, selected)) return 6;
+  if (int rc = OpenAndSelect(false, selected); rc >= 0) return rc;
   std::string dir = PrivateDir();
   if (dir.empty()) return 5;
   std::string where = dir + "/print";
@@ -937,15 +938,8 @@ int Layer::Print() {
 // ---- d n o r c s w: commands on entries ----------------------------------------
 
 int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
-  if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
-    return 6;
-  }
-  if (!LoadListing()) return 8;
-  if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
-    return ListingErrorExit();
   std::vector<size_t> selected;
-  if (!SelectEntries(first_name_, keep_order, selected)) return 6;
+  if (int rc = OpenAndSelect(keep_order, selected); rc >= 0) return rc;
   std::vector<std::string> paths;
   int refused = 0;
   for (size_t i : selected) {

@@ -4,6 +4,7 @@
 // label, the password dialog and the extraction path dialog on the screen.
 #include "arccmd_fixture.h"
 #include "arcpanel/extract.h"
+#include "platform/dos/dos.h"
 
 namespace molvek {
 namespace {
@@ -57,6 +58,25 @@ TEST_F(ArcCmdTest, OverwriteOffKeepsAnExistingFileAndOnReplacesIt) {
     OpenArchive("X.ARJ");
     EXPECT_EQ(ReadFile(Drive('D') / "out" / "b.txt"), "bravo\n");
     EXPECT_TRUE(Archive().OverwriteMode) << "the switch stays for the next archive";
+  });
+}
+
+// The extraction path is kept as a DOS path; a sibling directory with the
+// same leading characters that appears meanwhile must not move it.
+TEST_F(ArcCmdTest, ExtractionPathHeldAcrossANewSiblingStaysTheSameDirectory) {
+  MakeThreeEntryArchive();
+  const fs::path target = Drive('D') / "molvek-target-b";
+  fs::create_directories(target);
+  Detached([&] {
+    Program().ExtractPath = dos::DosPathOf(target.string());
+    ASSERT_EQ(Program().ExtractPath.str(), "D:\\MOLV~60U");
+    fs::create_directories(Drive('D') / "molvek-target-a");  // from outside, sorting first
+    fs::create_directories(Drive('D') / "molvek-target-0");
+    Keys().Keys({'E', ak::Esc});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(ReadFile(target / "a.txt"), "alpha\n");
+    EXPECT_TRUE(fs::is_empty(Drive('D') / "molvek-target-a"));
+    EXPECT_TRUE(fs::is_empty(Drive('D') / "molvek-target-0"));
   });
 }
 

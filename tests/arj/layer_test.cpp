@@ -99,7 +99,7 @@ TEST_F(ArjLayer, ExtractForms) {
       {"x -v -i1 -y X.ARJ D:\\OUT README.TXT", "", {"readme.txt"}, {"README", "sub/inner.txt"}},
       {"x -v -i1 -y X.ARJ D:\\OUT  *.*", "",
        {"readme.txt", "README", "sub/inner.txt", "a-very-long-filename-here.txt"}, {}},
-      {"x -v -i1 -y X.ARJ D:\\OUT !C:\\L.L", "INNER.TXT\r\nREADME.\r\nA-VERY~1.TXT\r\n",
+      {"x -v -i1 -y X.ARJ D:\\OUT !C:\\L.L", "INNER.TXT\r\nREADME.\r\nA-VE~6U6.TXT\r\n",
        {"sub/inner.txt", "README", "a-very-long-filename-here.txt"}, {"readme.txt"}},
   };
   for (const Case& c : cases) {
@@ -119,7 +119,7 @@ TEST_F(ArjLayer, ExtractByAliasTakesOnlyThatEntry) {
   File(D("src/sub/readme.txt"), "in sub\n");
   Archive("../x.arj", {"README.TXT", "readme.txt", "sub/readme.txt"}, D("src"));
   fs::create_directory(D("OUT"));
-  Arj("x -v -i1 -y X.ARJ D:\\OUT README~1.TXT");
+  Arj("x -v -i1 -y X.ARJ D:\\OUT READ~WN4.TXT");
   EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "lower\n");
   EXPECT_FALSE(fs::exists(D("OUT/README.TXT")));
   EXPECT_FALSE(fs::exists(D("OUT/sub")));
@@ -171,7 +171,7 @@ TEST_F(ArjLayer, DeleteForms) {
   UsualArchive();
   Arj("d X.ARJ README.TXT");
   EXPECT_EQ(Stored(D("x.arj")), (Names{"README", "sub/inner.txt", "a-very-long-filename-here.txt"}));
-  File(C("l.l"), "INNER.TXT\r\nA-VERY~1.TXT\r\n");
+  File(C("l.l"), "INNER.TXT\r\nA-VE~6U6.TXT\r\n");
   Arj("d X.ARJ !C:\\L.L");
   EXPECT_EQ(Stored(D("x.arj")), Names{"README"});
 }
@@ -243,7 +243,7 @@ TEST_F(ArjLayer, ListOfArchiveIntoFile) {
   UsualArchive();
   Arj("l -v -y X.ARJ > D:\\X.LST");
   std::string text = ReadFile(D("x.lst"));
-  EXPECT_NE(text.find("A-VERY~1.TXT "), std::string::npos) << text;
+  EXPECT_NE(text.find("A-VE~6U6.TXT "), std::string::npos) << text;
   EXPECT_NE(text.find("    4 files"), std::string::npos) << text;
 }
 
@@ -266,9 +266,9 @@ TEST_F(ArjLayer, ListReadsThePlainListingWhereItCan) {
     std::string args, runs, row;
   };
   const Case cases[] = {
-      {"l X.ARJ", "l\n", "A-VERY~1.TXT "},
-      {"e -i1 -y X.ARJ D:\\OUT A-VERY~1.TXT", "l\ne\n", ""},
-      {"l NL.ARJ", "l\nv\n", "TWO_LI~1.TXT "},
+      {"l X.ARJ", "l\n", "A-VE~6U6.TXT "},
+      {"e -i1 -y X.ARJ D:\\OUT A-VE~6U6.TXT", "l\ne\n", ""},
+      {"l NL.ARJ", "l\nv\n", "TWO_~FTC.TXT "},
   };
   fs::create_directory(D("OUT"));
   for (const Case& c : cases) {
@@ -279,7 +279,7 @@ TEST_F(ArjLayer, ListReadsThePlainListingWhereItCan) {
       EXPECT_NE(listing.find("\n" + c.row), std::string::npos) << c.args << "\n" << listing;
     }
   }
-  EXPECT_EQ(ReadFile(D("OUT/a-very~1.txt")), "long\n");
+  EXPECT_EQ(ReadFile(D("OUT/a-ve~6u6.txt")), "long\n");
 }
 
 // ---- add, move, update, freshen -------------------------------------------------------------
@@ -327,7 +327,7 @@ TEST_F(ArjLayer, AddFromListOfDosNames) {
   File(D("src/a-very-long-filename-here.txt"), "long\n");
   File(D("src/readme.txt"), "hello\n");
   File(D("src/noext"), "no dot\n");
-  File(C("l.l"), "A-VERY~1.TXT\r\nREADME.TXT\r\nNOEXT\r\n");
+  File(C("l.l"), "A-VE~6U6.TXT\r\nREADME.TXT\r\nNOEXT\r\n");
   ProcessResult r = Arj("A -m1 -i1 -va D:\\ARCH\\NEW.ARJ !C:\\L.L", "", D("src"));
   fs::create_directory(D("arch"));
   r = Arj("A -m1 -i1 -va D:\\ARCH\\NEW.ARJ !C:\\L.L", "", D("src"));
@@ -436,7 +436,7 @@ TEST_F(ArjLayer, JoinAndOrder) {
   EXPECT_TRUE(Has(Stored(D("x.arj")), "second.txt"));
   EXPECT_TRUE(fs::exists(D("y.arj")));
   // The sorted names, as the sort writes them (README comes back as "README.").
-  File(C("l.l"), "SECOND.TXT\r\nREADME.\r\nA-VERY~1.TXT\r\nINNER.TXT\r\nREADME.TXT\r\n");
+  File(C("l.l"), "SECOND.TXT\r\nREADME.\r\nA-VE~6U6.TXT\r\nINNER.TXT\r\nREADME.TXT\r\n");
   Arj("o  -y X.ARJ !C:\\L.L > C:\\T.L");
   EXPECT_EQ(Stored(D("x.arj")), (Names{"second.txt", "README", "a-very-long-filename-here.txt",
                                        "sub/inner.txt", "readme.txt"}));
@@ -449,16 +449,16 @@ TEST_F(ArjLayer, ViewEntryWithLongName) {
   File(D("src/report-2023-02.txt"), "february\n");
   Archive("../x.arj", {"report-2023-01.txt", "report-2023-02.txt"}, D("src"));
   fs::create_directories(C("t$$"));
-  // The second one shows as REPORT~2.TXT; the program looks for C:\T$$\REPORT~2.TXT.
-  Arj("e -i1 -y  D:\\X.ARJ C:\\T$$ REPORT~2.TXT");
-  EXPECT_EQ(ReadFile(C("t$$/report~2.txt")), "february\n");
-  EXPECT_FALSE(fs::exists(C("t$$/report~1.txt")));
+  // The second one shows as REPO~0K3.TXT; the program looks for C:\T$$\REPO~0K3.TXT.
+  Arj("e -i1 -y  D:\\X.ARJ C:\\T$$ REPO~0K3.TXT");
+  EXPECT_EQ(ReadFile(C("t$$/repo~0k3.txt")), "february\n");
+  EXPECT_FALSE(fs::exists(C("t$$/repo~h3w.txt")));
 }
 
 TEST_F(ArjLayer, EditedEntryGoesBackInPlace) {
   UsualArchive();
   fs::create_directories(C("t$$"));
-  for (const char* name : {"A-VERY~1.TXT", "INNER.TXT"}) {
+  for (const char* name : {"A-VE~6U6.TXT", "INNER.TXT"}) {
     Arj(std::string("e -i1 -y  D:\\X.ARJ C:\\T$$ ") + name);
     fs::path f = C("t$$") / dos::LowerAscii(name);
     ASSERT_TRUE(fs::exists(f)) << name;
@@ -467,7 +467,7 @@ TEST_F(ArjLayer, EditedEntryGoesBackInPlace) {
     EXPECT_FALSE(fs::exists(f)) << name;
   }
   EXPECT_EQ(Stored(D("x.arj")).size(), 4u);
-  EXPECT_EQ(Content(D("x.arj"), "a-very-long-filename-here.txt"), "edited A-VERY~1.TXT\n");
+  EXPECT_EQ(Content(D("x.arj"), "a-very-long-filename-here.txt"), "edited A-VE~6U6.TXT\n");
   EXPECT_EQ(Content(D("x.arj"), "sub/inner.txt"), "edited INNER.TXT\n");
 }
 
@@ -478,12 +478,12 @@ TEST_F(ArjLayer, NestedArchiveOpensAndGoesBack) {
   fs::rename(D("inner-archive.arj"), D("pack/sub/inner-archive.arj"));
   File(D("pack/top.txt"), "top\n");
   Archive("../outer.arj", {"top.txt", "sub/inner-archive.arj"}, D("pack"));
-  Arj("e OUTER.ARJ INNER-~1.ARJ > C:\\K.L");
-  ASSERT_TRUE(fs::exists(D("inner-~1.arj")));
+  Arj("e OUTER.ARJ INNE~PCG.ARJ > C:\\K.L");
+  ASSERT_TRUE(fs::exists(D("inne~pcg.arj")));
   File(D("in/two.txt"), "two\n");
-  ASSERT_EQ(m_.RealArj({"a", "-y", "-i", D("inner-~1.arj").string(), "two.txt"}, D("in")).status, 0);
-  Arj("u -e -d -y OUTER.ARJ INNER-~1.ARJ > C:\\K.L");
-  EXPECT_FALSE(fs::exists(D("inner-~1.arj")));
+  ASSERT_EQ(m_.RealArj({"a", "-y", "-i", D("inne~pcg.arj").string(), "two.txt"}, D("in")).status, 0);
+  Arj("u -e -d -y OUTER.ARJ INNE~PCG.ARJ > C:\\K.L");
+  EXPECT_FALSE(fs::exists(D("inne~pcg.arj")));
   EXPECT_EQ(Stored(D("outer.arj")), (Names{"top.txt", "sub/inner-archive.arj"}));
   fs::create_directory(D("check"));
   m_.RealArj({"x", "-y", "-i", D("outer.arj").string(), D("check").string() + "/"});
@@ -565,7 +565,7 @@ TEST_F(ArjLayer, ArchiveWithoutExtension) {
   UsualArchive();
   fs::rename(D("x.arj"), D("noext"));
   ProcessResult r = Arj("l NOEXT");
-  EXPECT_NE(r.out.find("A-VERY~1.TXT"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A-VE~6U6.TXT"), std::string::npos) << r.out;
   fs::create_directory(D("OUT"));
   Arj("x -v -i1 -y NOEXT D:\\OUT README.TXT");
   EXPECT_TRUE(fs::exists(D("OUT/readme.txt")));
@@ -574,7 +574,7 @@ TEST_F(ArjLayer, ArchiveWithoutExtension) {
 TEST_F(ArjLayer, UserArjSwIsIgnored) {
   UsualArchive();
   ProcessResult r = Arj("l X.ARJ", "", {}, {"ARJ_SW=-jv -gLEAKED"});
-  EXPECT_NE(r.out.find("A-VERY~1.TXT"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("A-VE~6U6.TXT"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("LEAKED"), std::string::npos);
 }
 

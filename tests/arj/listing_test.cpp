@@ -76,8 +76,8 @@ TEST_F(GoldenListing, GoldenArchive) {
   std::string text = ListingOf(m_, "G1.ARJ");
   DosReading r = ReadDosListing(text);
   ASSERT_FALSE(r.failed) << r.message << "\n" << text;
-  EXPECT_EQ(r.row_name, (std::vector<std::string>{"README.TXT", "README", "GAME.EXE", "A-VERY~1.TXT",
-                                                 "AB~1.TXT", "INNER.TXT", "FUTURE.TXT", "SECRET.TXT"}))
+  EXPECT_EQ(r.row_name, (std::vector<std::string>{"README.TXT", "README", "GAME.EXE", "A-VE~6U6.TXT",
+                                                 "AB~Y3F.TXT", "INNER.TXT", "FUTURE.TXT", "SECRET.TXT"}))
       << text;
   ASSERT_EQ(r.row_line.size(), 8u);
   EXPECT_EQ(r.row_line[0], Row("README", "TXT", "        6", "      6", "1.000", "24-03-05 14:07:09", " B 0  "));

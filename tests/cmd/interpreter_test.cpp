@@ -38,7 +38,7 @@ TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
   WriteFile(work_ / "a-very-long-name.txt", "");
   WriteFile(work_ / "readme.txt", "");
   Machine::Result r = m_.Run("/C " + kRecord +
-                                 " C:\\X\\Y !C:\\L.L A-VERY~1.TXT readme.txt -v /opt plain NOSUCH.TXT",
+                                 " C:\\X\\Y !C:\\L.L A-VE~BZT.TXT readme.txt -v /opt plain NOSUCH.TXT",
                              work_);
   ASSERT_EQ(r.status, 0) << r.output;
   Record rec = ReadRecord(m_.Record());
@@ -244,7 +244,7 @@ TEST_F(Copy, OneFileIntoADirectoryAsTheDirectoryPanelRunsIt) {
   EXPECT_EQ(fs::last_write_time(m_.D() / "sub" / "a.txt"), old);
   // A long name keeps its host name; an existing target is replaced.
   WriteFile(m_.D() / "sub" / "a-very-long-name.txt", "old");
-  ASSERT_EQ(m_.Run("/C COPY  A-VERY~1.TXT D:\\SUB > C:\\Y.L", work_).status, 0);
+  ASSERT_EQ(m_.Run("/C COPY  A-VE~BZT.TXT D:\\SUB > C:\\Y.L", work_).status, 0);
   EXPECT_EQ(ReadFile(m_.D() / "sub" / "a-very-long-name.txt"), "long");
 }
 
@@ -262,7 +262,7 @@ TEST_F(Copy, ToAFile) {
 TEST_F(Copy, WildcardListsEachFile) {
   Machine::Result r = m_.Run("/C COPY *.TXT D:\\SUB", work_);
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.output, "A-VERY~1.TXT\nA.TXT\nB.TXT\n        3 file(s) copied\n");
+  EXPECT_EQ(r.output, "A-VE~BZT.TXT\nA.TXT\nB.TXT\n        3 file(s) copied\n");
   EXPECT_EQ(ReadFile(m_.D() / "sub" / "b.txt"), "beta");
   EXPECT_FALSE(fs::exists(m_.D() / "sub" / "c.doc"));
   r = m_.Run("/C COPY D:\\WORK\\?.TXT C:\\", work_);
@@ -270,7 +270,7 @@ TEST_F(Copy, WildcardListsEachFile) {
   // A directory as the source: all its files.
   r = m_.Run("/C COPY D:\\WORK C:\\", work_);
   EXPECT_EQ(r.output,
-            "D:\\WORK\\A-VERY~1.TXT\nD:\\WORK\\A.TXT\nD:\\WORK\\B.TXT\nD:\\WORK\\C.DOC\n"
+            "D:\\WORK\\A-VE~BZT.TXT\nD:\\WORK\\A.TXT\nD:\\WORK\\B.TXT\nD:\\WORK\\C.DOC\n"
             "        4 file(s) copied\n");
 }
 

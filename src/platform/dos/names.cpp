@@ -1,9 +1,9 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
-#include <map>
-#include <numeric>
-#include <set>
+#include <cstddef>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace molvek::dos {
 
@@ -37,11 +37,39 @@ std::string CleanPart(std::string_view part) {
   return out;
 }
 
-// next_try remembers, per prefix and extension, the number below which every
-// alias is taken already; it keeps a directory of thousands of similar long
-// names from being quadratic.
-std::string MakeAlias(std::string_view name, const std::set<std::string>& taken,
-                      std::map<std::string, unsigned>& next_try) {
+constexpr uint32_t kHashSpace = 36 * 36 * 36;
+
+std::function<uint32_t(std::string_view, unsigned)>& HashOverride() {
+  static std::function<uint32_t(std::string_view, unsigned)> f;
+  return f;
+}
+
+// FNV-1a over the bytes, finished with a 64-bit mixer so that names that
+// differ in one late character still spread over the whole space.
+uint32_t AliasHash(std::string_view name, unsigned variant) {
+  if (const auto& f = HashOverride()) {
+    uint32_t h = f(name, variant);
+    // A seam that collides on every variant still has to end: past a few
+    // tries the variant walks the space itself.
+    return variant > 64 ? h + variant : h;
+  }
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : name) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  h ^= 0x9E3779B97F4A7C15ull * (variant + 1);
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBull;
+  h ^= h >> 31;
+  return static_cast<uint32_t>(h % kHashSpace);
+}
+
+}  // namespace
+
+std::string AliasOf(std::string_view name, unsigned variant) {
   size_t start = name.find_first_not_of('.');
   std::string_view s = start == std::string_view::npos ? std::string_view() : name.substr(start);
   std::string_view base_part = s, ext_part;
@@ -53,21 +81,27 @@ std::string MakeAlias(std::string_view name, const std::set<std::string>& taken,
   std::string base = CleanPart(base_part);
   std::string ext = CleanPart(ext_part).substr(0, 3);
   if (base.empty()) base = "_";
-  if (base.size() > 6) base.resize(6);
-  unsigned& hint = next_try[base + '/' + ext];
-  for (unsigned n = hint > 0 ? hint : 1;; ++n) {
-    std::string digits = std::to_string(n);
-    size_t keep = digits.size() < 7 ? std::min<size_t>(6, 7 - digits.size()) : 0;
-    std::string cand = base.substr(0, keep) + "~" + digits;
-    if (!ext.empty()) cand += "." + ext;
-    if (!taken.count(cand)) {
-      hint = n + 1;
-      return cand;
-    }
-  }
+  if (base.size() > 4) base.resize(4);
+  static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  uint32_t h = AliasHash(name, variant) % kHashSpace;
+  std::string out = base + "~";
+  out += kDigits[h / (36 * 36)];
+  out += kDigits[h / 36 % 36];
+  out += kDigits[h % 36];
+  if (!ext.empty()) out += "." + ext;
+  return out;
 }
 
-}  // namespace
+std::string DosNameOf(std::string_view host_name) {
+  if (host_name == "." || host_name == "..") return std::string(host_name);
+  if (IsValid83(host_name) && !IsDeviceName(host_name)) return UpperAscii(host_name);
+  return AliasOf(host_name);
+}
+
+void SetAliasHashForTesting(std::function<uint32_t(std::string_view, unsigned)> hash) {
+  HashOverride() = std::move(hash);
+}
+
 
 std::string UpperAscii(std::string_view s) {
   std::string out(s);
@@ -110,33 +144,59 @@ bool IsDeviceName(std::string_view name) {
 }
 
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names) {
-  std::vector<size_t> order(host_names.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return host_names[a] < host_names[b]; });
+  const size_t n = host_names.size();
+  std::vector<std::string> out(n);
+  // Ties between equal host names (possible in an archive listing) go to
+  // the earlier one, so the order is total.
+  auto before = [&](size_t a, size_t b) {
+    int c = host_names[a].compare(host_names[b]);
+    return c != 0 ? c < 0 : a < b;
+  };
 
-  std::vector<std::string> out(host_names.size());
-  std::vector<bool> done(host_names.size(), false);
-  std::set<std::string> taken;
-  std::map<std::string, unsigned> next_try;
-  for (size_t i : order) {
+  std::unordered_map<std::string, size_t> plain;  // capitals -> owner
+  std::vector<size_t> need_alias;
+  for (size_t i = 0; i < n; ++i) {
     const std::string& h = host_names[i];
     if (h == "." || h == "..") {
       out[i] = h;
-      done[i] = true;
       continue;
     }
-    if (!IsValid83(h) || IsDeviceName(h)) continue;
-    std::string up = UpperAscii(h);
-    if (taken.insert(up).second) {
-      out[i] = up;
-      done[i] = true;
+    if (!IsValid83(h) || IsDeviceName(h)) {
+      need_alias.push_back(i);
+      continue;
+    }
+    auto [it, inserted] = plain.emplace(UpperAscii(h), i);
+    if (inserted) continue;
+    if (before(i, it->second)) {
+      need_alias.push_back(it->second);
+      it->second = i;
+    } else {
+      need_alias.push_back(i);
     }
   }
-  for (size_t i : order) {
-    if (done[i]) continue;
-    out[i] = MakeAlias(host_names[i], taken, next_try);
-    taken.insert(out[i]);
+  for (const auto& [name, i] : plain) out[i] = name;
+
+  std::unordered_map<std::string, std::vector<size_t>> by_alias;
+  for (size_t i : need_alias) by_alias[AliasOf(host_names[i])].push_back(i);
+  std::unordered_set<std::string> taken;
+  for (const auto& [name, i] : plain) taken.insert(name);
+  std::vector<size_t> moved;
+  for (auto& [alias, group] : by_alias) {
+    std::sort(group.begin(), group.end(), before);
+    size_t keep = plain.count(alias) ? 0 : 1;
+    if (keep) out[group[0]] = alias;
+    moved.insert(moved.end(), group.begin() + static_cast<std::ptrdiff_t>(keep), group.end());
+    taken.insert(alias);
+  }
+  std::sort(moved.begin(), moved.end(), before);
+  for (size_t i : moved) {
+    for (unsigned v = 1;; ++v) {
+      std::string cand = AliasOf(host_names[i], v);
+      if (taken.insert(cand).second) {
+        out[i] = std::move(cand);
+        break;
+      }
+    }
   }
   return out;
 }

@@ -143,7 +143,7 @@ std::string DosNameIn(const std::string& host_dir, const std::string& host_name)
       return v->entries[it->second].dos_name;
     }
   }
-  return AssignDosNames({host_name})[0];
+  return DosNameOf(host_name);
 }
 
 void SplitMask(std::string_view mask, std::string& dir_part, std::string& pattern) {

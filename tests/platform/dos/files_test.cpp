@@ -143,7 +143,7 @@ TEST_F(Files, HiddenRoundTrip) {
   fs::path p = Touch("c/plan.arj");
   Touch("c/.profile");
   uint8_t attr = 0;
-  ASSERT_EQ(GetFAttr("PROFIL~1", attr), 0);
+  ASSERT_EQ(GetFAttr("PROF~E5J", attr), 0);
   EXPECT_EQ(attr, kHidden | kArchive);
   ASSERT_EQ(SetFAttr("PLAN.ARJ", kHidden), 0);  // "hide": hidden alone
   ASSERT_EQ(GetFAttr("PLAN.ARJ", attr), 0);
@@ -205,16 +205,16 @@ TEST_F(Files, CreateReadWriteRenameErase) {
 TEST_F(Files, NamesThroughAliasesAndDevices) {
   Touch("c/a-very-long-name.txt", "long");
   std::string text;
-  ASSERT_EQ(ReadWholeFile("A-VERY~1.TXT", text), 0);
+  ASSERT_EQ(ReadWholeFile("A-VE~BZT.TXT", text), 0);
   EXPECT_EQ(text, "long");
-  ASSERT_EQ(WriteWholeFile("A-VERY~1.TXT", "new"), 0);  // the alias is the file
+  ASSERT_EQ(WriteWholeFile("A-VE~BZT.TXT", "new"), 0);  // the alias is the file
   EXPECT_EQ(testing::ReadFile(c_ / "a-very-long-name.txt"), "new");
   Touch("c/NUL", "host file");
   Touch("c/con", "host file");
   ASSERT_EQ(WriteWholeFile("NUL", "gone"), 0);
   ASSERT_EQ(WriteWholeFile("C:\\NUL.TXT", "gone"), 0);
   EXPECT_EQ(testing::ReadFile(c_ / "NUL"), "host file");
-  EXPECT_EQ(Found("*.*", 0), (Names{"A-VERY~1.TXT", "CON~1", "NUL~1"}));
+  EXPECT_EQ(Found("*.*", 0), (Names{"A-VE~BZT.TXT", "CON~487", "NUL~5U1"}));
   EXPECT_FALSE(fs::exists(c_ / "nul.txt"));
   int h;
   EXPECT_EQ(Create("CON", h), kErrAccessDenied);

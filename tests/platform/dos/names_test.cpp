@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -32,18 +33,20 @@ TEST(AssignDosNames, Table) {
     std::vector<std::string> host;
     std::vector<std::string> dos;
   } cases[] = {
-      {{"a-very-long-name.txt"}, {"A-VERY~1.TXT"}},
-      {{"readme.txt", "README.TXT"}, {"README~1.TXT", "README.TXT"}},
-      {{"Makefile", "makefile"}, {"MAKEFILE", "MAKEFI~1"}},
-      {{"a-very-long-name.txt", "a-very-long-other.txt", "A-VERY~1.TXT"},
-       {"A-VERY~2.TXT", "A-VERY~3.TXT", "A-VERY~1.TXT"}},
-      {{".bashrc", ".config.json"}, {"BASHRC~1", "CONFIG~1.JSO"}},
-      {{"my file.tar.gz"}, {"MYFILE~1.GZ"}},
-      {{"caf\xC3\xA9.txt"}, {"CAF__~1.TXT"}},
-      {{"a;b$c`d.t\"x"}, {"A_B$C`~1.T_X"}},
-      {{"x.a\nb"}, {"X~1.A_B"}},
-      {{"   "}, {"_~1"}},
-      {{"con", "Lpt1.txt", "console"}, {"CON~1", "LPT1~1.TXT", "CONSOLE"}},
+      {{"a-very-long-name.txt"}, {"A-VE~BZT.TXT"}},
+      {{"readme.txt", "README.TXT"}, {"READ~WN4.TXT", "README.TXT"}},
+      {{"Makefile", "makefile"}, {"MAKEFILE", "MAKE~KJ4"}},
+      // A host name that looks like another's alias keeps its plain form;
+      // the long name moves to its next variant.
+      {{"a-very-long-name.txt", "a-very-long-other.txt", "A-VE~BZT.TXT"},
+       {"A-VE~63E.TXT", "A-VE~X26.TXT", "A-VE~BZT.TXT"}},
+      {{".bashrc", ".config.json"}, {"BASH~Q1R", "CONF~8W8.JSO"}},
+      {{"my file.tar.gz"}, {"MYFI~BP1.GZ"}},
+      {{"caf\xC3\xA9.txt"}, {"CAF_~RFT.TXT"}},
+      {{"a;b$c`d.t\"x"}, {"A_B$~UOI.T_X"}},
+      {{"x.a\nb"}, {"X~N22.A_B"}},
+      {{"   "}, {"_~KTO"}},
+      {{"con", "Lpt1.txt", "console"}, {"CON~487", "LPT1~WR4.TXT", "CONSOLE"}},
       {{".", "..", "sub"}, {".", "..", "SUB"}},
   };
   for (const Case& c : cases) {
@@ -51,18 +54,52 @@ TEST(AssignDosNames, Table) {
   }
 }
 
-TEST(AssignDosNames, NumbersGrowAndPrefixShrinks) {
-  std::vector<std::string> host;
-  for (int i = 0; i < 120; ++i) host.push_back("longname-" + std::to_string(1000 + i) + ".dat");
-  std::vector<std::string> dos = AssignDosNames(host);
-  EXPECT_EQ(dos[0], "LONGNA~1.DAT");
-  EXPECT_EQ(dos[8], "LONGNA~9.DAT");
-  EXPECT_EQ(dos[9], "LONGN~10.DAT");
-  EXPECT_EQ(dos[98], "LONGN~99.DAT");
-  EXPECT_EQ(dos[99], "LONG~100.DAT");
+// An alias is the name's own: neighbours that come and go with the same
+// leading characters and extension never move it.
+TEST(AssignDosNames, AliasesIgnoreSiblingsThatComeAndGo) {
+  const std::vector<std::string> mine = {"molvek-test-a1b2c3", "molvek-test-zz9",
+                                         "report-2024.txt", "Long Directory Name"};
+  const std::vector<std::string> expected = {"MOLV~FNQ", "MOLV~YZI", "REPO~4TE.TXT", "LONG~419"};
+  EXPECT_EQ(AssignDosNames(mine), expected);
+  std::vector<std::string> crowd = mine;
+  for (int i = 0; i < 50; ++i) {
+    crowd.insert(crowd.begin(), "molvek-test-" + std::to_string(i));
+    crowd.push_back("report-" + std::to_string(1900 + i) + ".txt");
+    crowd.push_back("long " + std::to_string(i));
+  }
+  std::vector<std::string> dos = AssignDosNames(crowd);
   std::set<std::string> unique(dos.begin(), dos.end());
-  EXPECT_EQ(unique.size(), host.size());
+  EXPECT_EQ(unique.size(), crowd.size());
   for (const std::string& d : dos) EXPECT_TRUE(IsValid83(d)) << d;
+  for (size_t i = 0; i < mine.size(); ++i) {
+    auto at = std::find(crowd.begin(), crowd.end(), mine[i]) - crowd.begin();
+    EXPECT_EQ(dos[static_cast<size_t>(at)], expected[i]) << mine[i];
+  }
+  EXPECT_EQ(AssignDosNames(mine), expected);  // and after they are gone
+}
+
+// Collisions forced through the seam: the same names get the same DOS
+// names whatever order they are listed in.
+TEST(AssignDosNames, ForcedCollisionsResolveTheSameInAnyOrder) {
+  SetAliasHashForTesting([](std::string_view, unsigned variant) { return variant; });
+  std::vector<std::string> names = {"report-march.txt", "report-april.txt", "report-may.txt",
+                                    "REPO~000.TXT", "report-june.txt"};
+  std::vector<std::string> expected = {"REPO~003.TXT", "REPO~001.TXT", "REPO~004.TXT",
+                                       "REPO~000.TXT", "REPO~002.TXT"};
+  std::vector<size_t> order = {0, 1, 2, 3, 4};
+  do {
+    std::vector<std::string> in;
+    for (size_t i : order) in.push_back(names[i]);
+    std::vector<std::string> out = AssignDosNames(in);
+    for (size_t k = 0; k < order.size(); ++k) EXPECT_EQ(out[k], expected[order[k]]) << in[k];
+  } while (std::next_permutation(order.begin(), order.end()));
+  // A seam that collides on every variant still ends with unique names.
+  SetAliasHashForTesting([](std::string_view, unsigned) { return 7u; });
+  std::vector<std::string> many;
+  for (int i = 0; i < 100; ++i) many.push_back("same-prefix-" + std::to_string(i) + ".dat");
+  std::vector<std::string> out = AssignDosNames(many);
+  EXPECT_EQ(std::set<std::string>(out.begin(), out.end()).size(), many.size());
+  SetAliasHashForTesting({});
 }
 
 // The aliases are a function of the set of names: another listing order of
@@ -72,17 +109,15 @@ TEST(AssignDosNames, StableAcrossScanOrder) {
                                 "short.c", std::string(255, 'q')};
   std::vector<std::string> b = {a[4], a[2], a[0], a[3], a[1]};
   std::vector<std::string> da = AssignDosNames(a), db = AssignDosNames(b);
-  EXPECT_EQ(da[0], db[2]);
-  EXPECT_EQ(da[1], db[4]);
-  EXPECT_EQ(da[2], db[1]);
-  EXPECT_EQ(da[3], db[3]);
-  EXPECT_EQ(da[4], db[0]);
-  EXPECT_EQ(da[4], "QQQQQQ~1");
-  EXPECT_EQ(da[3], "SHORT.C");
+  EXPECT_EQ(da, (std::vector<std::string>{"ZETA~3MI.TXT", "ALPH~Z9S.TXT", "ALPH~YND.TXT", "SHORT.C",
+                                          "QQQQ~0Y5"}));
+  EXPECT_EQ(db, (std::vector<std::string>{da[4], da[2], da[0], da[3], da[1]}));
 }
 
 TEST(AssignDosNames, ExactDuplicatesStayUnique) {
-  EXPECT_EQ(AssignDosNames({"a.txt", "a.txt"}), (std::vector<std::string>{"A.TXT", "A~1.TXT"}));
+  EXPECT_EQ(AssignDosNames({"a.txt", "a.txt"}), (std::vector<std::string>{"A.TXT", "A~N04.TXT"}));
+  EXPECT_EQ(DosNameOf("a-very-long-name.txt"), "A-VE~BZT.TXT");
+  EXPECT_EQ(DosNameOf("notes.txt"), "NOTES.TXT");
 }
 
 }  // namespace

@@ -39,15 +39,16 @@ TEST_F(Paths, ChangeDirectoryThroughAliasesAndDots) {
     const char* after;
   } steps[] = {
       {"\\PROJECTS", 0, "C:\\PROJECTS"},
-      {"LONGDI~1", 0, "C:\\PROJECTS\\LONGDI~1"},
+      {"LONG~419", 0, "C:\\PROJECTS\\LONG~419"},
       {"..", 0, "C:\\PROJECTS"},
       {"..\\SUB\\.\\INNER", 0, "C:\\SUB\\INNER"},
       {"\\sub", 0, "C:\\SUB"},
-      {"C:\\Projects\\Long Directory Name", 0, "C:\\PROJECTS\\LONGDI~1"},
+      {"C:\\Projects\\Long Directory Name", 0, "C:\\PROJECTS\\LONG~419"},
       {"\\PROJECTSXYZ", 0, "C:\\PROJECTS"},  // DOS cuts a name to 8 + 3
       {"\\..", kErrPathNotFound, "C:\\PROJECTS"},
       {"C:\\..", kErrPathNotFound, "C:\\PROJECTS"},
-      {"\\A-VERY~1.TXT", kErrPathNotFound, "C:\\PROJECTS"},
+      {"\\A-VE~BZT.TXT", kErrPathNotFound, "C:\\PROJECTS"},
+      {"\\PROJECTS\\LONGDI~1", kErrPathNotFound, "C:\\PROJECTS"},  // a numbered alias of old
       {"\\NOSUCH", kErrPathNotFound, "C:\\PROJECTS"},
       {"E:\\", kErrInvalidDrive, "C:\\PROJECTS"},
       {"\\", 0, "C:\\"},
@@ -82,7 +83,7 @@ TEST_F(Paths, ProcessWorkingDirectoryFollowsTheCurrentDrive) {
 
 TEST_F(Paths, HostPathsBothWays) {
   std::string host;
-  ASSERT_EQ(HostPathOf("C:\\PROJECTS\\LONGDI~1\\FILE.TXT", host), 0);
+  ASSERT_EQ(HostPathOf("C:\\PROJECTS\\LONG~419\\FILE.TXT", host), 0);
   EXPECT_EQ(host, (c_ / "Projects/Long Directory Name/file.txt").string());
   ASSERT_EQ(HostPathOf("\\a-very-long-name.txt", host), 0);
   EXPECT_EQ(host, (c_ / "a-very-long-name.txt").string());
@@ -94,11 +95,11 @@ TEST_F(Paths, HostPathsBothWays) {
   EXPECT_EQ(HostPathOf("C:\\NOSUCH\\NEW.TXT", host, false), kErrPathNotFound);
   EXPECT_EQ(HostPathOf("E:\\X", host), kErrInvalidDrive);
 
-  EXPECT_EQ(DosPathOf((c_ / "Projects/Long Directory Name").string()), "C:\\PROJECTS\\LONGDI~1");
+  EXPECT_EQ(DosPathOf((c_ / "Projects/Long Directory Name").string()), "C:\\PROJECTS\\LONG~419");
   EXPECT_EQ(DosPathOf(c_.string()), "C:\\");
   EXPECT_EQ(DosPathOf((d_ / "backups").string()), "D:\\BACKUPS");
   EXPECT_EQ(DosPathOf("/"), "");
-  EXPECT_EQ(*HostNameOf(c_.string(), "a-very~1.txt"), "a-very-long-name.txt");
+  EXPECT_EQ(*HostNameOf(c_.string(), "a-ve~bzt.txt"), "a-very-long-name.txt");
 }
 
 TEST_F(Paths, AliasesStayWhileTheDirectoryIsUnchanged) {
@@ -116,8 +117,8 @@ TEST_F(Paths, AliasesStayWhileTheDirectoryIsUnchanged) {
     EXPECT_EQ(first[i].dos_name, second[i].dos_name);
     EXPECT_EQ(first[i].host_name, second[i].host_name);
   }
-  EXPECT_EQ(*HostNameOf((c_ / "many").string(), "ALPHA-~1.TXT"), "Alpha-Long-Name.TXT");
-  EXPECT_EQ(*HostNameOf((c_ / "many").string(), "ALPHA-~2.TXT"), "alpha-long-name.txt");
+  EXPECT_EQ(*HostNameOf((c_ / "many").string(), "ALPH~YND.TXT"), "Alpha-Long-Name.TXT");
+  EXPECT_EQ(*HostNameOf((c_ / "many").string(), "ALPH~Z9S.TXT"), "alpha-long-name.txt");
   // A new entry is seen at once.
   Touch("c/many/new.txt");
   EXPECT_TRUE(FileExists("C:\\MANY\\NEW.TXT"));
@@ -293,7 +294,7 @@ TEST_F(Paths, ToolkitDriveServices) {
   molvek::SelectDrive(2);
   EXPECT_TRUE(molvek::FileExists("*.TXT"));
   EXPECT_TRUE(molvek::FileExists("SUB"));  // directories count
-  EXPECT_TRUE(molvek::FileExists("C:\\PROJECTS\\LONGDI~1\\*.*"));
+  EXPECT_TRUE(molvek::FileExists("C:\\PROJECTS\\LONG~419\\*.*"));
   EXPECT_FALSE(molvek::FileExists("*.ARJ"));
   Touch("c/.hidden.arj");
   EXPECT_TRUE(molvek::FileExists("*.ARJ"));

@@ -51,10 +51,10 @@ TEST_F(Search, AttributeMasks) {
       {"*.*", 0x00, {"BACKUP.ARJ", "PLAIN.TXT", "RO.TXT"}},
       {"*.*", 0x20, {"BACKUP.ARJ", "PLAIN.TXT", "RO.TXT"}},
       {"*.*", 0x10, {".", "..", "BACKUP.ARJ", "INNER", "PLAIN.TXT", "RO.TXT"}},
-      {"*.*", 0x3F, {".", "..", "BACKUP.ARJ", "GIT~1", "HIDDEN~1.ARJ", "INNER", "PLAIN.TXT", "RO.TXT"}},
-      {"*.*", 0x02, {"BACKUP.ARJ", "HIDDEN~1.ARJ", "PLAIN.TXT", "RO.TXT"}},
+      {"*.*", 0x3F, {".", "..", "BACKUP.ARJ", "GIT~2WS", "HIDD~C3W.ARJ", "INNER", "PLAIN.TXT", "RO.TXT"}},
+      {"*.*", 0x02, {"BACKUP.ARJ", "HIDD~C3W.ARJ", "PLAIN.TXT", "RO.TXT"}},
       {"*.", 0x10, {".", "..", "INNER"}},
-      {"*.ARJ", 0x3F, {"BACKUP.ARJ", "HIDDEN~1.ARJ"}},
+      {"*.ARJ", 0x3F, {"BACKUP.ARJ", "HIDD~C3W.ARJ"}},
       {"*.*", 0x08, {}},
       {"C:\\SUB\\*.TXT", 0x00, {"PLAIN.TXT", "RO.TXT"}},
       {"..\\SUB\\B*.*", 0x00, {"BACKUP.ARJ"}},
@@ -69,7 +69,7 @@ TEST_F(Search, AttributeMasks) {
   ASSERT_EQ(FindFirst("INNER", 0x10, rec), 0);
   EXPECT_EQ(rec.attr, kDirectory);
   EXPECT_EQ(rec.size, 0);
-  ASSERT_EQ(FindFirst("HIDDEN~1.ARJ", 0x02, rec), 0);
+  ASSERT_EQ(FindFirst("HIDD~C3W.ARJ", 0x02, rec), 0);
   EXPECT_EQ(rec.attr, kHidden | kArchive);
   EXPECT_EQ(rec.host_name, ".hidden.arj");
 }

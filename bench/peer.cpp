@@ -580,6 +580,67 @@ SearchFigures MolvekSearch(const Machine& m) {
   return f;
 }
 
+// ---- a big directory -----------------------------------------------------------------
+
+constexpr int kBigFiles = 20000, kBigArchives = 300, kBigRuns = 5;
+
+struct BigDirFigures {
+  std::vector<double> start_ms, tab_ms, peak_kb, mc_start_ms, mc_peak_kb;
+};
+
+void MakeBigDirectory(const fs::path& dir) {
+  fs::create_directories(dir);
+  char name[64];
+  for (int i = 0; i < kBigFiles; ++i) {
+    std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
+    WriteText(dir / name, "");
+  }
+  for (int i = 0; i < kBigArchives; ++i) {
+    std::snprintf(name, sizeof name, "nightly-backup-%03d.arj", i);
+    WriteText(dir / name, "x");
+  }
+}
+
+// The first complete screen in the big directory, then Tab to the list of
+// every file, and the peak memory of that session; mc's first screen beside.
+BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
+  BigDirFigures f;
+  const fs::path big = m.d / "big";
+  MakeBigDirectory(big);
+  for (int i = 0; i < kBigRuns + 1; ++i) {  // the first round warms the caches
+    {
+      Session s(m, Molvek(m), {}, big);
+      const Wait w = s.Started([&] { return MolvekPanel(s) && s.Has("ARJ"); });
+      if (!w.ok) break;
+      const Wait tab = s.AfterKey("Tab", [&] { return s.Has("[FILE LIST]"); });
+      if (i > 0 && tab.ok) {
+        f.start_ms.push_back(w.ms);
+        f.tab_ms.push_back(tab.ms);
+        f.peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+      }
+      s.t().Key("Esc");
+      s.t().WaitForQuiet(100, 2000);
+      s.t().Key("Alt-Q");
+      s.t().WaitForExit(3000);
+    }
+    if (have_mc) {
+      Session s(m, m.mc, {"-u"}, big);
+      const Wait w = s.Started([&] {
+        return s.t().RowUtf8(25).find("Quit") != std::string::npos && s.Has("nightly-~");
+      });
+      if (w.ok && i > 0) {
+        f.mc_start_ms.push_back(w.ms);
+        f.mc_peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+      }
+      s.t().Key("F10");
+      s.t().WaitForExit(3000);
+    }
+  }
+  std::error_code ec;
+  fs::remove_all(big, ec);
+  return f;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -727,6 +788,28 @@ int main(int argc, char** argv) {
     } else {
       std::printf("6 ARJ search    99 directories, 1000 files: %.1f ms from F to the list | %s (no target)\n",
                   Median(s.ms), alone);
+    }
+  }
+  // 7. A directory of 20,000 long-named files and 300 long-named archives.
+  {
+    const BigDirFigures b = BigDirectory(m, have_mc);
+    if (b.start_ms.empty()) {
+      std::printf("7 big directory molvek: the first screen or the file list did not appear\n");
+      ++v.unmeasured;
+    } else if (b.mc_start_ms.empty()) {
+      std::printf("7 big directory molvek first screen %.1f ms, Tab %.1f ms, peak %s KB | mc not measured: "
+                  "not judged\n",
+                  Median(b.start_ms), Median(b.tab_ms), Thousands(static_cast<long long>(Median(b.peak_kb))).c_str());
+      ++v.unmeasured;
+    } else {
+      const double ms = Median(b.start_ms), tab = Median(b.tab_ms), mc_ms = Median(b.mc_start_ms);
+      const double kb = Median(b.peak_kb), mc_kb = Median(b.mc_peak_kb);
+      std::printf("7 big directory %d files: molvek first screen %.1f ms, mc %.1f ms, ratio %.2f (target <= 0.50) %s; "
+                  "Tab to the file list %.1f ms, %.2f of mc's first screen (target <= 0.10) %s; peak memory "
+                  "molvek %s KB, mc %s KB (target: no more than mc) %s\n",
+                  kBigFiles + kBigArchives, ms, mc_ms, ms / mc_ms, v.Mark(ms <= 0.5 * mc_ms), tab, tab / mc_ms,
+                  v.Mark(tab <= 0.1 * mc_ms), Thousands(static_cast<long long>(kb)).c_str(),
+                  Thousands(static_cast<long long>(mc_kb)).c_str(), v.Mark(kb <= mc_kb));
     }
   }
   std::printf("peer: %d targets met, %d missed, %d not judged\n", v.met, v.missed, v.unmeasured);

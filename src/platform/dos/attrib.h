@@ -19,6 +19,10 @@ std::optional<uint8_t> ParseDosAttrib(std::string_view value);
 
 // nullopt when the file has no such attribute or the file system keeps none.
 std::optional<uint8_t> ReadStoredAttributes(const std::string& host_path);
+// The same for the entry `name` of an open directory (host_path names the
+// same entry, for systems that cannot look up in an open directory).
+// errno tells why there is none, as for the above.
+std::optional<uint8_t> ReadStoredAttributesAt(int dir_fd, const char* name, const std::string& host_path);
 // False when the attribute could not be stored (no support, no permission).
 bool StoreAttributes(const std::string& host_path, uint8_t attr);
 

@@ -85,6 +85,7 @@ void InitializeWith(const DriveMap& map, const std::string& host_start_directory
   for (OpenFile& f : s.files) {
     if (f.fd >= 0) close(f.fd);
   }
+  if (s.details_dir.fd >= 0) close(s.details_dir.fd);
   s = DosState{};
   s.initialized = true;
   s.drives = map;
@@ -185,6 +186,7 @@ int ChDir(std::string_view path) {
 }
 
 int MkDir(std::string_view path) {
+  FilesChanged();
   Resolved r;
   int err = Resolve(path, Leaf::kMayBeMissing, r);
   if (err == kErrFileNotFound || err == kErrInvalidDrive) err = kErrPathNotFound;
@@ -204,6 +206,7 @@ int MkDir(std::string_view path) {
 }
 
 int RmDir(std::string_view path) {
+  FilesChanged();
   Resolved r;
   int err = Resolve(path, Leaf::kMustExist, r);
   if (err != 0) return kErrPathNotFound;
@@ -232,6 +235,7 @@ int GetFAttr(std::string_view path, uint8_t& attr) {
 }
 
 int SetFAttr(std::string_view path, uint8_t attr) {
+  FilesChanged();
   Resolved r;
   int err = Resolve(path, Leaf::kMustExist, r);
   if (err == kErrInvalidDrive) err = kErrPathNotFound;

@@ -123,22 +123,31 @@ int MkDir(std::string_view path);
 int RmDir(std::string_view path);
 
 // ---- Directory search ---------------------------------------------------------
+namespace detail {
+struct DirView;
+}
+
 struct SearchRec {
-  std::string name;       // DOS name ("README.TXT", "A-VERY~1.TXT", ".", "..")
+  std::string name;       // DOS name ("README.TXT", "A-VE~BZT.TXT", ".", "..")
   uint8_t attr = 0;
   uint32_t time = 0;      // packed DOS date and time
   int64_t size = 0;       // 0 for directories
   std::string host_name;  // the entry's name on the host ("" for "." and "..")
   std::string host_path;  // absolute host path of the entry
 
-  // The rest of the search, taken when FindFirst ran.
+  // Where the search stands: "." and ".." first, then the directory's view
+  // (kept alive here), walked as FindNext asks, as DOS's search did.
   struct Found {
     std::string name, host_name, host_path;
     uint8_t attr;
     uint32_t time;
     int64_t size;
   };
-  std::vector<Found> pending;
+  std::vector<Found> dots;
+  size_t next_dot = 0;
+  std::shared_ptr<const detail::DirView> view;
+  std::string pattern;
+  uint8_t mask = 0;
   size_t next = 0;
 };
 

@@ -101,6 +101,7 @@ int Exec(std::string_view program, std::string_view tail, const ExecOptions& opt
   if (options.screen_run && !options.banner.empty()) WriteTerminal(options.banner + "\n");
   int status = SpawnWithTail(host, {BaseName(host)}, std::string(tail), spawn);
   int spawn_errno = errno;
+  FilesChanged();  // whatever the child did to the files
   if (status >= 0) {
     s.exit_code = status;
     if (options.screen_run && !options.pause_text.empty()) {

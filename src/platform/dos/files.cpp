@@ -81,6 +81,7 @@ int Open(std::string_view path, OpenMode mode, int& handle) {
 }
 
 int Create(std::string_view path, int& handle) {
+  FilesChanged();
   Resolved r;
   int err = Resolve(path, Leaf::kMayBeMissing, r);
   if (err == kErrInvalidDrive) err = kErrPathNotFound;
@@ -114,6 +115,7 @@ int Read(int handle, void* buf, size_t count, size_t& got) {
 }
 
 int Write(int handle, const void* buf, size_t count) {
+  FilesChanged();
   int fd = FdOf(handle);
   if (fd < 0) return kErrInvalidHandle;
   const char* p = static_cast<const char*>(buf);
@@ -196,6 +198,7 @@ int WriteWholeFile(std::string_view path, std::string_view data, bool append) {
 }
 
 int Erase(std::string_view path) {
+  FilesChanged();
   Resolved r;
   int err = Resolve(path, Leaf::kMustExist, r);
   if (err == kErrInvalidDrive) err = kErrPathNotFound;
@@ -210,6 +213,7 @@ int Erase(std::string_view path) {
 }
 
 int Rename(std::string_view from, std::string_view to) {
+  FilesChanged();
   Resolved a, b;
   int err = Resolve(from, Leaf::kMustExist, a);
   if (err == kErrInvalidDrive) err = kErrPathNotFound;

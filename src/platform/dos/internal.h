@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +21,21 @@
 
 namespace molvek::dos::detail {
 
+struct EntryInfo {
+  bool exists = false;
+  bool is_dir = false;
+  bool regular = false;
+  uint8_t attr = 0;
+  uint32_t time = 0;
+  int64_t size = 0;
+  std::time_t mtime = 0;  // the host's time stamp that `time` packs
+};
+
 // The DOS view of one host directory: names both ways, kept while the
-// directory's identity and modification time are unchanged.
+// directory's identity and modification time are unchanged. The details of
+// each entry (attributes, time, size) are read on first use and kept until
+// this process changes a file or a child program ends (DosState::generation),
+// so the panel, its sizes and the file list read a directory once.
 struct DirView {
   dev_t dev = 0;
   ino_t ino = 0;
@@ -28,8 +43,11 @@ struct DirView {
   timespec read_at{};
   bool readable = false;
   std::vector<DosEntry> entries;  // in the order of the DOS names
-  std::unordered_map<std::string, size_t> by_dos;
-  std::unordered_map<std::string, size_t> by_host;
+  std::unordered_map<std::string_view, size_t> by_dos;  // into entries
+  std::unordered_map<std::string_view, size_t> by_host;
+  std::string host_dir;
+  mutable std::vector<EntryInfo> info;
+  mutable std::vector<uint64_t> info_generation;  // 0: not read yet
 };
 
 struct OpenFile {
@@ -42,7 +60,17 @@ struct DosState {
   std::array<std::string, kDriveCount> real_root;  // the roots with symbolic links resolved
   int current_drive = 2;
   std::array<std::string, kDriveCount> cwd;  // host path of each drive's current directory
-  std::map<std::string, DirView> views;
+  std::map<std::string, std::shared_ptr<const DirView>> views;
+  // Bumped by every change this process makes and after every child run.
+  uint64_t generation = 1;
+  // File systems that answered that they keep no extended attributes.
+  std::vector<dev_t> no_xattrs;
+  // The directory whose entries Details looked at last, kept open.
+  struct OpenDirectory {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+  } details_dir;
   std::vector<OpenFile> files;  // handle = index + kFirstHandle
   std::array<std::optional<int64_t>, kDriveCount> free_space_override;
   std::optional<std::time_t> clock_override;
@@ -56,19 +84,28 @@ inline constexpr size_t kMaxOpenFiles = 64;
 DosState& S();
 
 // ---- directory views and entries ----
-// nullptr when host_dir is not a directory.
-const DirView* View(const std::string& host_dir);
-
-struct EntryInfo {
-  bool exists = false;
-  bool is_dir = false;
-  bool regular = false;
-  uint8_t attr = 0;
-  uint32_t time = 0;
-  int64_t size = 0;
-};
+// nullptr when host_dir is not a directory. A search holds on to the view
+// it walks, so a re-read meanwhile does not pull it away.
+std::shared_ptr<const DirView> View(const std::string& host_dir);
+// The details of entry i of the view, read once per generation.
+const EntryInfo& Details(const DirView& v, size_t i);
+// Reads the details of the view's entries that `wanted` picks and that are
+// not read yet, on a few threads when there are many (a big directory).
+void ReadAllDetails(const DirView& v, const std::function<bool(size_t)>& wanted);
+// Entry details read earlier may be out of date now.
+void FilesChanged();
 // Attributes, time and size of a host entry whose name is host_name.
 EntryInfo Inspect(const std::string& host_path, std::string_view host_name);
+// Whether to read the stored attributes, and the file system that said it
+// keeps none.
+struct XattrUse {
+  const std::vector<dev_t>* none = nullptr;  // not changed while workers run
+  std::optional<dev_t> unsupported;
+};
+// The same for the entry host_name of the open directory dir_fd (-1: by
+// host_path alone). Touches no shared state, so workers may call it; it
+// leaves `time` to the caller (the local-time conversion takes a lock).
+EntryInfo InspectAt(int dir_fd, const std::string& host_name, const std::string& host_path, XattrUse& xattrs);
 
 // ---- paths ----
 enum class Leaf { kMustExist, kMayBeMissing };

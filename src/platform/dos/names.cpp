@@ -24,9 +24,10 @@ bool IsValidChar(unsigned char c) {
 
 // Blanks and dots vanish from an alias, as they did on DOS volumes; every
 // other character an 8.3 name cannot hold becomes "_".
-std::string CleanPart(std::string_view part) {
+std::string CleanPart(std::string_view part, size_t keep) {
   std::string out;
   for (unsigned char c : part) {
+    if (out.size() == keep) break;
     if (c == ' ' || c == '.') continue;
     if (IsValidChar(c)) {
       out += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
@@ -78,16 +79,15 @@ std::string AliasOf(std::string_view name, unsigned variant) {
     base_part = s.substr(0, dot);
     ext_part = s.substr(dot + 1);
   }
-  std::string base = CleanPart(base_part);
-  std::string ext = CleanPart(ext_part).substr(0, 3);
-  if (base.empty()) base = "_";
-  if (base.size() > 4) base.resize(4);
+  std::string out = CleanPart(base_part, 4);
+  if (out.empty()) out = "_";
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   uint32_t h = AliasHash(name, variant) % kHashSpace;
-  std::string out = base + "~";
+  out += '~';
   out += kDigits[h / (36 * 36)];
   out += kDigits[h / 36 % 36];
   out += kDigits[h % 36];
+  std::string ext = CleanPart(ext_part, 3);
   if (!ext.empty()) out += "." + ext;
   return out;
 }
@@ -153,49 +153,62 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
     return c != 0 ? c < 0 : a < b;
   };
 
-  std::unordered_map<std::string, size_t> plain;  // capitals -> owner
+  // Plain names first: of case twins the first in byte order keeps it.
+  std::unordered_map<std::string_view, size_t> plain;  // into out
   std::vector<size_t> need_alias;
   for (size_t i = 0; i < n; ++i) {
     const std::string& h = host_names[i];
     if (h == "." || h == "..") {
       out[i] = h;
-      continue;
-    }
-    if (!IsValid83(h) || IsDeviceName(h)) {
-      need_alias.push_back(i);
-      continue;
-    }
-    auto [it, inserted] = plain.emplace(UpperAscii(h), i);
-    if (inserted) continue;
-    if (before(i, it->second)) {
-      need_alias.push_back(it->second);
-      it->second = i;
+    } else if (IsValid83(h) && !IsDeviceName(h)) {
+      out[i] = UpperAscii(h);
     } else {
       need_alias.push_back(i);
     }
   }
-  for (const auto& [name, i] : plain) out[i] = name;
-
-  std::unordered_map<std::string, std::vector<size_t>> by_alias;
-  for (size_t i : need_alias) by_alias[AliasOf(host_names[i])].push_back(i);
-  std::unordered_set<std::string> taken;
-  for (const auto& [name, i] : plain) taken.insert(name);
   std::vector<size_t> moved;
-  for (auto& [alias, group] : by_alias) {
-    std::sort(group.begin(), group.end(), before);
-    size_t keep = plain.count(alias) ? 0 : 1;
-    if (keep) out[group[0]] = alias;
-    moved.insert(moved.end(), group.begin() + static_cast<std::ptrdiff_t>(keep), group.end());
-    taken.insert(alias);
+  for (size_t i = 0; i < n; ++i) {
+    if (out[i].empty() || out[i] == "." || out[i] == "..") continue;
+    auto [it, inserted] = plain.emplace(out[i], i);
+    if (inserted) continue;
+    const size_t loser = before(i, it->second) ? it->second : i;
+    if (loser != i) it = plain.emplace_hint(plain.erase(it), out[i], i);
+    need_alias.push_back(loser);
   }
+  for (size_t i : need_alias) out[i].clear();
+
+  // Then the aliases: of names whose aliases collide the first in byte
+  // order keeps it, and none takes the form of a plain name.
+  std::vector<std::string> alias(n);
+  std::unordered_map<std::string_view, size_t> owner;  // into alias
+  owner.reserve(need_alias.size());
+  for (size_t i : need_alias) {
+    alias[i] = AliasOf(host_names[i]);
+    auto [it, inserted] = owner.emplace(alias[i], i);
+    if (inserted) continue;
+    if (before(i, it->second)) {
+      moved.push_back(it->second);
+      it->second = i;
+    } else {
+      moved.push_back(i);
+    }
+  }
+  for (auto& [form, i] : owner) {
+    if (plain.count(form)) {
+      moved.push_back(i);
+    } else {
+      out[i] = alias[i];
+    }
+  }
+  if (moved.empty()) return out;
   std::sort(moved.begin(), moved.end(), before);
+  std::unordered_set<std::string> variants;
   for (size_t i : moved) {
     for (unsigned v = 1;; ++v) {
       std::string cand = AliasOf(host_names[i], v);
-      if (taken.insert(cand).second) {
-        out[i] = std::move(cand);
-        break;
-      }
+      if (plain.count(cand) || owner.count(cand) || !variants.insert(cand).second) continue;
+      out[i] = std::move(cand);
+      break;
     }
   }
   return out;

@@ -43,7 +43,7 @@ std::optional<std::string> Lookup(const std::string& dir, const std::string& com
   // A device name is the device, whatever files the host has by that name.
   if (dos_form && IsDeviceName(comp)) return std::nullopt;
   if (!dos_form && Exists(Join(dir, comp))) return comp;
-  const DirView* v = View(dir);
+  auto v = View(dir);
   if (v != nullptr && v->readable) {
     std::string up = UpperAscii(comp);
     if (auto it = v->by_dos.find(up); it != v->by_dos.end()) return v->entries[it->second].host_name;
@@ -138,7 +138,7 @@ int DriveOf(const std::string& host_path, std::string& on_drive) {
 }
 
 std::string DosNameIn(const std::string& host_dir, const std::string& host_name) {
-  if (const DirView* v = View(host_dir)) {
+  if (auto v = View(host_dir)) {
     if (auto it = v->by_host.find(host_name); it != v->by_host.end()) {
       return v->entries[it->second].dos_name;
     }
@@ -274,12 +274,12 @@ std::string DosPathOf(std::string_view host_path) {
 }
 
 std::vector<DosEntry> DirectoryView(const std::string& host_dir) {
-  const DirView* v = View(NormalHostPath(host_dir));
+  auto v = View(NormalHostPath(host_dir));
   return v ? v->entries : std::vector<DosEntry>{};
 }
 
 std::optional<std::string> HostNameOf(const std::string& host_dir, std::string_view dos_name) {
-  const DirView* v = View(NormalHostPath(host_dir));
+  auto v = View(NormalHostPath(host_dir));
   if (v == nullptr) return std::nullopt;
   auto it = v->by_dos.find(UpperAscii(dos_name));
   if (it == v->by_dos.end()) return std::nullopt;

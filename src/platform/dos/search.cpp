@@ -40,16 +40,6 @@ std::array<char, 11> FcbForm(std::string_view s) {
   return f;
 }
 
-void Fill(SearchRec& rec) {
-  const SearchRec::Found& f = rec.pending[rec.next++];
-  rec.name = f.name;
-  rec.attr = f.attr;
-  rec.time = f.time;
-  rec.size = f.size;
-  rec.host_name = f.host_name;
-  rec.host_path = f.host_path;
-}
-
 bool Wanted(uint8_t entry_attr, uint8_t mask) {
   return (entry_attr & (kHidden | kSystem | kDirectory) & ~mask) == 0;
 }
@@ -63,6 +53,42 @@ bool WildcardMatch(std::string_view pattern, std::string_view dos_name) {
   }
   return true;
 }
+
+namespace {
+
+// The next entry of the search into rec; 0, or 18 when there is none.
+int Advance(SearchRec& rec) {
+  if (rec.next_dot < rec.dots.size()) {
+    const SearchRec::Found& f = rec.dots[rec.next_dot++];
+    rec.name = f.name;
+    rec.attr = f.attr;
+    rec.time = f.time;
+    rec.size = f.size;
+    rec.host_name = f.host_name;
+    rec.host_path = f.host_path;
+    return 0;
+  }
+  if (!rec.view) return kErrNoMoreFiles;
+  const DirView& v = *rec.view;
+  while (rec.next < v.entries.size()) {
+    const size_t i = rec.next++;
+    const DosEntry& e = v.entries[i];
+    if (!WildcardMatch(rec.pattern, e.dos_name)) continue;
+    const EntryInfo& info = Details(v, i);
+    if (!info.exists || !Wanted(info.attr, rec.mask)) continue;
+    rec.name = e.dos_name;
+    rec.attr = info.attr;
+    rec.time = info.time;
+    rec.size = info.size;
+    rec.host_name = e.host_name;
+    rec.host_path = Join(v.host_dir, e.host_name);
+    return 0;
+  }
+  rec.view.reset();
+  return kErrNoMoreFiles;
+}
+
+}  // namespace
 
 int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) {
   rec = SearchRec{};
@@ -82,10 +108,11 @@ int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) {
     is_root = r.is_root;
   }
   if (attr == kVolumeLabel) return kErrNoMoreFiles;  // no volume labels here
-  const DirView* v = View(dir);
-  if (v == nullptr) return kErrPathNotFound;
-  // Copied before Inspect and friends can touch the cache again.
-  std::vector<DosEntry> entries = v->entries;
+  rec.view = View(dir);
+  if (!rec.view) return kErrPathNotFound;
+  rec.pattern = pattern;
+  rec.mask = attr;
+  ReadAllDetails(*rec.view, [&](size_t i) { return WildcardMatch(pattern, rec.view->entries[i].dos_name); });
 
   if (!is_root && (attr & kDirectory)) {
     std::string parent = ParentOf(dir);
@@ -94,25 +121,12 @@ int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) {
       const std::string& host = dots[1] ? parent : dir;
       EntryInfo info = Inspect(host, "");
       if (!info.exists) continue;
-      rec.pending.push_back({dots, "", host, static_cast<uint8_t>(kDirectory), info.time, 0});
+      rec.dots.push_back({dots, "", host, static_cast<uint8_t>(kDirectory), info.time, 0});
     }
   }
-  for (const DosEntry& e : entries) {
-    if (!WildcardMatch(pattern, e.dos_name)) continue;
-    std::string host = Join(dir, e.host_name);
-    EntryInfo info = Inspect(host, e.host_name);
-    if (!info.exists || !Wanted(info.attr, attr)) continue;
-    rec.pending.push_back({e.dos_name, e.host_name, host, info.attr, info.time, info.size});
-  }
-  if (rec.pending.empty()) return kErrNoMoreFiles;
-  Fill(rec);
-  return 0;
+  return Advance(rec);
 }
 
-int FindNext(SearchRec& rec) {
-  if (rec.next >= rec.pending.size()) return kErrNoMoreFiles;
-  Fill(rec);
-  return 0;
-}
+int FindNext(SearchRec& rec) { return Advance(rec); }
 
 }  // namespace molvek::dos

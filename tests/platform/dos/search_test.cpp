@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <map>
 
 #include "platform/dos/dosfixture.h"
 
@@ -160,6 +165,60 @@ TEST_F(Search, HostileNamesGetAliasesAndStayInert) {
     EXPECT_EQ(text, rec.host_name);
   }
   EXPECT_EQ(count, static_cast<int>(std::size(names)));
+}
+
+// A directory big enough to be read by several workers gives the same
+// answers as a small one; details read once stay until this process
+// changes a file (or a child program ends), then are read again.
+TEST_F(Search, BigDirectoryDetailsAreRightAndFollowChanges) {
+  for (int i = 0; i < 2500; ++i) Touch("c/big/quarterly-report-" + std::to_string(10000 + i) + ".txt", "");
+  Touch("c/big/sized.txt", "12345");
+  chmod(Touch("c/big/ro.txt").c_str(), 0444);
+  Touch("c/big/.dot.arj");
+  Dir("c/big/inner");
+  ASSERT_EQ(symlink("nowhere", (c_ / "big" / "broken").c_str()), 0);
+  ASSERT_EQ(ChDir("C:\\BIG"), 0);
+  ASSERT_EQ(SetFAttr("SIZED.TXT", kArchive | kHidden), 0);
+  // A directory last changed a while ago, so its view is kept.
+  const timespec long_ago[2] = {{0, UTIME_OMIT}, {time(nullptr) - 10, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (c_ / "big").c_str(), long_ago, 0), 0);
+  const bool stored = [&] {
+    uint8_t a = 0;
+    return GetFAttr("SIZED.TXT", a) == 0 && (a & kHidden);
+  }();
+  struct Want {
+    uint8_t attr;
+    int64_t size;
+  };
+  std::map<std::string, Want> want = {
+      {"SIZED.TXT", {static_cast<uint8_t>(kArchive | (stored ? kHidden : 0)), 5}},
+      {"RO.TXT", {kReadOnly | kArchive, 1}},
+      {"DOT~Q3S.ARJ", {kHidden | kArchive, 1}},
+      {"INNER", {kDirectory, 0}},
+      {"BROKEN", {kSystem, 0}},
+      {"QUAR~89R.TXT", {kArchive, 0}},
+  };
+  auto check = [&](const char* when) {
+    SearchRec rec;
+    int n = 0;
+    for (int rc = FindFirst("*.*", 0x3F, rec); rc == 0; rc = FindNext(rec)) {
+      ++n;
+      if (auto it = want.find(rec.name); it != want.end()) {
+        EXPECT_EQ(int(rec.attr), int(it->second.attr)) << when << " " << rec.name;
+        EXPECT_EQ(rec.size, it->second.size) << when << " " << rec.name;
+        want.erase(it);
+      }
+    }
+    EXPECT_EQ(n, 2 + 2500 + 5) << when;
+  };
+  auto again = want;
+  check("first read");
+  EXPECT_TRUE(want.empty()) << want.begin()->first;
+  want = again;
+  // Through the DOS layer: seen at once.
+  ASSERT_EQ(WriteWholeFile("SIZED.TXT", "1234567"), 0);
+  want["SIZED.TXT"].size = 7;
+  check("after a write");
 }
 
 }  // namespace

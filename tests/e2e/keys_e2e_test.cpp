@@ -1,10 +1,14 @@
 // Keys that reach the program in one write to the terminal (typed fast over a
 // slow link, pasted, sent by a multiplexer) keep their order and all arrive:
 // a tag's stuffed move down still comes before the next key, and a paste
-// longer than the keyboard buffer is not cut.
+// longer than the keyboard buffer is not cut. And a panel waiting for a key
+// sleeps until something comes.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "support/molvek_install.h"
@@ -98,6 +102,42 @@ TEST_F(KeysTogether, APathPastedIntoTheAltPFieldArrivesWhole) {
   t.Key("Enter");
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(12).find("PATH: ") == std::string::npos; }, 3000));
   EXPECT_TRUE(t.WaitForTextAt(15, 35, path, 3000)) << t.ScreenUtf8();
+  Quit(t);
+}
+
+// How often the process has gone to sleep of its own accord so far.
+long VoluntarySwitches(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+using Waiting = KeysTogether;
+
+TEST_F(Waiting, AnIdlePanelSleepsAndWakesForKeysModifiersAndResizes) {
+  PtyOptions o = m_.Options();
+  o.kitty = true;  // the modifier keys reported as the user holds them
+  PtyHarness t(o);
+  WaitForPanel(t);
+  const long before = VoluntarySwitches(t.pid());
+  ASSERT_GE(before, 0);
+  t.Pump(1000);
+  EXPECT_LT(VoluntarySwitches(t.pid()) - before, 5) << "wake-ups in one idle second";
+
+  t.Type("\x1b[57442;5u");  // left Ctrl pressed
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=360", 2000)) << t.RowUtf8(24);
+  t.Type("\x1b[57442;1:3u");  // and released
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 2000)) << t.RowUtf8(24);
+  t.Pump(200);
+  t.Key("Down");
+  ASSERT_TRUE(t.WaitUntil([&] { return DirBarOn(t, 2); }, 2000)) << t.ScreenUtf8();
+  t.Pump(200);
+  t.Resize(60, 20);
+  ASSERT_TRUE(t.WaitForText("MOLVEK needs 80 x 25.", 2000)) << t.ScreenUtf8();
+  t.Resize(80, 25);
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 2000)) << t.ScreenUtf8();
   Quit(t);
 }
 

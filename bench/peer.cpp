@@ -42,7 +42,8 @@ using molvek::test::PtyOptions;
 constexpr int kRuns = 11;          // sessions per program for figures 1, 2 and 5
 constexpr int kStartOnlyRuns = 10; // and as many more for figure 1 alone
 constexpr int kBarSamples = 15;    // per kind of bar move
-constexpr int kIdleWindows = 3;    // five seconds each
+constexpr int kIdleWindows = 3;    // of kIdleMs each
+constexpr int kIdleMs = 10000;
 constexpr int kSearchSamples = 7;
 constexpr int kQuietMs = 300;      // after a screen is complete
 constexpr int kKeyQuietMs = 120;   // after a bar move
@@ -492,7 +493,7 @@ BarFigures MolvekBar(const Machine& m) {
     const pid_t pid = s.t().pid();
     const long long before = CpuNs(pid);
     const auto at = Clock::now();
-    s.t().Pump(5000);
+    s.t().Pump(kIdleMs);
     const long long after = CpuNs(pid);
     if (before >= 0 && after >= 0) {
       f.idle.push_back(100.0 * static_cast<double>(after - before) / 1e6 / Ms(Clock::now() - at));
@@ -525,7 +526,7 @@ BarFigures McBar(const Machine& m) {
   const pid_t pid = s.t().pid();
   const long long before = CpuNs(pid);
   const auto at = Clock::now();
-  s.t().Pump(5000);
+  s.t().Pump(kIdleMs);
   const long long after = CpuNs(pid);
   if (before >= 0 && after >= 0) {
     f.idle.push_back(100.0 * static_cast<double>(after - before) / 1e6 / Ms(Clock::now() - at));
@@ -752,10 +753,10 @@ int main(int argc, char** argv) {
       ++v.unmeasured;
     } else {
       char mc_part[80] = "mc not measured";
-      if (!cb.idle.empty()) std::snprintf(mc_part, sizeof mc_part, "mc %.2f %%", cb.idle_percent);
-      std::printf("4 idle CPU      molvek %.2f %% of one processor over 5 s in the directory panel "
-                  "(target < 1 %%) %s | %s\n",
-                  mb.idle_percent, v.Mark(mb.idle_percent < 1.0), mc_part);
+      if (!cb.idle.empty()) std::snprintf(mc_part, sizeof mc_part, "mc %.3f %%", cb.idle_percent);
+      std::printf("4 idle CPU      molvek %.3f %% of one processor over %d s in the directory panel "
+                  "(target < 0.05 %%) %s | %s\n",
+                  mb.idle_percent, kIdleMs / 1000, v.Mark(mb.idle_percent < 0.05), mc_part);
     }
   }
   // 5. Peak memory over the session that opened the archive.

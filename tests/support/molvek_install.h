@@ -58,8 +58,8 @@ class MolvekInstall {
 void WaitForKeyBar(PtyHarness& t, std::string_view key_bar, int timeout_ms = 10000);
 // Started, with the directory panel up and quiet.
 inline void WaitForPanel(PtyHarness& t) { WaitForKeyBar(t, "F1=HELP"); }
-// One key at a time, as a person types: the keyboard buffer holds 15 keys,
-// and a tag stuffs its move down behind the keys already waiting.
+// One key at a time, as a person types, each given pause_ms to arrive on its
+// own (keys sent in one write keep their order too: keys_e2e_test).
 void Slowly(PtyHarness& t, std::string_view text, int pause_ms = 20);
 // Alt-Q: the program ends within 5 s with exit code 1.
 void Quit(PtyHarness& t);

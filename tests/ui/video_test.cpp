@@ -77,6 +77,28 @@ TEST_F(VideoTest, FlushKeyboardDropsWaitingKeys) {
   EXPECT_FALSE(con::BiosKeyWaiting());
 }
 
+TEST_F(VideoTest, FlushKeyboardDropsKeysThatArrivedTogether) {
+  Script().TypeTogether("a paste longer than the buffer").Key(0x3B00);
+  ASSERT_EQ(ReadKeyCode(), 'A');  // the paste has arrived
+  FlushKeyboard();
+  EXPECT_FALSE(con::BiosKeyWaiting());
+  EXPECT_EQ(ReadKeyCode(), key::F1) << "a key sent later is kept";
+}
+
+TEST_F(VideoTest, AStuffedKeyComesBeforeKeysThatArrivedWithTheOneRead) {
+  // Space tags and stuffs a move down: sent together, Space Space tags two rows.
+  Script().Together({0x3920, 0x3920, 0x1E61});
+  ASSERT_EQ(ReadKeyCode(), ' ');
+  StuffKey(key::Down);
+  EXPECT_EQ(ReadKeyCode(), key::Down);
+  EXPECT_EQ(ReadKeyCode(), ' ');
+  StuffKey(key::Down);
+  StuffKey(0xC8);
+  EXPECT_EQ(ReadKeyCode(), key::Down);
+  EXPECT_EQ(ReadKeyCode(), 0xC8);
+  EXPECT_EQ(ReadKeyCode(), 'A');
+}
+
 struct ShiftCase {
   uint8_t flags;
   uint8_t shift_class;

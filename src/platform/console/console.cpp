@@ -41,6 +41,25 @@ uint16_t NextSlot(uint16_t off) { return off == bda::kKbdBufLast ? bda::kKbdBufF
 
 bool BufferEmpty(const Machine& m) { return m.PeekWord(bda::kKbdHead) == m.PeekWord(bda::kKbdTail); }
 
+// How long KeyPressed waits on the terminal before it says no.
+constexpr int kKeyPressedWaitMs = 25;
+
+bool IdleMarkHolds(const Machine& m) {
+  const Machine::IdleMark& i = m.idle;
+  return i.valid && i.cursor_col == m.cursor_col && i.cursor_row == m.cursor_row &&
+         i.cursor_shape == m.cursor_shape && i.shift == m.PeekByte(bda::kShiftFlags) && i.video == m.video;
+}
+
+void SetIdleMark(Machine& m) {
+  Machine::IdleMark& i = m.idle;
+  i.valid = true;
+  i.video = m.video;
+  i.cursor_col = m.cursor_col;
+  i.cursor_row = m.cursor_row;
+  i.cursor_shape = m.cursor_shape;
+  i.shift = m.PeekByte(bda::kShiftFlags);
+}
+
 void SetCursor(Machine& m, int col, int row) {
   m.cursor_col = col;
   m.cursor_row = row;
@@ -113,6 +132,19 @@ void Machine::KeyboardInterrupt(uint16_t word) {
   PokeWord(bda::kKbdTail, next);
 }
 
+bool Machine::TakeArrivedKey() {
+  if (!BufferEmpty(*this)) return true;
+  if (arrived.empty()) return false;
+  const uint16_t word = arrived.front();
+  arrived.pop_front();
+  if (word == 0x5200) {
+    PressInsert();
+  } else {
+    KeyboardInterrupt(word);
+  }
+  return true;
+}
+
 void Machine::SetShiftState(uint8_t ctrl_alt_shift_bits) {
   uint8_t keep = PeekByte(bda::kShiftFlags) & 0xF0;
   PokeByte(bda::kShiftFlags, static_cast<uint8_t>(keep | (ctrl_alt_shift_bits & 0x0F)));
@@ -139,7 +171,8 @@ void Install(std::unique_ptr<Backend> backend) {
 
 uint16_t BiosReadKey() {
   Machine& m = M();
-  while (BufferEmpty(m)) {
+  m.idle.valid = false;
+  while (!m.TakeArrivedKey()) {
     m.backend->Flush();
     m.backend->Poll(-1);
   }
@@ -151,8 +184,9 @@ uint16_t BiosReadKey() {
 
 bool BiosKeyWaiting() {
   Machine& m = M();
-  if (BufferEmpty(m)) m.backend->Poll(0);
-  return !BufferEmpty(m);
+  if (m.TakeArrivedKey()) return true;
+  m.backend->Poll(0);
+  return m.TakeArrivedKey();
 }
 
 uint8_t BiosShiftFlags() { return M().PeekByte(bda::kShiftFlags); }
@@ -265,14 +299,27 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   Machine& m = M();
-  if (m.pending_scan >= 0 || !BufferEmpty(m)) return true;
+  if (m.pending_scan >= 0 || m.TakeArrivedKey()) {
+    m.idle.valid = false;
+    return true;
+  }
   m.backend->Flush();
-  m.backend->Poll(25);
-  return !BufferEmpty(m);
+  if (IdleMarkHolds(m)) {
+    m.backend->PollIdle(kKeyPressedWaitMs);
+  } else {
+    m.backend->Poll(kKeyPressedWaitMs);
+  }
+  if (m.TakeArrivedKey()) {
+    m.idle.valid = false;
+    return true;
+  }
+  SetIdleMark(m);
+  return false;
 }
 
 void Delay(int ms) {
   Machine& m = M();
+  m.idle.valid = false;
   m.backend->Flush();
   m.backend->Delay(ms);
 }
@@ -289,6 +336,11 @@ void RepaintAll() { M().backend->Invalidate(); }
 
 void BeginChildRun(bool screen_run) {
   Machine& m = M();
+  m.idle.valid = false;
+  // A program on the screen reads the terminal itself: keys typed before it
+  // started that are still waiting here were meant for it or for its pause,
+  // which throws typed-ahead keys away, and must not act on the panel after.
+  if (screen_run) m.arrived.clear();
   m.backend->Flush();
   m.backend->BeginChildRun(screen_run);
 }

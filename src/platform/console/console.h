@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string_view>
 
@@ -58,9 +59,14 @@ class Backend {
  public:
   virtual ~Backend() = default;
   // Waits up to timeout_ms (negative: without limit) for input or a change of
-  // the shift state; delivers keys through Machine::KeyboardInterrupt and the
-  // shift state through Machine::SetShiftState. Never busy-waits.
+  // the shift state; delivers keys through Machine::KeyArrived and the shift
+  // state through Machine::SetShiftState. Never busy-waits.
   virtual void Poll(int timeout_ms) = 0;
+  // The program asks for a key again with nothing changed since the last
+  // "no": what it sees must be what Poll(poll_ms) would give it, but a
+  // backend whose shift state cannot change without input may wait longer
+  // (until input, a signal or the next minute of the clock).
+  virtual void PollIdle(int poll_ms) { Poll(poll_ms); }
   // Brings the terminal up to date with video memory and the cursor.
   virtual void Flush() = 0;
   // Forgets what the terminal shows, so the next Flush repaints every cell.
@@ -89,6 +95,23 @@ struct Machine {
   bool check_break = true;
   bool snow_avoidance = false;
   int pending_scan = -1;  // ReadKey's second half of an extended key
+  // Keys from the terminal that have not entered the BIOS buffer yet. A
+  // terminal delivers several keys in one read; they enter the buffer one at
+  // a time, whenever the program finds it empty, as the keyboard interrupt
+  // put them there one key press at a time. So a key the program stuffs
+  // after reading one still comes before the next key typed, and nothing
+  // pasted is dropped.
+  std::deque<uint16_t> arrived;
+  // What KeyPressed last said "no" to. Asked again about the same screen,
+  // cursor and shift state, with no delay between, the program has nothing
+  // to do until a key comes, and the backend may sleep.
+  struct IdleMark {
+    bool valid = false;
+    VideoMemory video{};
+    int cursor_col = 0, cursor_row = 0;
+    uint16_t cursor_shape = 0;
+    uint8_t shift = 0;
+  } idle;
   std::unique_ptr<Backend> backend;
 
   Machine();
@@ -99,6 +122,11 @@ struct Machine {
   // A key as the keyboard interrupt stores it (scan << 8 | char); dropped,
   // as the BIOS drops it, when the buffer is full.
   void KeyboardInterrupt(uint16_t word);
+  // A key from the terminal (0x5200 is the Ins key): queued in `arrived`.
+  void KeyArrived(uint16_t word) { arrived.push_back(word); }
+  // With the buffer empty, the first arrived key enters it (Ins flips the
+  // Insert toggle then). True when the buffer holds a key afterwards.
+  bool TakeArrivedKey();
   // Shift flags from the terminal; the Insert toggle (0x80) is kept.
   void SetShiftState(uint8_t ctrl_alt_shift_bits);
   // The Ins key: flips the Insert toggle and enters 0x5200 into the buffer.
@@ -124,7 +152,7 @@ void Install(std::unique_ptr<Backend> backend);
 
 // ---- BIOS services -------------------------------------------------------
 uint16_t BiosReadKey();      // INT 16h 00h: waits; scan << 8 | char
-bool BiosKeyWaiting();       // INT 16h 01h
+bool BiosKeyWaiting();       // INT 16h 01h; arrived keys count
 uint8_t BiosShiftFlags();    // INT 16h 02h
 uint16_t BiosGetCursorShape();
 void BiosSetCursorShape(uint16_t shape);
@@ -150,7 +178,9 @@ void Write(std::string_view text);
 void InsLine();
 void DelLine();
 uint8_t ReadKey();   // an extended key gives 0, then its scan code
-bool KeyPressed();   // waits a short while on the terminal before saying no
+// Waits a short while on the terminal before saying no; asked again with
+// nothing on the screen changed since, it may sleep until input comes.
+bool KeyPressed();
 void Delay(int ms);
 void Sound(int hz);
 void NoSound();

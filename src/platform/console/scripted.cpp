@@ -1,5 +1,7 @@
 #include "platform/console/scripted.h"
 
+#include <utility>
+
 #include "platform/console/keys.h"
 
 namespace molvek::con {
@@ -16,6 +18,20 @@ ScriptedBackend& ScriptedBackend::Keys(std::initializer_list<uint16_t> words) {
 
 ScriptedBackend& ScriptedBackend::Type(std::string_view chars) {
   for (char c : chars) Key(WordForChar(static_cast<uint8_t>(c)));
+  return *this;
+}
+
+void ScriptedBackend::AddTogether(uint16_t word, bool first) { script_.push_back({false, word, !first}); }
+
+ScriptedBackend& ScriptedBackend::Together(std::initializer_list<uint16_t> words) {
+  bool first = true;
+  for (uint16_t w : words) AddTogether(w, std::exchange(first, false));
+  return *this;
+}
+
+ScriptedBackend& ScriptedBackend::TypeTogether(std::string_view chars) {
+  bool first = true;
+  for (char c : chars) AddTogether(WordForChar(static_cast<uint8_t>(c)), std::exchange(first, false));
   return *this;
 }
 
@@ -38,22 +54,22 @@ void ScriptedBackend::Poll(int timeout_ms) {
   // Scripted keys are typed "later": a look without waiting finds nothing new.
   if (timeout_ms == 0) return;
   Machine& m = M();
-  if (m.PeekWord(bda::kKbdHead) != m.PeekWord(bda::kKbdTail)) return;
+  if (m.PeekWord(bda::kKbdHead) != m.PeekWord(bda::kKbdTail) || !m.arrived.empty()) return;
   if (script_.empty()) {
     if (timeout_ms < 0 || ++idle_polls_ > idle_poll_limit) throw ScriptExhausted();
     now_ms += timeout_ms;
     return;
   }
   idle_polls_ = 0;
-  Step s = script_.front();
-  script_.pop_front();
-  if (s.is_shift) {
-    m.SetShiftState(static_cast<uint8_t>(s.value));
-  } else if (s.value == 0x5200) {
-    m.PressInsert();
-  } else {
-    m.KeyboardInterrupt(s.value);
-  }
+  do {
+    Step s = script_.front();
+    script_.pop_front();
+    if (s.is_shift) {
+      m.SetShiftState(static_cast<uint8_t>(s.value));
+    } else {
+      m.KeyArrived(s.value);
+    }
+  } while (!script_.empty() && script_.front().with_previous);
 }
 
 void ScriptedBackend::Delay(int ms) {

@@ -1,7 +1,8 @@
 // The scripted backend: the console as tests drive it. Keys and shift changes
-// are queued by the test and handed to the machine one at a time as the
-// program waits for input; delays take no time on a virtual clock; tones,
-// bells, flushes and outside-program runs are recorded.
+// are queued by the test and handed to the machine one at a time (or a group
+// sent together at once) as the program waits for input; delays take no time
+// on a virtual clock; tones, bells, flushes and outside-program runs are
+// recorded.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,11 @@ class ScriptedBackend final : public Backend {
   // A change of the held modifiers (kShiftCtrl, kShiftAlt, kShiftLeft,
   // kShiftRight), taking effect at this point of the script.
   ScriptedBackend& Shift(uint8_t bits);
+  // Keys that arrive together, as a terminal delivers a paste or keys typed
+  // fast in one read: all of them are waiting at once, and they enter the
+  // keyboard buffer one at a time as the program empties it.
+  ScriptedBackend& Together(std::initializer_list<uint16_t> words);
+  ScriptedBackend& TypeTogether(std::string_view chars);
   // Puts a word straight into the keyboard buffer: a key typed ahead.
   void TypeAhead(uint16_t word);
   // Sets the held modifiers now / the Insert toggle now.
@@ -80,7 +86,9 @@ class ScriptedBackend final : public Backend {
   struct Step {
     bool is_shift;
     uint16_t value;
+    bool with_previous = false;  // arrives in the same read as the step before
   };
+  void AddTogether(uint16_t word, bool first);
   std::deque<Step> script_;
   int idle_polls_ = 0;
 };

@@ -124,7 +124,10 @@ void InstallHandlers() {
 
 constexpr int kKittyFlags = 1 | 2 | 4 | 8 | 16;  // disambiguate, events, alternates, all keys, text
 constexpr int kMomentaryMs = 60;
+// The Linux console tells the shift state only when asked: often enough that
+// the key bar follows a held Ctrl or Alt without a visible lag.
 constexpr int kLinuxShiftPollMs = 50;
+constexpr int64_t kMinuteMs = 60000;
 
 std::string EnterString(bool kitty) {
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
@@ -359,11 +362,7 @@ bool TerminalBackend::Deliver() {
       momentary_shift_ = bits;
       momentary_until_ = NowMs() + kMomentaryMs;
     }
-    if (e.word == 0x5200) {
-      m.PressInsert();
-    } else {
-      m.KeyboardInterrupt(e.word);
-    }
+    m.KeyArrived(e.word);
   }
   return any;
 }
@@ -419,6 +418,15 @@ void TerminalBackend::Poll(int timeout_ms) {
     ReadInput(wait);
     read_once = true;
   }
+}
+
+void TerminalBackend::PollIdle(int) {
+  // Nothing the program shows can change before input comes, a signal
+  // arrives or the clock turns to the next minute (a time on the screen).
+  // The Linux console's shift state is still looked at, inside Poll.
+  using namespace std::chrono;
+  const int64_t wall = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+  Poll(static_cast<int>(kMinuteMs - wall % kMinuteMs) + 1);
 }
 
 void TerminalBackend::Delay(int ms) {

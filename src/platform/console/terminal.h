@@ -38,6 +38,7 @@ class TerminalBackend final : public Backend {
   uint64_t bytes_sent() const { return bytes_sent_; }
 
   void Poll(int timeout_ms) override;
+  void PollIdle(int poll_ms) override;
   void Flush() override;
   void Invalidate() override;
   void Delay(int ms) override;

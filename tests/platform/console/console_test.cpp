@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/console/console.h"
 #include "platform/console/scripted.h"
 
 namespace molvek::con {
 namespace {
+
+uint16_t NextOf(uint16_t off) { return off == bda::kKbdBufLast ? bda::kKbdBufFirst : static_cast<uint16_t>(off + 2); }
 
 class ConsoleTest : public ::testing::Test {
  protected:
@@ -72,6 +77,94 @@ TEST_F(ConsoleTest, InsertKeyFlipsTheToggleAndReadsAs5200) {
   EXPECT_EQ(BiosShiftFlags(), kShiftInsert | kShiftCtrl | kShiftAlt);
   EXPECT_EQ(BiosReadKey(), 0x5200);
   EXPECT_EQ(BiosShiftFlags(), kShiftCtrl | kShiftAlt);
+}
+
+TEST_F(ConsoleTest, KeysArrivingTogetherEnterTheBufferOneAtATime) {
+  Machine& m = M();
+  const std::string paste = "D:\\PROJ\\DEEPER\\NESTED\\BRANCH\\LEAF";  // more than 15
+  sb.TypeTogether(paste).Key(0x3B00);
+  std::string got(1, static_cast<char>(BiosReadKey() & 0xFF));
+  while (got.size() < paste.size()) {
+    ASSERT_TRUE(BiosKeyWaiting()) << got;
+    EXPECT_EQ(m.PeekWord(bda::kKbdTail), NextOf(m.PeekWord(bda::kKbdHead))) << "one key in the buffer";
+    got.push_back(static_cast<char>(BiosReadKey() & 0xFF));
+  }
+  EXPECT_EQ(got, paste);
+  EXPECT_FALSE(BiosKeyWaiting()) << "the key sent later comes later";
+  EXPECT_EQ(BiosReadKey(), 0x3B00);
+}
+
+TEST_F(ConsoleTest, InsertArrivingWithOtherKeysFlipsTheToggleWhenItIsRead) {
+  sb.Together({0x1E61, 0x5200, 0x3062});
+  EXPECT_EQ(BiosReadKey(), 0x1E61);
+  EXPECT_EQ(BiosShiftFlags() & kShiftInsert, 0);
+  EXPECT_EQ(BiosReadKey(), 0x5200);
+  EXPECT_EQ(BiosShiftFlags() & kShiftInsert, kShiftInsert);
+  EXPECT_EQ(BiosReadKey(), 0x3062);
+}
+
+TEST_F(ConsoleTest, AScreenRunDropsKeysStillWaitingAndARedirectedOneKeepsThem) {
+  for (bool screen_run : {false, true}) {
+    InstallScripted().Together({0x1E61, 0x3062, 0x2E63}).Key(0x3B00);
+    EXPECT_EQ(BiosReadKey(), 0x1E61);
+    BeginChildRun(screen_run);
+    EndChildRun(screen_run);
+    if (!screen_run) {
+      EXPECT_EQ(BiosReadKey(), 0x3062);
+      EXPECT_EQ(BiosReadKey(), 0x2E63);
+    }
+    EXPECT_EQ(BiosReadKey(), 0x3B00) << screen_run;
+  }
+}
+
+// Counts how the console layer waits, and has a key only when told.
+class CountingBackend final : public Backend {
+ public:
+  int polls = 0, idle_polls = 0;
+  void Poll(int timeout_ms) override {
+    if (timeout_ms != 0) ++polls;
+  }
+  void PollIdle(int) override { ++idle_polls; }
+  void Flush() override {}
+  void Invalidate() override {}
+  void Delay(int) override {}
+  void Sound(int) override {}
+  void Bell() override {}
+  void BeginChildRun(bool) override {}
+  void EndChildRun(bool) override {}
+  void Restore() override {}
+  int64_t NowMs() override { return 0; }
+};
+
+TEST_F(ConsoleTest, AskingAgainWithNothingChangedWaitsIdle) {
+  struct Case {
+    const char* between;
+    void (*act)();
+    bool idle;
+  } cases[] = {
+      {"nothing", [] {}, true},
+      {"the same text written again", [] { Write(" "), GotoXY(1, 1); }, true},
+      {"a character", [] { Write("x"); }, false},
+      {"an attribute", [] { M().Cell(5, 5).attr = 0x1E; }, false},
+      {"the cursor moved", [] { GotoXY(3, 4); }, false},
+      {"the cursor shape", [] { BiosSetCursorShape(kCursorBlock); }, false},
+      {"a shift key", [] { M().SetShiftState(kShiftCtrl); }, false},
+      {"a delay", [] { Delay(10); }, false},
+      {"a key read", [] { M().KeyboardInterrupt(0x1E61), BiosReadKey(); }, false},
+  };
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<CountingBackend>();
+    CountingBackend& b = *owned;
+    Install(std::move(owned));
+    Write(" ");
+    GotoXY(1, 1);
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_EQ(b.idle_polls, 0) << "the first no waits a short while";
+    c.act();
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_EQ(b.idle_polls, c.idle ? 1 : 0) << c.between;
+    EXPECT_EQ(b.polls, c.idle ? 1 : 2) << c.between;
+  }
 }
 
 TEST_F(ConsoleTest, KeyPressedLoopEndsWhenTheScriptIsUsedUp) {

@@ -10,8 +10,8 @@
 #include "dirpanel/filelist.h"
 #include "exec/exec.h"
 #include "platform/console/console.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/lineinput.h"
 #include "ui/msgbox.h"
@@ -25,10 +25,6 @@ namespace {
 constexpr int kPasswordFieldWidth = 46;
 // Black on black: what is typed never shows (the terminal receives blanks).
 constexpr uint8_t kHiddenField = 0x00;
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
-
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
 
 // "x -v -i1" + password + overwrite + " " + archive + " " + extraction path:
 // the part the three extraction lines share.

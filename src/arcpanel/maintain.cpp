@@ -11,8 +11,8 @@
 #include "exec/exec.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/msgbox.h"
@@ -39,8 +39,6 @@ constexpr const char* kAddStarts[] = {
 bool ListForm(uint8_t pending_add) {
   return pending_add == 1 || pending_add == 2 || pending_add == 3 || pending_add == 8;
 }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 std::string WorkRoot() { return Program().WorkRoot.str(); }
 
@@ -139,7 +137,6 @@ void LeaveAddSource(const AddPlace& place) {
   dos::ChDir("\\");
   if (dos::ChDir(place.original_directory) != 0) SelectDrive(place.original_drive);
 }
-
 
 }  // namespace
 

@@ -10,8 +10,8 @@
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/keybar.h"
@@ -71,10 +71,6 @@ ArchivePlace& Place() {
   static ArchivePlace place;
   return place;
 }
-
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 int Right(const ArchivePlace& p) { return p.left + p.width - 2; }
 

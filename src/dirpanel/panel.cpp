@@ -8,7 +8,7 @@
 #include "dirpanel/filelist.h"
 #include "dirpanel/scan.h"
 #include "platform/console/console.h"
-#include "shell/shell.h"
+#include "program/program.h"
 #include "ui/colors.h"
 #include "ui/keybar.h"
 #include "ui/pager.h"
@@ -56,10 +56,6 @@ class PlaceScope {
   PlaceScope(const PlaceScope&) = delete;
   PlaceScope& operator=(const PlaceScope&) = delete;
 };
-
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 void PanelWindow(const PanelPlace& p) {
   con::Window(p.left, p.top + 1, p.left + p.width - 2, p.top + p.visible_rows);

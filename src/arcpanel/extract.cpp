@@ -6,8 +6,8 @@
 #include "arcpanel/listing.h"
 #include "arcpanel/maintain.h"
 #include "arcpanel/panel.h"
-#include "compress/compress.h"
 #include "dirpanel/filelist.h"
+#include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
 #include "platform/console/console.h"
 #include "program/program.h"
@@ -152,14 +152,12 @@ void PasswordDialog() {
 }
 
 void ExtractPathDialog() {
-  CompressState& s = Compress();
   ProgramState& p = Program();
   const ColorScheme& c = Colors();
   FullScreenWindow();
-  s.PathOnly = true;
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
-  PathDialog();
+  PathDialog(PathContext::kExtractPath);
   RestoreRect(1, 2, 80, 25, *saved);
   p.ExtractPath = RemoveSpaces(p.ExtractPath.view());
   // Up to the frame: a shorter path must not leave the end of a longer one.
@@ -167,7 +165,6 @@ void ExtractPathDialog() {
   ClearRect(5, 3, 76, 3);
   WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + p.ExtractPath);
   SetCursorShape(con::kCursorHidden);
-  s.PathOnly = false;
   FullScreenWindow();
 }
 

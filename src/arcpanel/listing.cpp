@@ -35,11 +35,6 @@ constexpr ErrorText kErrorTexts[] = {
     {"Out of memory", "Out of memory !"},
 };
 
-std::string PadRight(std::string s, size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
 // Blanks removed, read as a whole number; anything else is 0. Totals are
 // taken as 64-bit: today's archives pass 2 GB.
 int64_t TotalValue(std::string_view text) {
@@ -84,6 +79,13 @@ void FailListing(std::string_view message) {
 ArchiveState& Archive() {
   static ArchiveState state;
   return state;
+}
+
+std::string EncodePassword(std::string_view field) {
+  std::string s(field);
+  for (char& ch : s)
+    if (ch == ' ') ch = '*';
+  return Copy(s, 1, kPasswordLength);
 }
 
 std::string CurrentArchiveName() {

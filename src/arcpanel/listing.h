@@ -63,6 +63,11 @@ struct ArchiveState {
 
 ArchiveState& Archive();
 
+// The password as the archiver gets it: every blank of the field (trailing
+// blanks included) turned into "*", cut to 19 characters.
+inline constexpr int kPasswordLength = 19;
+std::string EncodePassword(std::string_view field);
+
 // ArchiveNameStack[ArchiveLevel].
 std::string CurrentArchiveName();
 

@@ -46,6 +46,9 @@ std::string ArchiveDirectory();
 // its first ".", followed by ".LST".
 std::string ArchiveListName(std::string_view archive);
 
+// The title PathDialog shows for PendingAdd 1 to 8.
+std::string_view AddTitle(uint8_t pending_add);
+
 // The add family's line for PendingAdd 1 to 8 (before the cut to 120).
 // directory is where the archive lies (a root without its backslash),
 // password the PasswordOption, mask the file mask of the all-files forms.

@@ -4,9 +4,10 @@
 
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
-#include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/pathdialog.h"
+#include "exec/exec.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -23,60 +24,10 @@ namespace molvek {
 namespace {
 
 constexpr KeyCode kStartCompress = 0xA0;
-constexpr int kPasswordLength = 19;
 constexpr int kFieldWidth = 46;
 // The typed password must not show: the field is black on black, which the
 // terminal receives as blanks.
 constexpr uint8_t kHiddenField = 0x00;
-
-constexpr const char* kAddTitles[] = {
-    "",
-    "[Archive Option - ADD taged file(s)]",
-    "[Archive Option - MOVE taged file(s)]",
-    "[Archive Option - UPDATE taged file(s)]",
-    "[Archive Option - ADD all file(s)]",
-    "[Archive Option - MOVE all file(s)]",
-    "[Archive Option - UPDATE all file(s)]",
-    "[Archive Option - FRESHEN all file(s)]",
-    "[Archive Option - FRESHEN taged file(s)]",
-};
-
-std::string PadRight(std::string s, size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-int LastPos(char c, std::string_view s) {
-  const size_t at = s.rfind(c);
-  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-int Count(char c, std::string_view s) {
-  int n = 0;
-  for (char x : s) n += x == c;
-  return n;
-}
-
-// The drive a path names with its letter and colon, or -1 (0 = A).
-int DriveOfPath(std::string_view path) {
-  if (path.size() < 2 || path[1] != ':') return -1;
-  const char l = path[0];
-  if (l >= 'A' && l <= 'Z') return l - 'A';
-  if (l >= 'a' && l <= 'z') return l - 'a';
-  return -1;
-}
-
-// Whether a directory can be entered; the current drive and the directory
-// of the drive it names stay as they were.
-bool CanEnter(std::string_view path) {
-  const int drive = dos::CurrentDrive();
-  const int named = DriveOfPath(path);
-  const std::string before = dos::GetDir(named >= 0 ? named + 1 : 0);
-  if (dos::ChDir(path) != 0) return false;
-  dos::ChDir(before);
-  dos::SelectDrive(drive);
-  return true;
-}
 
 // The directory part of the first answer exists: something is found under
 // it. A drive root gets a probe directory for the search, so that an empty
@@ -182,6 +133,7 @@ bool AskCompressQuestions() {
 // its own is listed from that drive, so the archiver is run there too, where
 // the list file's bare names resolve. False when the directory is gone.
 struct SourcePlace {
+  uint8_t dialog_drive = 0;  // current when PathDialog opened
   int mask_drive = -1;
   std::string mask_drive_directory;  // to put back afterwards
 };
@@ -192,9 +144,9 @@ bool EnterSource(uint8_t start_drive, SourcePlace& place) {
   place.mask_drive = DriveOfPath(s.SourceMask.view());
   if (place.mask_drive >= 0) place.mask_drive_directory = dos::GetDir(place.mask_drive + 1);
   int rc = 0;
-  if (s.PathResult == 0) {
+  if (s.PathResult == pathresult::kDirectory) {
     rc = dos::ChDir(s.SourceDirectory.view());
-  } else if (s.PathResult == 1) {
+  } else if (s.PathResult == pathresult::kRootMask) {
     rc = place.mask_drive >= 0 ? dos::ChDir(std::string(1, static_cast<char>('A' + place.mask_drive)) + ":\\")
                                : dos::ChDir("\\");
   }
@@ -209,7 +161,7 @@ void LeaveSource(const std::string& saved_directory, const SourcePlace& place) {
   if (place.mask_drive >= 0 && !place.mask_drive_directory.empty()) {
     dos::ChDir(place.mask_drive_directory);
   }
-  SelectDrive(Compress().PathDialogDrive);
+  SelectDrive(place.dialog_drive);
   if (dos::ChDir(saved_directory) != 0) dos::ChDir("\\");
 }
 
@@ -272,13 +224,6 @@ void BuildArchive() {
 CompressState& Compress() {
   static CompressState state;
   return state;
-}
-
-std::string EncodePassword(std::string_view field) {
-  std::string s(field);
-  for (char& ch : s)
-    if (ch == ' ') ch = '*';
-  return Copy(s, 1, kPasswordLength);
 }
 
 ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view current_directory) {
@@ -347,15 +292,17 @@ void CompressDialog() {
     const uint8_t start_drive = CurrentDrive();
     const std::string saved_directory = dos::GetDir(0);
     if (!AskCompressQuestions()) break;
-    s.CompressSource = true;
-    PathDialog();
-    s.CompressSource = false;
-    if (s.PathResult == 3) {
+    const PathAnswer source = PathDialog(PathContext::kCompressSource);
+    s.PathResult = source.result;
+    s.SourceMask = source.mask;
+    if (s.PathResult == pathresult::kCancelled) {
       // Arrives in the first field, which cancels the dialog.
       StuffKey(key::Esc);
       continue;
     }
+    s.SourceDirectory = source.directory;
     SourcePlace place;
+    place.dialog_drive = source.drive;
     if (!EnterSource(start_drive, place)) {
       LeaveSource(saved_directory, place);
       break;
@@ -398,91 +345,10 @@ void OpenOrCompress() {
   BuildArchive();
 }
 
-void PathDialog() {
-  CompressState& s = Compress();
-  ProgramState& p = Program();
-  FileList& f = Files();
-  const ColorScheme& c = Colors();
-  enum class Context { kPathOnly, kSource, kAdd, kCopyMove };
-  const Context context = s.PathOnly         ? Context::kPathOnly
-                          : s.CompressSource ? Context::kSource
-                          : (f.PendingAdd >= 1 && f.PendingAdd <= 8) ? Context::kAdd
-                                                                     : Context::kCopyMove;
-  s.PathDialogDrive = CurrentDrive();
-  auto saved = std::make_unique<SaveBuffer>();
-  SaveRect(1, 2, 80, 25, *saved);
-  if (context == Context::kPathOnly) MessageBox(1, "[Archive Option - PATH");
-  if (context == Context::kAdd) MessageBox(1, kAddTitles[f.PendingAdd]);
-
-  const bool source = context == Context::kSource;
-  const int row = source ? 14 : 12;
-  const int column = source ? 7 : 12;
-  const int width = source ? kFieldWidth : 53;
-  const char* prompt = source ? "ENTER PATH          : " : "PATH: ";
-  std::string field = PadRight(p.CopyTargetPath.str(), static_cast<size_t>(width));
-
-  bool root = false;
-  std::string answer;
-  for (;;) {
-    s.SourceMask = "*.*";
-    s.PathResult = 0;
-    answer = LineInput(row, column, width, c.PromptText, c.InputField, kTextMode, 0, 1, prompt, field);
-    if (answer.empty()) {
-      s.PathResult = 3;
-      f.PendingAdd = 0;
-      RestoreRect(1, 2, 80, 25, *saved);
-      return;
-    }
-    field = answer;
-    std::string w = RemoveSpaces(answer);
-    const bool found = FileExists(w);
-    if (w.size() == 2) w += "\\";
-    if (w.size() == 3 && Pos(":\\", w) > 0 && DriveExists(static_cast<uint8_t>(DriveOfPath(w) + 1))) {
-      root = true;
-      s.SourceMask = w + "*.*";
-      field = w;
-      break;
-    }
-    if (context == Context::kPathOnly && (Pos("*", w) > 0 || Pos(".", w) > 0)) continue;
-    if (found) break;
-  }
-
-  if (!root && context != Context::kPathOnly) {
-    const std::string w = RemoveSpaces(answer);
-    const int backslashes = Count('\\', answer);
-    if (backslashes == 0) {
-      s.SourceMask = w;
-      field = dos::GetDir(0);
-    } else if (CanEnter(w)) {
-      field = w;
-      s.SourceMask = "*.*";
-    } else if (backslashes == 1) {
-      field = Copy(w, 1, Pos("\\", w) - 1);
-      s.SourceMask = w;
-      s.PathResult = 1;
-    } else {
-      const int last = LastPos('\\', w);
-      field = Copy(w, 1, last - 1);
-      s.SourceMask = Copy(w, last + 1, 255);
-    }
-  }
-
-  field = RemoveSpaces(field);
-  if (field.size() == 2) field += "\\";
-  if (context == Context::kPathOnly) p.ExtractPath = field;
-  if (context == Context::kSource) s.SourceDirectory = field;
-  p.CopyTargetPath = field;
-  if (context != Context::kCopyMove) RestoreRect(1, 2, 80, 25, *saved);
-  SetCursorShape(con::kCursorHidden);
-}
-
 void ArchiveOptionPath() {
-  CompressState& s = Compress();
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
-  s.PathOnly = true;
-  PathDialog();
-  s.PathOnly = false;
+  PathDialog(PathContext::kExtractPath);
   RestoreRect(1, 2, 80, 25, *saved);
   ShowDiskInfo();
 }

@@ -97,12 +97,12 @@ std::string CurrentArchiveName() {
 void ListArchive(uint8_t mode) {
   const ColorScheme& c = Colors();
   const std::string name = CurrentArchiveName();
-  const bool boxed = mode == 1 || mode == 2;
+  const bool boxed = mode == listmode::Reread || mode == listmode::Loading;
   auto saved = std::make_unique<SaveBuffer>();
   if (boxed) {
     SaveRect(1, 2, 80, 25, *saved);
     OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
-    if (mode == 1) WriteAtAttr(12, 30, c.BlinkText, 0, "Reread " + name + "...");
+    if (mode == listmode::Reread) WriteAtAttr(12, 30, c.BlinkText, 0, "Reread " + name + "...");
     else WriteAtAttr(12, 29, c.BlinkText, 0, "Loading " + name + "...");
   }
   // A run that leaves no K.L must not let an earlier listing pass for this one.

@@ -49,7 +49,8 @@ constexpr const char* kAddTitles[] = {
 
 // The forms that pick their files in a file list.
 bool ListForm(uint8_t pending_add) {
-  return pending_add == 1 || pending_add == 2 || pending_add == 3 || pending_add == 8;
+  return pending_add == addno::AddList || pending_add == addno::MoveList || pending_add == addno::UpdateList ||
+         pending_add == addno::FreshenList;
 }
 
 std::string WorkRoot() { return Program().WorkRoot.str(); }
@@ -199,12 +200,12 @@ void FinishMaintenanceCommand(uint8_t number) {
 }
 
 std::string_view AddTitle(uint8_t pending_add) {
-  return pending_add >= 1 && pending_add <= 8 ? kAddTitles[pending_add] : "";
+  return pending_add >= addno::AddList && pending_add <= addno::FreshenList ? kAddTitles[pending_add] : "";
 }
 
 std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std::string_view password,
                            std::string_view mask) {
-  if (pending_add < 1 || pending_add > 8) return std::string();
+  if (pending_add < addno::AddList || pending_add > addno::FreshenList) return std::string();
   std::string line = std::string(kAddStarts[pending_add]) + Config().CompressionMethod + std::string(password) +
                      " " + std::string(directory) + "\\" + CurrentArchiveName();
   if (ListForm(pending_add)) line += " !" + TaggedListPath();
@@ -219,8 +220,8 @@ void RunAddCommand() {
   ColorScheme& c = Colors();
   const uint8_t pending = f.PendingAdd;
   FullScreenWindow();
-  if (pending < 1 || pending > 8) {
-    f.PendingAdd = 0;
+  if (pending < addno::AddList || pending > addno::FreshenList) {
+    f.PendingAdd = addno::None;
     return;
   }
 
@@ -230,12 +231,12 @@ void RunAddCommand() {
   const PathAnswer source = PathDialog(PathContext::kAdd, AddTitle(pending));
   place.dialog_drive = source.drive;
   if (source.result == pathresult::kCancelled || p.CopyTargetPath.Empty()) {
-    f.PendingAdd = 0;
+    f.PendingAdd = addno::None;
     FullScreenWindow();
     return;
   }
 
-  f.CompressKind = 7;
+  f.CompressKind = compresskind::AddSelection;
   f.FileListMode = true;
   f.SelectMode = true;
   // A buffer of its own: the file list's keys (F10, Alt-E) save the
@@ -282,17 +283,17 @@ void RunAddCommand() {
     }
     FullScreenWindow();
     RestoreScreen(*saved);
-    f.PendingAdd = 0;
+    f.PendingAdd = addno::None;
     LeaveAddSource(place);
-    ListArchive(1);
+    ListArchive(listmode::Reread);
   }
 
   DeleteFiles(TaggedListPath());
   f.FileListMode = false;
   f.SelectMode = false;
-  f.CompressKind = 0;
+  f.CompressKind = compresskind::Plain;
   a.PendingCommand = 0;
-  f.PendingAdd = 0;
+  f.PendingAdd = addno::None;
   FullScreenWindow();
   RestoreScreen(*saved);
   ShowFreshListing();

@@ -4,6 +4,7 @@
 
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
+#include "dirpanel/codes.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "dirpanel/pathdialog.h"
@@ -23,7 +24,6 @@ namespace molvek {
 
 namespace {
 
-constexpr KeyCode kStartCompress = 0xA0;
 constexpr int kFieldWidth = 46;
 // The typed password must not show: the field is black on black, which the
 // terminal receives as blanks.
@@ -51,11 +51,11 @@ void DrawCompressBox() {
   OpenWindow(5, 9, 75, 15, c.DialogBackground, c.ShadowAttr, 4);
   std::string title;
   switch (f.CompressKind) {
-    case 1: title = "[Start 360KB compress]"; break;
-    case 2: title = "[Start 720KB compress]"; break;
-    case 3: title = "[Start 1200KB compress]"; break;
-    case 4: title = "[Start 1440KB compress]"; break;
-    case 6: title = "[Compress " + RemoveSpaces(Compress().VolumeSizeText.view()) + " Kb Archives]"; break;
+    case compresskind::Volumes360: title = "[Start 360KB compress]"; break;
+    case compresskind::Volumes720: title = "[Start 720KB compress]"; break;
+    case compresskind::Volumes1200: title = "[Start 1200KB compress]"; break;
+    case compresskind::Volumes1440: title = "[Start 1440KB compress]"; break;
+    case compresskind::Kilobytes: title = "[Compress " + RemoveSpaces(Compress().VolumeSizeText.view()) + " Kb Archives]"; break;
     default: title = "[Start with compress]"; break;
   }
   WriteAtAttr(9, 29, c.DialogTitle, 0, title);
@@ -177,9 +177,9 @@ void OpenArchive() {
   SaveRect(1, 2, 80, 25, *saved);
   OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(12, 28, c.BlinkText, 0, "Loading " + name + "...");
-  ListArchive(0);
+  ListArchive(listmode::Silent);
   if (Runs().CommandRan) {
-    Program().PanelResult = ArchivePanel(0, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
+    Program().PanelResult = ArchivePanel(panelmode::Run, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
@@ -207,14 +207,14 @@ void BuildArchive() {
   }
   // A list file that cannot be written builds nothing.
   const bool listed = WriteTaggedList();
-  if (f.CompressKind == 7) return;
+  if (f.CompressKind == compresskind::AddSelection) return;
   SaveScreen(SaveBuffers().Screen);
   if (listed && SetArchiveCommandLine(CompressCommandLine())) {
     RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
     con::Window(1, 1, con::kColumns, con::kRows);
   }
   DeleteFiles(ListFile(kListL));
-  f.CompressKind = 0;
+  f.CompressKind = compresskind::Plain;
   a.PasswordText = "";
   RestoreScreen(SaveBuffers().Screen);
 }
@@ -256,12 +256,12 @@ std::string CompressCommandLine() {
   const std::string list = " !" + ListFile(kListL);
   std::string line;
   switch (Files().CompressKind) {
-    case 0: line = cmd + " -i1 -va" + pw + r + " " + target + list; break;
-    case 1: line = cmd + " -i1 -v360" + pw + r + " " + target + list; break;
-    case 2: line = cmd + " -i1 -v720" + pw + r + " " + target + list; break;
-    case 3: line = cmd + " -i1 -v1200" + pw + r + " " + target + list; break;
-    case 4: line = cmd + " -i1 -v1440" + pw + r + " " + target + list; break;
-    case 6:
+    case compresskind::Plain: line = cmd + " -i1 -va" + pw + r + " " + target + list; break;
+    case compresskind::Volumes360: line = cmd + " -i1 -v360" + pw + r + " " + target + list; break;
+    case compresskind::Volumes720: line = cmd + " -i1 -v720" + pw + r + " " + target + list; break;
+    case compresskind::Volumes1200: line = cmd + " -i1 -v1200" + pw + r + " " + target + list; break;
+    case compresskind::Volumes1440: line = cmd + " -i1 -v1440" + pw + r + " " + target + list; break;
+    case compresskind::Kilobytes:
       line = cmd + " -i1 -e -e1 -v" + std::to_string(s.VolumeBytes) + " " + pw + r + " " + target + list;
       break;
     default: return std::string();
@@ -274,7 +274,7 @@ void CompressDialog() {
   if (f.SelectMode) return;
   if (f.FileListOpen && f.FileListMode) {
     StuffKey(key::Esc);
-    StuffKey(kStartCompress);
+    StuffKey(dircode::Compress);
     return;
   }
   CompressState& s = Compress();
@@ -323,7 +323,7 @@ void CompressDialog() {
     break;
   }
   // Built, left without a build, or cancelled: the next dialog starts plain.
-  f.CompressKind = 0;
+  f.CompressKind = compresskind::Plain;
   con::Window(1, 1, con::kColumns, con::kRows);
   RestoreRect(1, 2, 80, 25, *saved);
   RefreshPanel();

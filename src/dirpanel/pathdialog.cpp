@@ -49,7 +49,7 @@ PathAnswer PathDialog(PathContext context, std::string_view addTitle) {
     answer = LineInput(row, column, width, c.PromptText, c.InputField, kTextMode, 0, 1, prompt, field);
     if (answer.empty()) {
       a.result = pathresult::kCancelled;
-      Files().PendingAdd = 0;
+      Files().PendingAdd = addno::None;
       RestoreRect(1, 2, 80, 25, *saved);
       return a;
     }

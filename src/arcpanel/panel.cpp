@@ -1,3 +1,5 @@
+// About 600 lines: the key loop, its dispatch and the screen pieces it
+// redraws between keys are kept together.
 #include "arcpanel/panel.h"
 
 #include <memory>

@@ -131,7 +131,7 @@ void OpeningSteps(const PanelPlace& p) {
   DrawBarAt(p, 1, 1);
 }
 
-// ---- the keys of Part of the panel itself ------------------------------------
+// ---- the keys of the panel itself ---------------------------------------------
 
 void BarDown(const PanelPlace& p) {
   FileList& f = Files();

@@ -29,7 +29,7 @@
 #include "dirpanel/search.h"
 #include "platform/console/scripted.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "program/config.h"
 #include "support/pty_harness.h"
 
 namespace {

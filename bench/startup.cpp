@@ -17,7 +17,7 @@
 #include "dirpanel/scan.h"
 #include "platform/console/scripted.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "program/config.h"
 #include "shell/shell.h"
 #include "support/pty_harness.h"
 #include "ui/colors.h"

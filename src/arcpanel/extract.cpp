@@ -6,12 +6,12 @@
 #include "arcpanel/listing.h"
 #include "arcpanel/maintain.h"
 #include "arcpanel/panel.h"
-#include "compress/compress.h"
 #include "dirpanel/filelist.h"
+#include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
 #include "platform/console/console.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/lineinput.h"
 #include "ui/msgbox.h"
@@ -25,10 +25,6 @@ namespace {
 constexpr int kPasswordFieldWidth = 46;
 // Black on black: what is typed never shows (the terminal receives blanks).
 constexpr uint8_t kHiddenField = 0x00;
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
-
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
 
 // "x -v -i1" + password + overwrite + " " + archive + " " + extraction path:
 // the part the three extraction lines share.
@@ -156,14 +152,12 @@ void PasswordDialog() {
 }
 
 void ExtractPathDialog() {
-  CompressState& s = Compress();
   ProgramState& p = Program();
   const ColorScheme& c = Colors();
   FullScreenWindow();
-  s.PathOnly = true;
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
-  PathDialog();
+  PathDialog(PathContext::kExtractPath);
   RestoreRect(1, 2, 80, 25, *saved);
   p.ExtractPath = RemoveSpaces(p.ExtractPath.view());
   // Up to the frame: a shorter path must not leave the end of a longer one.
@@ -171,7 +165,6 @@ void ExtractPathDialog() {
   ClearRect(5, 3, 76, 3);
   WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + p.ExtractPath);
   SetCursorShape(con::kCursorHidden);
-  s.PathOnly = false;
   FullScreenWindow();
 }
 

@@ -10,15 +10,9 @@
 #include <string>
 #include <string_view>
 
-namespace molvek {
+#include "arcpanel/codes.h"
 
-// PendingCommand numbers of the extraction commands.
-namespace cmdno {
-inline constexpr uint8_t ExtractTagged = 0;
-inline constexpr uint8_t ExtractHighlighted = 1;
-inline constexpr uint8_t RemovePaths = 16;
-inline constexpr uint8_t ExtractAll = 50;
-}  // namespace cmdno
+namespace molvek {
 
 // One archiver run of the runner: its argument text as built (the runner
 // cuts it to 120 characters in ArchiveCommandLine) and the RunMode around it.

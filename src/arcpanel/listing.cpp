@@ -5,8 +5,8 @@
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/msgbox.h"
 #include "ui/strings.h"
@@ -34,11 +34,6 @@ constexpr ErrorText kErrorTexts[] = {
     {"execute", "Out of memory !"},
     {"Out of memory", "Out of memory !"},
 };
-
-std::string PadRight(std::string s, size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
 
 // Blanks removed, read as a whole number; anything else is 0. Totals are
 // taken as 64-bit: today's archives pass 2 GB.
@@ -86,6 +81,13 @@ ArchiveState& Archive() {
   return state;
 }
 
+std::string EncodePassword(std::string_view field) {
+  std::string s(field);
+  for (char& ch : s)
+    if (ch == ' ') ch = '*';
+  return Copy(s, 1, kPasswordLength);
+}
+
 std::string CurrentArchiveName() {
   const ArchiveState& a = Archive();
   const int level = a.ArchiveLevel > kMaxArchiveLevel ? kMaxArchiveLevel : a.ArchiveLevel;
@@ -95,12 +97,12 @@ std::string CurrentArchiveName() {
 void ListArchive(uint8_t mode) {
   const ColorScheme& c = Colors();
   const std::string name = CurrentArchiveName();
-  const bool boxed = mode == 1 || mode == 2;
+  const bool boxed = mode == listmode::Reread || mode == listmode::Loading;
   auto saved = std::make_unique<SaveBuffer>();
   if (boxed) {
     SaveRect(1, 2, 80, 25, *saved);
     OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
-    if (mode == 1) WriteAtAttr(12, 30, c.BlinkText, 0, "Reread " + name + "...");
+    if (mode == listmode::Reread) WriteAtAttr(12, 30, c.BlinkText, 0, "Reread " + name + "...");
     else WriteAtAttr(12, 29, c.BlinkText, 0, "Loading " + name + "...");
   }
   // A run that leaves no K.L must not let an earlier listing pass for this one.

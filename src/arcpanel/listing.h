@@ -63,8 +63,20 @@ struct ArchiveState {
 
 ArchiveState& Archive();
 
+// The password as the archiver gets it: every blank of the field (trailing
+// blanks included) turned into "*", cut to 19 characters.
+inline constexpr int kPasswordLength = 19;
+std::string EncodePassword(std::string_view field);
+
 // ArchiveNameStack[ArchiveLevel].
 std::string CurrentArchiveName();
+
+// ListArchive's modes: what the user sees while the list runs.
+namespace listmode {
+inline constexpr uint8_t Silent = 0;
+inline constexpr uint8_t Reread = 1;   // "Reread NAME..."
+inline constexpr uint8_t Loading = 2;  // "Loading NAME..."
+}  // namespace listmode
 
 // Runs the archiver's list command for the current archive into
 // WorkRoot + "K.L". mode 0 silently, 1 under "Reread NAME...", 2 under

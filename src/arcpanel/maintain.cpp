@@ -5,14 +5,14 @@
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
-#include "compress/compress.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/msgbox.h"
@@ -35,12 +35,23 @@ constexpr const char* kAddStarts[] = {
     "f -i1 -va -e -m",  // 8 freshen tagged
 };
 
+constexpr const char* kAddTitles[] = {
+    "",
+    "[Archive Option - ADD taged file(s)]",
+    "[Archive Option - MOVE taged file(s)]",
+    "[Archive Option - UPDATE taged file(s)]",
+    "[Archive Option - ADD all file(s)]",
+    "[Archive Option - MOVE all file(s)]",
+    "[Archive Option - UPDATE all file(s)]",
+    "[Archive Option - FRESHEN all file(s)]",
+    "[Archive Option - FRESHEN taged file(s)]",
+};
+
 // The forms that pick their files in a file list.
 bool ListForm(uint8_t pending_add) {
-  return pending_add == 1 || pending_add == 2 || pending_add == 3 || pending_add == 8;
+  return pending_add == addno::AddList || pending_add == addno::MoveList || pending_add == addno::UpdateList ||
+         pending_add == addno::FreshenList;
 }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 std::string WorkRoot() { return Program().WorkRoot.str(); }
 
@@ -99,30 +110,22 @@ void ChangeEntries(std::string_view title, std::string_view question, bool tagge
 
 // Where the add family's file choice takes place, and how to get back.
 struct AddPlace {
+  uint8_t dialog_drive = 0;        // current when PathDialog opened
   std::string original_directory;  // OrigDir, with its drive
   uint8_t original_drive = 0;
   int other_drive = -1;            // a drive entered besides the current one (0 = A)
   std::string other_drive_directory;
 };
 
-int DriveOfPath(std::string_view path) {
-  if (path.size() < 2 || path[1] != ':') return -1;
-  const char l = path[0];
-  if (l >= 'A' && l <= 'Z') return l - 'A';
-  if (l >= 'a' && l <= 'z') return l - 'a';
-  return -1;
-}
-
 // Into the source directory PathDialog left: CopyTargetPath, or for a mask
 // in a root that root (of the mask's own drive, where the list's bare names
 // resolve). False when it cannot be entered.
-bool EnterAddSource(AddPlace& place) {
-  const CompressState& s = Compress();
+bool EnterAddSource(const PathAnswer& source, AddPlace& place) {
   const std::string target = Program().CopyTargetPath.str();
-  const std::string where = s.PathResult == 1 ? (DriveOfPath(s.SourceMask.view()) >= 0
-                                                     ? Copy(s.SourceMask.view(), 1, 2) + "\\"
-                                                     : std::string("\\"))
-                                              : target;
+  const std::string where = source.result == pathresult::kRootMask
+                                ? (DriveOfPath(source.mask.view()) >= 0 ? Copy(source.mask.view(), 1, 2) + "\\"
+                                                                        : std::string("\\"))
+                                : target;
   const int drive = DriveOfPath(where);
   if (drive >= 0 && drive != place.original_drive) {
     place.other_drive = drive;
@@ -135,11 +138,10 @@ bool EnterAddSource(AddPlace& place) {
 // root of the original drive when OrigDir is gone.
 void LeaveAddSource(const AddPlace& place) {
   if (place.other_drive >= 0) dos::ChDir(place.other_drive_directory);
-  SelectDrive(Compress().PathDialogDrive);
+  SelectDrive(place.dialog_drive);
   dos::ChDir("\\");
   if (dos::ChDir(place.original_directory) != 0) SelectDrive(place.original_drive);
 }
-
 
 }  // namespace
 
@@ -197,9 +199,13 @@ void FinishMaintenanceCommand(uint8_t number) {
   DeleteFiles(ListFile(kListComment));
 }
 
+std::string_view AddTitle(uint8_t pending_add) {
+  return pending_add >= addno::AddList && pending_add <= addno::FreshenList ? kAddTitles[pending_add] : "";
+}
+
 std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std::string_view password,
                            std::string_view mask) {
-  if (pending_add < 1 || pending_add > 8) return std::string();
+  if (pending_add < addno::AddList || pending_add > addno::FreshenList) return std::string();
   std::string line = std::string(kAddStarts[pending_add]) + Config().CompressionMethod + std::string(password) +
                      " " + std::string(directory) + "\\" + CurrentArchiveName();
   if (ListForm(pending_add)) line += " !" + TaggedListPath();
@@ -210,29 +216,27 @@ std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std:
 void RunAddCommand() {
   FileList& f = Files();
   ArchiveState& a = Archive();
-  CompressState& s = Compress();
   ProgramState& p = Program();
   ColorScheme& c = Colors();
   const uint8_t pending = f.PendingAdd;
   FullScreenWindow();
-  if (pending < 1 || pending > 8) {
-    f.PendingAdd = 0;
+  if (pending < addno::AddList || pending > addno::FreshenList) {
+    f.PendingAdd = addno::None;
     return;
   }
 
   AddPlace place;
   place.original_directory = dos::GetDir(0);
   place.original_drive = CurrentDrive();
-  s.PathOnly = false;
-  s.CompressSource = false;
-  PathDialog();
-  if (s.PathResult == 3 || p.CopyTargetPath.Empty()) {
-    f.PendingAdd = 0;
+  const PathAnswer source = PathDialog(PathContext::kAdd, AddTitle(pending));
+  place.dialog_drive = source.drive;
+  if (source.result == pathresult::kCancelled || p.CopyTargetPath.Empty()) {
+    f.PendingAdd = addno::None;
     FullScreenWindow();
     return;
   }
 
-  f.CompressKind = 7;
+  f.CompressKind = compresskind::AddSelection;
   f.FileListMode = true;
   f.SelectMode = true;
   // A buffer of its own: the file list's keys (F10, Alt-E) save the
@@ -240,7 +244,7 @@ void RunAddCommand() {
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   bool skip = false;
-  if (!EnterAddSource(place)) {
+  if (!EnterAddSource(source, place)) {
     LeaveAddSource(place);
     skip = true;
   }
@@ -252,7 +256,7 @@ void RunAddCommand() {
     OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
     c.PanelBackground = c.DialogBackground;
-    p.PanelResult = DirectoryPanel(true, s.SourceMask.view(), 6, 30, kPanelRows, kPanelWidth, c.PromptText,
+    p.PanelResult = DirectoryPanel(true, source.mask.view(), 6, 30, kPanelRows, kPanelWidth, c.PromptText,
                                    c.InputField);
     c.PanelBackground = panel_background;
     FullScreenWindow();
@@ -270,7 +274,7 @@ void RunAddCommand() {
     if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
     // A password field left blank (Esc in the password dialog) is no password.
     a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
-    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, a.PasswordOption.view(), s.SourceMask.view()));
+    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, a.PasswordOption.view(), source.mask.view()));
     int count = ListForm(pending) ? 0 : 1;
     for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
     if (fits && count != 0) {
@@ -279,17 +283,17 @@ void RunAddCommand() {
     }
     FullScreenWindow();
     RestoreScreen(*saved);
-    f.PendingAdd = 0;
+    f.PendingAdd = addno::None;
     LeaveAddSource(place);
-    ListArchive(1);
+    ListArchive(listmode::Reread);
   }
 
   DeleteFiles(TaggedListPath());
   f.FileListMode = false;
   f.SelectMode = false;
-  f.CompressKind = 0;
+  f.CompressKind = compresskind::Plain;
   a.PendingCommand = 0;
-  f.PendingAdd = 0;
+  f.PendingAdd = addno::None;
   FullScreenWindow();
   RestoreScreen(*saved);
   ShowFreshListing();

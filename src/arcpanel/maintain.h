@@ -14,23 +14,6 @@
 
 namespace molvek {
 
-// PendingCommand numbers of the maintenance commands the runner serves.
-namespace cmdno {
-inline constexpr uint8_t CommentAll = 2;
-inline constexpr uint8_t ViewComments = 3;
-inline constexpr uint8_t Test = 4;
-inline constexpr uint8_t PrintHighlighted = 10;
-inline constexpr uint8_t PrintTagged = 11;
-inline constexpr uint8_t PrintAll = 12;
-inline constexpr uint8_t ShowHighlighted = 13;
-inline constexpr uint8_t ShowTagged = 14;
-inline constexpr uint8_t ShowAll = 15;
-inline constexpr uint8_t CheckArchiver = 17;
-inline constexpr uint8_t WhereStrings = 18;
-inline constexpr uint8_t CommentHighlighted = 19;
-inline constexpr uint8_t CommentTagged = 20;
-}  // namespace cmdno
-
 // The runner's line for a maintenance number; nothing for other numbers and
 // for the highlighted forms when the archive shows no row.
 std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number);
@@ -45,6 +28,9 @@ std::string ArchiveDirectory();
 // The text list's name: the archive name up to its first ".ARJ", else up to
 // its first ".", followed by ".LST".
 std::string ArchiveListName(std::string_view archive);
+
+// The title PathDialog shows for PendingAdd 1 to 8.
+std::string_view AddTitle(uint8_t pending_add);
 
 // The add family's line for PendingAdd 1 to 8 (before the cut to 120).
 // directory is where the archive lies (a root without its backslash),

@@ -1,8 +1,11 @@
+// About 600 lines: the key loop, its dispatch and the screen pieces it
+// redraws between keys are kept together.
 #include "arcpanel/panel.h"
 
 #include <memory>
 #include <optional>
 
+#include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
 #include "exec/exec.h"
@@ -10,8 +13,8 @@
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/keybar.h"
@@ -25,35 +28,11 @@ namespace molvek {
 
 namespace {
 
-// The further single-byte codes of the key map (menu codes).
-namespace also {
-constexpr KeyCode Tag = 0x8C, TagAll = 0x8D, UntagAll = 0x8E;
-constexpr KeyCode View = 0x96, Edit = 0x97, DeleteTagged = 0x98, RenameTagged = 0x99;
-constexpr KeyCode ExtractPath = 0x9A, Password = 0x9B, ExtractTagged = 0x9C, CommentAll = 0x9D;
-constexpr KeyCode ViewComments = 0x9E, ExtractAll = 0x9F, AddList = 0xA0, MoveList = 0xA1;
-constexpr KeyCode UpdateList = 0xA2, DosShell = 0xA4, SortArchive = 0xA5, VirusCheck = 0xA6;
-constexpr KeyCode Run = 0xA7, PrintHighlighted = 0xC9, PrintTagged = 0xCA, PrintAll = 0xCB;
-constexpr KeyCode ShowHighlighted = 0xCC, ShowTagged = 0xCD, ShowAll = 0xCE, FreshenList = 0xD3;
-constexpr KeyCode RemovePaths = 0xD4, CheckArchiver = 0xD5, CommentTagged = 0xD6, Execute = 0xFF;
-}  // namespace also
-
 // Ordinary keys of the map (ReadKeyCode gives letters in capitals).
 namespace plain {
 constexpr KeyCode CtrlE = 0x05, CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13, CtrlV = 0x16;
 constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
 }  // namespace plain
-
-// Command numbers of the runner and of the add family.
-namespace cmd {
-constexpr uint8_t ExtractTagged = 0, ExtractHighlighted = 1, CommentAll = 2, ViewComments = 3, Test = 4;
-constexpr uint8_t PrintHighlighted = 10, PrintTagged = 11, PrintAll = 12, ShowHighlighted = 13;
-constexpr uint8_t ShowTagged = 14, ShowAll = 15, CheckArchiver = 17, WhereStrings = 18;
-constexpr uint8_t CommentHighlighted = 19, CommentTagged = 20, ExtractAll = 50;
-}  // namespace cmd
-namespace add {
-constexpr uint8_t AddList = 1, MoveList = 2, UpdateList = 3, AddAll = 4, MoveAll = 5, UpdateAll = 6;
-constexpr uint8_t FreshenAll = 7, FreshenList = 8;
-}  // namespace add
 
 constexpr std::string_view kHeading =
     " Filename        Orig.  Compr Ratio DateTime Modified CRC-32   Attr TPMGVX";
@@ -71,10 +50,6 @@ ArchivePlace& Place() {
   static ArchivePlace place;
   return place;
 }
-
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 int Right(const ArchivePlace& p) { return p.left + p.width - 2; }
 
@@ -355,7 +330,7 @@ void EnterStoredArchive() {
   if (f.RowCount == 0) return;
   const std::string name = f.RowName[f.CurrentRow].str();
   if (!IsArchiveName(name)) {
-    StuffKey(arccode::View);
+    StuffKey(arccode::ViewKey);
     return;
   }
   if (a.ArchiveLevel > 5) return;
@@ -375,10 +350,10 @@ void EnterStoredArchive() {
                               a.ArchiveNameStack[a.ArchiveLevel] + " > " + k_list);
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
-    ListArchive(2);
+    ListArchive(listmode::Loading);
     ClearArchiveEntries();
     const ArchivePlace p = Place();
-    ArchivePanel(0, "*.*", p.top, p.left, p.rows, p.width, p.row_attr, p.bar_attr);
+    ArchivePanel(panelmode::Run, "*.*", p.top, p.left, p.rows, p.width, p.row_attr, p.bar_attr);
     Place() = p;
     // However the inner panel ended (Esc, or a listing that failed), this
     // panel's archive is current again.
@@ -401,9 +376,9 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case key::PgUp: PageUp(); break;
     case key::End: case key::CtrlPgDn: LastRow(); break;
     case key::Home: case key::CtrlPgUp: FirstRow(); break;
-    case key::Space: case also::Tag: ToggleTag(); break;
-    case plain::Plus: case also::TagAll: TagAll(true); break;
-    case plain::Minus: case also::UntagAll: TagAll(false); break;
+    case key::Space: case arccode::Tag: ToggleTag(); break;
+    case plain::Plus: case arccode::TagAll: TagAll(true); break;
+    case plain::Minus: case arccode::UntagAll: TagAll(false); break;
     case 'N': QuickFileFind(); break;
     case key::F1: Help(); break;
     case key::Enter: EnterStoredArchive(); break;
@@ -414,55 +389,55 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case arccode::QuickFindResult: ShowQuickFindResult(); break;
 
     // Extraction.
-    case 'E': QueueCommand(cmd::ExtractHighlighted); break;
-    case plain::CtrlE: case also::ExtractTagged: QueueCommand(cmd::ExtractTagged); break;
-    case key::AltX: case also::ExtractAll: QueueCommand(cmd::ExtractAll); break;
-    case key::AltP: case also::ExtractPath: arccmd::ExtractPathDialog(); break;
-    case 'P': case also::Password: arccmd::PasswordDialog(); break;
+    case 'E': QueueCommand(cmdno::ExtractHighlighted); break;
+    case plain::CtrlE: case arccode::ExtractTagged: QueueCommand(cmdno::ExtractTagged); break;
+    case key::AltX: case arccode::ExtractAll: QueueCommand(cmdno::ExtractAll); break;
+    case key::AltP: case arccode::ExtractPath: arccmd::ExtractPathDialog(); break;
+    case 'P': case arccode::Password: arccmd::PasswordDialog(); break;
     case 'O': arccmd::ToggleOverwriteMode(); break;
-    case key::F8: case also::RemovePaths: arccmd::RemovePathsKey(); break;
+    case key::F8: case arccode::RemovePaths: arccmd::RemovePathsKey(); break;
 
     // Maintenance.
-    case key::F2: case arccode::View: case also::View: arccmd::ViewEntry(); break;
-    case key::F3: case also::Edit: arccmd::EditEntry(); break;
+    case key::F2: case arccode::ViewKey: case arccode::View: arccmd::ViewEntry(); break;
+    case key::F3: case arccode::Edit: arccmd::EditEntry(); break;
     case 'D': arccmd::DeleteHighlightedEntry(); break;
-    case key::AltD: case also::DeleteTagged: arccmd::DeleteTaggedEntries(); break;
+    case key::AltD: case arccode::DeleteTagged: arccmd::DeleteTaggedEntries(); break;
     case 'R': arccmd::RenameHighlightedEntry(); break;
-    case key::AltR: case also::RenameTagged: arccmd::RenameTaggedEntries(); break;
-    case 'A': QueueAdd(add::AddAll); break;
-    case 'M': QueueAdd(add::MoveAll); break;
-    case 'U': QueueAdd(add::UpdateAll); break;
-    case 'F': QueueAdd(add::FreshenAll); break;
-    case key::AltA: case also::AddList: QueueAdd(add::AddList); break;
-    case key::AltM: case also::MoveList: QueueAdd(add::MoveList); break;
-    case key::AltU: case also::UpdateList: QueueAdd(add::UpdateList); break;
-    case key::AltF: case also::FreshenList: QueueAdd(add::FreshenList); break;
-    case 'C': QueueCommand(cmd::CommentHighlighted); break;
-    case key::AltC: case also::CommentTagged: QueueCommand(cmd::CommentTagged); break;
-    case key::AltF4: case also::CommentAll: QueueCommand(cmd::CommentAll); break;
-    case key::AltV: case also::ViewComments: QueueCommand(cmd::ViewComments); break;
-    case 'T': QueueCommand(cmd::Test); break;
-    case 'W': QueueCommand(cmd::WhereStrings); break;
-    case key::AltI: case also::CheckArchiver: QueueCommand(cmd::CheckArchiver); break;
-    case key::F4: case also::PrintHighlighted: QueueCommand(cmd::PrintHighlighted); break;
-    case plain::CtrlP: case also::PrintTagged: QueueCommand(cmd::PrintTagged); break;
-    case key::F5: case also::PrintAll:
+    case key::AltR: case arccode::RenameTagged: arccmd::RenameTaggedEntries(); break;
+    case 'A': QueueAdd(addno::AddAll); break;
+    case 'M': QueueAdd(addno::MoveAll); break;
+    case 'U': QueueAdd(addno::UpdateAll); break;
+    case 'F': QueueAdd(addno::FreshenAll); break;
+    case key::AltA: case arccode::AddList: QueueAdd(addno::AddList); break;
+    case key::AltM: case arccode::MoveList: QueueAdd(addno::MoveList); break;
+    case key::AltU: case arccode::UpdateList: QueueAdd(addno::UpdateList); break;
+    case key::AltF: case arccode::FreshenList: QueueAdd(addno::FreshenList); break;
+    case 'C': QueueCommand(cmdno::CommentHighlighted); break;
+    case key::AltC: case arccode::CommentTagged: QueueCommand(cmdno::CommentTagged); break;
+    case key::AltF4: case arccode::CommentAll: QueueCommand(cmdno::CommentAll); break;
+    case key::AltV: case arccode::ViewComments: QueueCommand(cmdno::ViewComments); break;
+    case 'T': QueueCommand(cmdno::Test); break;
+    case 'W': QueueCommand(cmdno::WhereStrings); break;
+    case key::AltI: case arccode::CheckArchiver: QueueCommand(cmdno::CheckArchiver); break;
+    case key::F4: case arccode::PrintHighlighted: QueueCommand(cmdno::PrintHighlighted); break;
+    case plain::CtrlP: case arccode::PrintTagged: QueueCommand(cmdno::PrintTagged); break;
+    case key::F5: case arccode::PrintAll:
       UntagRowsFirst();
-      QueueCommand(cmd::PrintAll);
+      QueueCommand(cmdno::PrintAll);
       break;
-    case key::AltF1: case also::ShowHighlighted: QueueCommand(cmd::ShowHighlighted); break;
-    case key::AltF2: case also::ShowTagged: QueueCommand(cmd::ShowTagged); break;
-    case key::AltF3: case also::ShowAll:
+    case key::AltF1: case arccode::ShowHighlighted: QueueCommand(cmdno::ShowHighlighted); break;
+    case key::AltF2: case arccode::ShowTagged: QueueCommand(cmdno::ShowTagged); break;
+    case key::AltF3: case arccode::ShowAll:
       UntagRowsFirst();
-      QueueCommand(cmd::ShowAll);
+      QueueCommand(cmdno::ShowAll);
       break;
     case 'L': arccmd::CreateArchiveList(); break;
-    case plain::CtrlR: case also::Run: arccmd::RunHighlightedEntry(); break;
-    case plain::CtrlV: case also::VirusCheck: arccmd::CheckForViruses(); break;
+    case plain::CtrlR: case arccode::Run: arccmd::RunHighlightedEntry(); break;
+    case plain::CtrlV: case arccode::VirusCheck: arccmd::CheckForViruses(); break;
 
     // Sorting and information.
     case 'S': arccmd::SortRowsDialog(); break;
-    case plain::CtrlS: case also::SortArchive: arccmd::SortArchiveDialog(); break;
+    case plain::CtrlS: case arccode::SortArchive: arccmd::SortArchiveDialog(); break;
     case 'I': arccmd::ArchiveInformation(); break;
 
     // The internal codes of the runners.
@@ -470,11 +445,11 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case arccode::RunPendingAdd: arccmd::RunPendingAdd(); break;
 
     // Outside programs and the end of the program.
-    case key::F10: case also::DosShell:
+    case key::F10: case arccode::DosShell:
       // The archive is named relative to a directory that is gone now.
       if (DosShell()) Archive().EndPanel = true;
       break;
-    case key::AltE: case also::Execute: ExecuteDialog(); break;
+    case key::AltE: case arccode::Execute: ExecuteDialog(); break;
     case key::AltQ: Shutdown(true);
     case plain::CtrlQ: Shutdown(false);
     default: break;
@@ -584,7 +559,7 @@ std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int l
   ArchiveState& a = Archive();
   FullScreenWindow();
 
-  if (mode == 0) {
+  if (mode == panelmode::Run) {
     for (size_t i = 1; i <= kMaxRows; ++i) {
       f.RowLine[i] = "";
       f.RowName[i] = "";
@@ -614,17 +589,17 @@ std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int l
   DrawArchiveStatus();
   DrawEntryBar(1, 1);
 
-  if (mode != 0 || f.SortMode != 0) return std::string();
+  if (mode != panelmode::Run || f.SortMode != 0) return std::string();
   return KeyLoop();
 }
 
 void RedrawArchivePanel() {
   const ArchivePlace p = Place();
-  ArchivePanel(1, "*.*", p.top, p.left, p.rows, p.width, p.row_attr, p.bar_attr);
+  ArchivePanel(panelmode::Redraw, "*.*", p.top, p.left, p.rows, p.width, p.row_attr, p.bar_attr);
 }
 
 bool RereadArchive() {
-  ListArchive(1);
+  ListArchive(listmode::Reread);
   ClearArchiveEntries();
   return ShowFreshListing();
 }

@@ -16,17 +16,14 @@
 
 namespace molvek {
 
-// Internal codes the archive panel reads back from the keyboard buffer.
-namespace arccode {
-inline constexpr KeyCode RunPendingCommand = 0xBE;
-inline constexpr KeyCode RunPendingAdd = 0xBF;
-inline constexpr KeyCode Down = 0xC8;
-inline constexpr KeyCode QuickFindResult = 0xE2;
-inline constexpr KeyCode View = 0x56;
-}  // namespace arccode
-
 // The geometry every caller passes: top 7, left 3, 15 rows, width 75.
 inline constexpr int kArchiveTop = 7, kArchiveLeft = 3, kArchiveRows = 15, kArchiveWidth = 75;
+
+// ArchivePanel's modes.
+namespace panelmode {
+inline constexpr uint8_t Run = 0;     // read K.L, show it, run the key loop
+inline constexpr uint8_t Redraw = 1;  // draw the rows already in the FileList
+}  // namespace panelmode
 
 // mode 0: reads the listing already in K.L, shows it (the screen furniture
 // at level 0) and runs the key loop until Esc; a failed listing shows the

@@ -4,13 +4,15 @@
 
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
-#include "exec/exec.h"
+#include "dirpanel/codes.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/pathdialog.h"
+#include "exec/exec.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
-#include "shell/workarea.h"
+#include "program/program.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/lineinput.h"
@@ -22,61 +24,10 @@ namespace molvek {
 
 namespace {
 
-constexpr KeyCode kStartCompress = 0xA0;
-constexpr int kPasswordLength = 19;
 constexpr int kFieldWidth = 46;
 // The typed password must not show: the field is black on black, which the
 // terminal receives as blanks.
 constexpr uint8_t kHiddenField = 0x00;
-
-constexpr const char* kAddTitles[] = {
-    "",
-    "[Archive Option - ADD taged file(s)]",
-    "[Archive Option - MOVE taged file(s)]",
-    "[Archive Option - UPDATE taged file(s)]",
-    "[Archive Option - ADD all file(s)]",
-    "[Archive Option - MOVE all file(s)]",
-    "[Archive Option - UPDATE all file(s)]",
-    "[Archive Option - FRESHEN all file(s)]",
-    "[Archive Option - FRESHEN taged file(s)]",
-};
-
-std::string PadRight(std::string s, size_t width) {
-  if (s.size() < width) s.append(width - s.size(), ' ');
-  return s;
-}
-
-int LastPos(char c, std::string_view s) {
-  const size_t at = s.rfind(c);
-  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-int Count(char c, std::string_view s) {
-  int n = 0;
-  for (char x : s) n += x == c;
-  return n;
-}
-
-// The drive a path names with its letter and colon, or -1 (0 = A).
-int DriveOfPath(std::string_view path) {
-  if (path.size() < 2 || path[1] != ':') return -1;
-  const char l = path[0];
-  if (l >= 'A' && l <= 'Z') return l - 'A';
-  if (l >= 'a' && l <= 'z') return l - 'a';
-  return -1;
-}
-
-// Whether a directory can be entered; the current drive and the directory
-// of the drive it names stay as they were.
-bool CanEnter(std::string_view path) {
-  const int drive = dos::CurrentDrive();
-  const int named = DriveOfPath(path);
-  const std::string before = dos::GetDir(named >= 0 ? named + 1 : 0);
-  if (dos::ChDir(path) != 0) return false;
-  dos::ChDir(before);
-  dos::SelectDrive(drive);
-  return true;
-}
 
 // The directory part of the first answer exists: something is found under
 // it. A drive root gets a probe directory for the search, so that an empty
@@ -100,11 +51,11 @@ void DrawCompressBox() {
   OpenWindow(5, 9, 75, 15, c.DialogBackground, c.ShadowAttr, 4);
   std::string title;
   switch (f.CompressKind) {
-    case 1: title = "[Start 360KB compress]"; break;
-    case 2: title = "[Start 720KB compress]"; break;
-    case 3: title = "[Start 1200KB compress]"; break;
-    case 4: title = "[Start 1440KB compress]"; break;
-    case 6: title = "[Compress " + RemoveSpaces(Compress().VolumeSizeText.view()) + " Kb Archives]"; break;
+    case compresskind::Volumes360: title = "[Start 360KB compress]"; break;
+    case compresskind::Volumes720: title = "[Start 720KB compress]"; break;
+    case compresskind::Volumes1200: title = "[Start 1200KB compress]"; break;
+    case compresskind::Volumes1440: title = "[Start 1440KB compress]"; break;
+    case compresskind::Kilobytes: title = "[Compress " + RemoveSpaces(Compress().VolumeSizeText.view()) + " Kb Archives]"; break;
     default: title = "[Start with compress]"; break;
   }
   WriteAtAttr(9, 29, c.DialogTitle, 0, title);
@@ -182,6 +133,7 @@ bool AskCompressQuestions() {
 // its own is listed from that drive, so the archiver is run there too, where
 // the list file's bare names resolve. False when the directory is gone.
 struct SourcePlace {
+  uint8_t dialog_drive = 0;  // current when PathDialog opened
   int mask_drive = -1;
   std::string mask_drive_directory;  // to put back afterwards
 };
@@ -192,9 +144,9 @@ bool EnterSource(uint8_t start_drive, SourcePlace& place) {
   place.mask_drive = DriveOfPath(s.SourceMask.view());
   if (place.mask_drive >= 0) place.mask_drive_directory = dos::GetDir(place.mask_drive + 1);
   int rc = 0;
-  if (s.PathResult == 0) {
+  if (s.PathResult == pathresult::kDirectory) {
     rc = dos::ChDir(s.SourceDirectory.view());
-  } else if (s.PathResult == 1) {
+  } else if (s.PathResult == pathresult::kRootMask) {
     rc = place.mask_drive >= 0 ? dos::ChDir(std::string(1, static_cast<char>('A' + place.mask_drive)) + ":\\")
                                : dos::ChDir("\\");
   }
@@ -209,7 +161,7 @@ void LeaveSource(const std::string& saved_directory, const SourcePlace& place) {
   if (place.mask_drive >= 0 && !place.mask_drive_directory.empty()) {
     dos::ChDir(place.mask_drive_directory);
   }
-  SelectDrive(Compress().PathDialogDrive);
+  SelectDrive(place.dialog_drive);
   if (dos::ChDir(saved_directory) != 0) dos::ChDir("\\");
 }
 
@@ -225,9 +177,9 @@ void OpenArchive() {
   SaveRect(1, 2, 80, 25, *saved);
   OpenWindow(25, 11, 55, 13, c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(12, 28, c.BlinkText, 0, "Loading " + name + "...");
-  ListArchive(0);
+  ListArchive(listmode::Silent);
   if (Runs().CommandRan) {
-    Program().PanelResult = ArchivePanel(0, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
+    Program().PanelResult = ArchivePanel(panelmode::Run, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
@@ -255,14 +207,14 @@ void BuildArchive() {
   }
   // A list file that cannot be written builds nothing.
   const bool listed = WriteTaggedList();
-  if (f.CompressKind == 7) return;
+  if (f.CompressKind == compresskind::AddSelection) return;
   SaveScreen(SaveBuffers().Screen);
   if (listed && SetArchiveCommandLine(CompressCommandLine())) {
     RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
     con::Window(1, 1, con::kColumns, con::kRows);
   }
   DeleteFiles(ListFile(kListL));
-  f.CompressKind = 0;
+  f.CompressKind = compresskind::Plain;
   a.PasswordText = "";
   RestoreScreen(SaveBuffers().Screen);
 }
@@ -272,13 +224,6 @@ void BuildArchive() {
 CompressState& Compress() {
   static CompressState state;
   return state;
-}
-
-std::string EncodePassword(std::string_view field) {
-  std::string s(field);
-  for (char& ch : s)
-    if (ch == ' ') ch = '*';
-  return Copy(s, 1, kPasswordLength);
 }
 
 ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view current_directory) {
@@ -311,12 +256,12 @@ std::string CompressCommandLine() {
   const std::string list = " !" + ListFile(kListL);
   std::string line;
   switch (Files().CompressKind) {
-    case 0: line = cmd + " -i1 -va" + pw + r + " " + target + list; break;
-    case 1: line = cmd + " -i1 -v360" + pw + r + " " + target + list; break;
-    case 2: line = cmd + " -i1 -v720" + pw + r + " " + target + list; break;
-    case 3: line = cmd + " -i1 -v1200" + pw + r + " " + target + list; break;
-    case 4: line = cmd + " -i1 -v1440" + pw + r + " " + target + list; break;
-    case 6:
+    case compresskind::Plain: line = cmd + " -i1 -va" + pw + r + " " + target + list; break;
+    case compresskind::Volumes360: line = cmd + " -i1 -v360" + pw + r + " " + target + list; break;
+    case compresskind::Volumes720: line = cmd + " -i1 -v720" + pw + r + " " + target + list; break;
+    case compresskind::Volumes1200: line = cmd + " -i1 -v1200" + pw + r + " " + target + list; break;
+    case compresskind::Volumes1440: line = cmd + " -i1 -v1440" + pw + r + " " + target + list; break;
+    case compresskind::Kilobytes:
       line = cmd + " -i1 -e -e1 -v" + std::to_string(s.VolumeBytes) + " " + pw + r + " " + target + list;
       break;
     default: return std::string();
@@ -329,7 +274,7 @@ void CompressDialog() {
   if (f.SelectMode) return;
   if (f.FileListOpen && f.FileListMode) {
     StuffKey(key::Esc);
-    StuffKey(kStartCompress);
+    StuffKey(dircode::Compress);
     return;
   }
   CompressState& s = Compress();
@@ -347,15 +292,17 @@ void CompressDialog() {
     const uint8_t start_drive = CurrentDrive();
     const std::string saved_directory = dos::GetDir(0);
     if (!AskCompressQuestions()) break;
-    s.CompressSource = true;
-    PathDialog();
-    s.CompressSource = false;
-    if (s.PathResult == 3) {
+    const PathAnswer source = PathDialog(PathContext::kCompressSource);
+    s.PathResult = source.result;
+    s.SourceMask = source.mask;
+    if (s.PathResult == pathresult::kCancelled) {
       // Arrives in the first field, which cancels the dialog.
       StuffKey(key::Esc);
       continue;
     }
+    s.SourceDirectory = source.directory;
     SourcePlace place;
+    place.dialog_drive = source.drive;
     if (!EnterSource(start_drive, place)) {
       LeaveSource(saved_directory, place);
       break;
@@ -376,7 +323,7 @@ void CompressDialog() {
     break;
   }
   // Built, left without a build, or cancelled: the next dialog starts plain.
-  f.CompressKind = 0;
+  f.CompressKind = compresskind::Plain;
   con::Window(1, 1, con::kColumns, con::kRows);
   RestoreRect(1, 2, 80, 25, *saved);
   RefreshPanel();
@@ -398,91 +345,10 @@ void OpenOrCompress() {
   BuildArchive();
 }
 
-void PathDialog() {
-  CompressState& s = Compress();
-  ProgramState& p = Program();
-  FileList& f = Files();
-  const ColorScheme& c = Colors();
-  enum class Context { kPathOnly, kSource, kAdd, kCopyMove };
-  const Context context = s.PathOnly         ? Context::kPathOnly
-                          : s.CompressSource ? Context::kSource
-                          : (f.PendingAdd >= 1 && f.PendingAdd <= 8) ? Context::kAdd
-                                                                     : Context::kCopyMove;
-  s.PathDialogDrive = CurrentDrive();
-  auto saved = std::make_unique<SaveBuffer>();
-  SaveRect(1, 2, 80, 25, *saved);
-  if (context == Context::kPathOnly) MessageBox(1, "[Archive Option - PATH");
-  if (context == Context::kAdd) MessageBox(1, kAddTitles[f.PendingAdd]);
-
-  const bool source = context == Context::kSource;
-  const int row = source ? 14 : 12;
-  const int column = source ? 7 : 12;
-  const int width = source ? kFieldWidth : 53;
-  const char* prompt = source ? "ENTER PATH          : " : "PATH: ";
-  std::string field = PadRight(p.CopyTargetPath.str(), static_cast<size_t>(width));
-
-  bool root = false;
-  std::string answer;
-  for (;;) {
-    s.SourceMask = "*.*";
-    s.PathResult = 0;
-    answer = LineInput(row, column, width, c.PromptText, c.InputField, kTextMode, 0, 1, prompt, field);
-    if (answer.empty()) {
-      s.PathResult = 3;
-      f.PendingAdd = 0;
-      RestoreRect(1, 2, 80, 25, *saved);
-      return;
-    }
-    field = answer;
-    std::string w = RemoveSpaces(answer);
-    const bool found = FileExists(w);
-    if (w.size() == 2) w += "\\";
-    if (w.size() == 3 && Pos(":\\", w) > 0 && DriveExists(static_cast<uint8_t>(DriveOfPath(w) + 1))) {
-      root = true;
-      s.SourceMask = w + "*.*";
-      field = w;
-      break;
-    }
-    if (context == Context::kPathOnly && (Pos("*", w) > 0 || Pos(".", w) > 0)) continue;
-    if (found) break;
-  }
-
-  if (!root && context != Context::kPathOnly) {
-    const std::string w = RemoveSpaces(answer);
-    const int backslashes = Count('\\', answer);
-    if (backslashes == 0) {
-      s.SourceMask = w;
-      field = dos::GetDir(0);
-    } else if (CanEnter(w)) {
-      field = w;
-      s.SourceMask = "*.*";
-    } else if (backslashes == 1) {
-      field = Copy(w, 1, Pos("\\", w) - 1);
-      s.SourceMask = w;
-      s.PathResult = 1;
-    } else {
-      const int last = LastPos('\\', w);
-      field = Copy(w, 1, last - 1);
-      s.SourceMask = Copy(w, last + 1, 255);
-    }
-  }
-
-  field = RemoveSpaces(field);
-  if (field.size() == 2) field += "\\";
-  if (context == Context::kPathOnly) p.ExtractPath = field;
-  if (context == Context::kSource) s.SourceDirectory = field;
-  p.CopyTargetPath = field;
-  if (context != Context::kCopyMove) RestoreRect(1, 2, 80, 25, *saved);
-  SetCursorShape(con::kCursorHidden);
-}
-
 void ArchiveOptionPath() {
-  CompressState& s = Compress();
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
-  s.PathOnly = true;
-  PathDialog();
-  s.PathOnly = false;
+  PathDialog(PathContext::kExtractPath);
   RestoreRect(1, 2, 80, 25, *saved);
   ShowDiskInfo();
 }

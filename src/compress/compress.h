@@ -1,8 +1,7 @@
 // Building archives and opening them: the compress dialog with its five
 // questions, the selection of the members in the directory panel, the
-// archiver's add command lines, OpenOrCompress behind Enter in the directory
-// panel, and PathDialog, which every command uses to ask for a directory or
-// a file mask.
+// archiver's add command lines, and OpenOrCompress behind Enter in the
+// directory panel.
 #pragma once
 
 #include <cstdint>
@@ -23,18 +22,10 @@ struct CompressState {
   Str<10> AddMoveAnswer = "A";  // the command letter, then " -m" and the method
   Str<2> SubdirAnswer = "N";
   Str<120> RecurseOption;       // " -r" or empty
+  // The source of the new archive, as PathDialog answered.
   Str<53> SourceDirectory;
   Str<100> SourceMask = "*.*";
-  // 0 a directory was entered, 1 a mask in a drive's root, 3 cancelled.
-  uint16_t PathResult = 0;
-
-  // PathDialog's context: ExtractPath is asked for (Alt-P), or the source
-  // of a new archive. With neither, the archive panel's add command while
-  // FileList::PendingAdd is 1 to 8, else the target of a copy or move.
-  bool PathOnly = false;
-  bool CompressSource = false;
-  // The drive that was current when PathDialog opened (0 = A).
-  uint8_t PathDialogDrive = 0;
+  uint16_t PathResult = 0;  // a pathresult:: value
 
   // An archive opened by the ARJ file search: after its panel, the search
   // asks whether to stay in the archive's directory and leaves
@@ -51,16 +42,8 @@ void CompressDialog();
 // Enter in the directory panel: opens the highlighted archive in the
 // archive panel, or, in SelectMode, builds the new archive from the tags.
 void OpenOrCompress();
-// Asks for a directory or mask in the context that CompressState and
-// FileList::PendingAdd give; results in CopyTargetPath, SourceMask,
-// PathResult and, by context, ExtractPath or SourceDirectory.
-void PathDialog();
 // Alt-P (0x1900, 0x86) in the directory panel: PathDialog for ExtractPath.
 void ArchiveOptionPath();
-
-// The password as the archiver gets it: every blank of the field (trailing
-// blanks included) turned into "*", cut to 19 characters.
-std::string EncodePassword(std::string_view field);
 
 // The first answer of the compress dialog taken apart.
 struct ArchivePathAnswer {

@@ -21,8 +21,14 @@ void ChangeDrive();            // F9
 void MakeSubdirectory();       // Ctrl-S
 void DeleteSubdirectory();     // Ctrl-D
 void RunHighlightedProgram();  // Ctrl-R
-// C, M (kind 1, 2) and Alt-C, Alt-M (kind 3, 4): set the kind, then the
-// command runs on the stuffed code 0xCD or 0xCE.
+// StartCopyMove's four forms.
+namespace copymove {
+inline constexpr uint8_t CopyHighlighted = 1;  // C
+inline constexpr uint8_t MoveHighlighted = 2;  // M
+inline constexpr uint8_t CopyTagged = 3;       // Alt-C
+inline constexpr uint8_t MoveTagged = 4;       // Alt-M
+}  // namespace copymove
+// Sets the form, then the command runs on the stuffed code 0xCD or 0xCE.
 void StartCopyMove(uint8_t kind);
 void CopyMoveHighlighted();  // 0xCD
 void CopyMoveTagged();       // 0xCE

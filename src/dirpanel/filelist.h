@@ -15,6 +15,22 @@ inline constexpr int kMaxRows = 500;
 inline constexpr int kRowTextWidth = 24;  // the inner width of a panel box
 inline constexpr uint8_t kTagChar = 0xFB;
 
+// FileList::CompressKind: what the next archive built from the panel is.
+namespace compresskind {
+inline constexpr uint8_t Plain = 0;
+inline constexpr uint8_t Volumes360 = 1, Volumes720 = 2, Volumes1200 = 3, Volumes1440 = 4;
+inline constexpr uint8_t Kilobytes = 6;     // volumes of a size entered in kilobytes
+inline constexpr uint8_t AddSelection = 7;  // choosing the files of the archive panel's add command
+}  // namespace compresskind
+
+// FileList::PendingAdd: the archive panel's add family, None when no add
+// command is being served.
+namespace addno {
+inline constexpr uint8_t None = 0;
+inline constexpr uint8_t AddList = 1, MoveList = 2, UpdateList = 3, AddAll = 4, MoveAll = 5, UpdateAll = 6;
+inline constexpr uint8_t FreshenAll = 7, FreshenList = 8;
+}  // namespace addno
+
 // Rows are indexed 1 to 500; index 0 is never used.
 struct FileList {
   std::array<Str<79>, kMaxRows + 1> RowLine;  // column 2: the tag mark
@@ -35,8 +51,8 @@ struct FileList {
   bool SelectMode = false;    // choosing the members of a new archive
   bool FileListMode = false;  // the "[FILE LIST]" panel is showing
   bool FileListOpen = false;  // a "[FILE LIST]" panel has been opened and not closed
-  uint8_t CompressKind = 0;   // 0 plain, 1-4 volumes, 6 N kilobytes, 7 add selection
-  uint8_t PendingAdd = 0;     // the archive panel's add command being served, 1-8
+  uint8_t CompressKind = 0;   // compresskind::
+  uint8_t PendingAdd = 0;     // the archive panel's add command being served (addno::)
   uint16_t DirectoryCount = 0;  // 16-bit: a byte would wrap with more than 255 directories
   bool QuickFindPending = false;  // a quick-find result waits for the code 0xE2
 };

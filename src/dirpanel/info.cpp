@@ -1,7 +1,7 @@
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
+#include "program/program.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/windows.h"
@@ -9,7 +9,6 @@
 namespace molvek {
 
 namespace {
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
 
 void ClearInPanelBackground(int left, int row, int right) {
   SetTextAttr(BackgroundAttr(Colors().PanelBackground));

@@ -4,11 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/scan.h"
 #include "platform/console/console.h"
-#include "shell/shell.h"
+#include "program/program.h"
 #include "ui/colors.h"
 #include "ui/keybar.h"
 #include "ui/pager.h"
@@ -19,16 +20,6 @@
 namespace molvek {
 
 namespace {
-
-// Internal codes the panel reads back from the keyboard buffer.
-namespace code {
-constexpr KeyCode DeleteTagged = 0x82, DeleteSubdir = 0x83, CopyTagged = 0x84, MoveTagged = 0x85;
-constexpr KeyCode ArchivePath = 0x86, MakeSubdir = 0x87, View = 0x96, Edit = 0x97, DosShell = 0x9B;
-constexpr KeyCode Tag = 0x9C, TagAll = 0x9D, UntagAll = 0x9E, Compress = 0xA0, ChangeDrive = 0xA1;
-constexpr KeyCode Run = 0xA7, KilobyteArchives = 0xAA, Convert = 0xAB, OpenFileList = 0xB4;
-constexpr KeyCode Down = 0xC8, CopyMoveHighlighted = 0xCD, CopyMoveTagged = 0xCE, DirectoryInfo = 0xD3;
-constexpr KeyCode Up = 0xDD, PageDown = 0xDE, QuickFindResult = 0xE2, Volumes1200 = 0xE7, Execute = 0xFF;
-}  // namespace code
 
 // Ordinary keys of the map (ReadKeyCode gives letters in capitals).
 namespace plain {
@@ -56,10 +47,6 @@ class PlaceScope {
   PlaceScope(const PlaceScope&) = delete;
   PlaceScope& operator=(const PlaceScope&) = delete;
 };
-
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 void PanelWindow(const PanelPlace& p) {
   con::Window(p.left, p.top + 1, p.left + p.width - 2, p.top + p.visible_rows);
@@ -113,7 +100,7 @@ void OpeningSteps(const PanelPlace& p) {
     ClearRect(16, 4, 28, 4);
     WriteAtAttr(4, 16, c.TagMark, 0, "0");
   }
-  if (f.SortMode == 0 && f.CompressKind != 7) ShowDiskInfo();
+  if (f.SortMode == 0 && f.CompressKind != compresskind::AddSelection) ShowDiskInfo();
   if (f.SortMode == 0) {
     for (size_t i = 1; i <= kMaxRows; ++i) {
       f.RowLine[i] = "";
@@ -144,7 +131,7 @@ void OpeningSteps(const PanelPlace& p) {
   DrawBarAt(p, 1, 1);
 }
 
-// ---- the keys of Part of the panel itself ------------------------------------
+// ---- the keys of the panel itself ---------------------------------------------
 
 void BarDown(const PanelPlace& p) {
   FileList& f = Files();
@@ -246,7 +233,7 @@ void ToggleTag(const PanelPlace& p) {
     SetMark(i, true);
   }
   DrawBarAt(p, f.CurrentRow, f.BarRow);
-  StuffKey(code::Down);
+  StuffKey(dircode::Down);
   if (!f.PendingAdd) ShowTaggedTotal();
 }
 
@@ -286,7 +273,7 @@ bool InFileList() { return Files().FileListOpen && Files().FileListMode; }
 void OpenFileList() {
   FileList& f = Files();
   const ColorScheme& c = Colors();
-  if (f.CompressKind == 7 || f.FileListMode || f.FileListOpen) return;
+  if (f.CompressKind == compresskind::AddSelection || f.FileListMode || f.FileListOpen) return;
   f.DirectoryCount = 1;
   f.RowTagged.fill(0);
   f.FileListOpen = true;
@@ -302,7 +289,7 @@ void OpenFileList() {
 }
 
 void PullDownMenu() {
-  if (Files().CompressKind == 7) return;
+  if (Files().CompressKind == compresskind::AddSelection) return;
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
   FullScreenWindow();
@@ -324,24 +311,24 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
   const std::string_view row = f.RowLine[cur].view();
   const std::string_view name = f.RowName[cur].view();
   const bool dir_row = IsDirectoryRow(row);
-  const bool add_selection = f.CompressKind == 7;
+  const bool add_selection = f.CompressKind == compresskind::AddSelection;
 
   switch (k) {
-    case code::QuickFindResult: ShowQuickFindResult(p); break;
-    case key::Down: case code::Down: BarDown(p); break;
-    case key::Up: case code::Up: BarUp(p); break;
-    case key::PgDn: case code::PageDown: PageDown(p); break;
+    case dircode::QuickFindResult: ShowQuickFindResult(p); break;
+    case key::Down: case dircode::Down: BarDown(p); break;
+    case key::Up: case dircode::Up: BarUp(p); break;
+    case key::PgDn: case dircode::PageDown: PageDown(p); break;
     case key::PgUp: PageUp(p); break;
     case key::End: case key::CtrlPgDn: LastScreenful(p); break;
     case key::Home: case key::CtrlPgUp: FirstScreenful(p); break;
-    case key::Space: case code::Tag: ToggleTag(p); break;
-    case plain::Plus: case code::TagAll: TagAll(p, true); break;
-    case plain::Minus: case code::UntagAll: TagAll(p, false); break;
+    case key::Space: case dircode::Tag: ToggleTag(p); break;
+    case plain::Plus: case dircode::TagAll: TagAll(p, true); break;
+    case plain::Minus: case dircode::UntagAll: TagAll(p, false); break;
     case key::F1: Help(); break;
-    case key::F2: case code::View: case 'V':
+    case key::F2: case dircode::View: case 'V':
       if (!dir_row) dircmd::ViewHighlightedFile();
       break;
-    case key::F3: case code::Edit:
+    case key::F3: case dircode::Edit:
       if (!dir_row) dircmd::EditHighlightedFile();
       break;
     case 'D':
@@ -361,50 +348,50 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
     case 'F':
       if (!add_selection) dircmd::FindArjFiles();
       break;
-    case plain::CtrlA: case code::Convert:
+    case plain::CtrlA: case dircode::Convert:
       if (!add_selection && !dir_row) dircmd::ConvertArchive();
       break;
-    case plain::CtrlK: case code::KilobyteArchives:
+    case plain::CtrlK: case dircode::KilobyteArchives:
       if (!add_selection) dircmd::KilobyteArchives();
       break;
     case 'R':
       if (!add_selection && !dir_row) dircmd::RenameHighlightedFile();
       break;
-    case key::F6: case code::OpenFileList: OpenFileList(); break;
+    case key::F6: case dircode::OpenFileList: OpenFileList(); break;
     case plain::Tab:
       if (!f.FileListOpen && !f.FileListMode) {
-        StuffKey(code::OpenFileList);
+        StuffKey(dircode::OpenFileList);
       } else if (InFileList()) {
         f.FileListOpen = false;
         f.FileListMode = false;
         return std::string();
       }
       break;
-    case key::F7: case code::Compress:
+    case key::F7: case dircode::Compress:
       if (f.SelectMode) break;
       if (InFileList()) {
         StuffKey(key::Esc);
-        StuffKey(code::Compress);
+        StuffKey(dircode::Compress);
       } else {
         dircmd::CompressDialog();
       }
       break;
-    case code::ChangeDrive: case key::F9:
+    case dircode::ChangeDrive: case key::F9:
       if (add_selection || f.SelectMode) break;
       if (InFileList()) {
         StuffKey(key::Esc);
-        StuffKey(code::ChangeDrive);
+        StuffKey(dircode::ChangeDrive);
       } else {
         dircmd::ChangeDrive();
       }
       break;
-    case key::F10: case code::DosShell: dircmd::DosShell(); break;
+    case key::F10: case dircode::DosShell: dircmd::DosShell(); break;
     case key::CtrlF1: case plain::CtrlF1: dircmd::CompressVolumes(1); break;
     case key::CtrlF2: case plain::CtrlF2: dircmd::CompressVolumes(2); break;
-    case key::CtrlF3: case code::Volumes1200: dircmd::CompressVolumes(3); break;
+    case key::CtrlF3: case dircode::Volumes1200: dircmd::CompressVolumes(3); break;
     case key::CtrlF4: case plain::CtrlF4: dircmd::CompressVolumes(4); break;
-    case key::AltI: case code::DirectoryInfo: dircmd::ShowDirectoryInfo(); break;
-    case key::AltD: case code::DeleteTagged:
+    case key::AltI: case dircode::DirectoryInfo: dircmd::ShowDirectoryInfo(); break;
+    case key::AltD: case dircode::DeleteTagged:
       if (f.TaggedCount > 0) dircmd::DeleteTaggedFiles();
       break;
     case 'I':
@@ -413,29 +400,29 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
       if (Pos(".ARJ", name) > 0 && f.PendingAdd) break;
       dircmd::InformationKey();
       break;
-    case plain::CtrlS: case code::MakeSubdir:
+    case plain::CtrlS: case dircode::MakeSubdir:
       if (!add_selection && !f.FileListMode) dircmd::MakeSubdirectory();
       break;
-    case plain::CtrlD: case code::DeleteSubdir:
+    case plain::CtrlD: case dircode::DeleteSubdir:
       if (!add_selection && !f.FileListMode && Pos(".", row) == 0) dircmd::DeleteSubdirectory();
       break;
-    case plain::CtrlR: case code::Run:
+    case plain::CtrlR: case dircode::Run:
       if (NameHasAny(name, {".COM", ".EXE", ".BAT"})) dircmd::RunHighlightedProgram();
       break;
-    case 'C': dircmd::StartCopyMove(1); break;
-    case 'M': dircmd::StartCopyMove(2); break;
-    case key::AltC: case code::CopyTagged: dircmd::StartCopyMove(3); break;
-    case key::AltM: case code::MoveTagged: dircmd::StartCopyMove(4); break;
+    case 'C': dircmd::StartCopyMove(dircmd::copymove::CopyHighlighted); break;
+    case 'M': dircmd::StartCopyMove(dircmd::copymove::MoveHighlighted); break;
+    case key::AltC: case dircode::CopyTagged: dircmd::StartCopyMove(dircmd::copymove::CopyTagged); break;
+    case key::AltM: case dircode::MoveTagged: dircmd::StartCopyMove(dircmd::copymove::MoveTagged); break;
     case key::AltQ: Shutdown(true);
     case plain::CtrlQ: Shutdown(false);
-    case key::AltE: case code::Execute: dircmd::ExecuteDialog(); break;
-    case code::CopyMoveHighlighted:
+    case key::AltE: case dircode::Execute: dircmd::ExecuteDialog(); break;
+    case dircode::CopyMoveHighlighted:
       if (!add_selection && !dir_row) dircmd::CopyMoveHighlighted();
       break;
-    case code::CopyMoveTagged:
+    case dircode::CopyMoveTagged:
       if (!add_selection) dircmd::CopyMoveTagged();
       break;
-    case key::AltP: case code::ArchivePath:
+    case key::AltP: case dircode::ArchivePath:
       if (!add_selection && !f.FileListOpen) dircmd::ArchiveOptionPath();
       break;
     case plain::Slash: PullDownMenu(); break;

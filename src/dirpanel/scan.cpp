@@ -2,7 +2,7 @@
 
 #include "dirpanel/panel.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
+#include "program/program.h"
 #include "ui/pstring.h"
 
 namespace molvek {

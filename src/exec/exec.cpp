@@ -4,7 +4,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
+#include "program/program.h"
 #include "ui/colors.h"
 #include "ui/lineinput.h"
 #include "ui/msgbox.h"
@@ -18,8 +18,6 @@ namespace {
 
 constexpr uint8_t kNormalAttr = 0x07;  // the attribute start-up sets
 constexpr int kExecuteFieldWidth = 46;
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 void SetWindow(const con::Rect& w) { con::Window(w.left, w.top, w.right, w.bottom); }
 

@@ -6,7 +6,8 @@
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "shell/workarea.h"
+#include "exec/exec.h"
+#include "program/config.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/msgbox.h"
@@ -20,33 +21,16 @@ namespace {
 constexpr std::string_view kTitle = "MOLVEK v 5.00";
 constexpr int kWorkFreeMinimum = 70000;  // a work drive needs more than this
 
-uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
-
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
-
 }  // namespace
 
-ProgramState& Program() {
-  static ProgramState state;
-  return state;
+void ResetOwners() {
+  Program() = ProgramState{};
+  Config() = Configuration{};
+  Files() = FileList{};
+  Archive() = ArchiveState{};
+  Compress() = CompressState{};
+  Runs() = RunState{};
 }
-
-Configuration& Config() {
-  static Configuration config;
-  return config;
-}
-
-ShellHooks& Hooks() {
-  static ShellHooks hooks;
-  return hooks;
-}
-
-void WriteStandardOutputLine(std::string_view line) {
-  Hooks().output.append(line);
-  Hooks().output.append("\n");
-}
-
-void EndProcess(int code) { throw ProgramExit{code}; }
 
 void FindWorkDrive() {
   for (int drive = 3; drive <= 30; ++drive) {
@@ -92,10 +76,7 @@ void StartUp() {
   con::SetCheckBreak(false);
   SetTextAttr(0x07);
 
-  Program() = ProgramState{};
-  Files() = FileList{};
-  Archive() = ArchiveState{};
-  Compress() = CompressState{};
+  ResetOwners();
 
   ProgramState& p = Program();
   p.SavedCursorShape = GetCursorShape();
@@ -149,28 +130,6 @@ void MainLoop() {
 void RunMolvek() {
   StartUp();
   MainLoop();
-}
-
-void Shutdown(bool restoreStartDirectory, std::string_view finalLine) {
-  const std::string final_line(finalLine);  // the caller's text may live in state cleared below
-  ProgramState& p = Program();
-  DeleteFiles(kRemoveTempDir);
-  for (std::string_view list : {kListL, kListK, kListY, kListT, kListComment}) {
-    if (!p.WorkRoot.Empty()) DeleteFiles(ListFile(list));
-  }
-  RemoveLeftoverTempDir();
-  if (restoreStartDirectory) {
-    SelectDrive(p.StartDrive);
-    dos::ChDir("\\");
-    // A start directory removed meanwhile leaves us in the root of its drive.
-    dos::ChDir(p.StartDirectory.view());
-  }
-  FullScreenWindow();
-  SetTextAttr(0x07);
-  con::ClrScr();
-  SetCursorShape(p.SavedCursorShape);
-  if (!final_line.empty()) WriteStandardOutputLine(final_line);
-  EndProcess(1);
 }
 
 }  // namespace molvek

@@ -28,6 +28,10 @@ inline constexpr ColorScheme kColourScheme{
 inline constexpr ColorScheme kMonochromeScheme{
     7, 0x07, 0x70, 0x70, 0x70, 0xF0, 0x07, 0x70, 0x07, 0x0F, 7, 1, 0x0F};
 
+// The attribute that paints background colour `index` (a role marked
+// "index") behind black text.
+inline constexpr uint8_t BackgroundAttr(uint8_t index) { return static_cast<uint8_t>((index & 7) << 4); }
+
 // The scheme in use; the colour set until ChooseColorScheme runs.
 ColorScheme& Colors();
 // Monochrome set for video mode 7, colour set otherwise.

@@ -20,4 +20,22 @@ bool FileExists(std::string_view name) {
   return dos::FindFirst(name, dos::kAnyFile, rec) == 0;
 }
 
+int DriveOfPath(std::string_view path) {
+  if (path.size() < 2 || path[1] != ':') return -1;
+  const char l = path[0];
+  if (l >= 'A' && l <= 'Z') return l - 'A';
+  if (l >= 'a' && l <= 'z') return l - 'a';
+  return -1;
+}
+
+bool CanEnter(std::string_view path) {
+  const int drive = dos::CurrentDrive();
+  const int named = DriveOfPath(path);
+  const std::string before = dos::GetDir(named >= 0 ? named + 1 : 0);
+  if (dos::ChDir(path) != 0) return false;
+  dos::ChDir(before);
+  dos::SelectDrive(drive);
+  return true;
+}
+
 }  // namespace molvek

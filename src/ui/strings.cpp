@@ -87,4 +87,20 @@ int32_t TextToLong(std::string_view text) {
   return static_cast<int32_t>(bits);
 }
 
+std::string PadRight(std::string s, size_t width) {
+  if (s.size() < width) s.append(width - s.size(), ' ');
+  return s;
+}
+
+int LastPos(char c, std::string_view s) {
+  const size_t at = s.rfind(c);
+  return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+int CountOf(char c, std::string_view s) {
+  int n = 0;
+  for (char x : s) n += x == c;
+  return n;
+}
+
 }  // namespace molvek

@@ -25,6 +25,12 @@ std::string ReverseText(std::string_view s);
 std::string PlaceRightAligned(std::string_view a, std::string_view b, int w);
 // True for the empty string and for a text of spaces only.
 bool IsBlank(std::string_view s);
+// s followed by spaces up to width characters; a longer s stays whole.
+std::string PadRight(std::string s, size_t width);
+// The 1-based position of the last c in s, 0 when there is none.
+int LastPos(char c, std::string_view s);
+// How many times c occurs in s.
+int CountOf(char c, std::string_view s);
 std::string LongToText(int32_t n);
 // RemoveSpaces(s) read as [+|-] decimal digits or [+|-] "$" hex digits;
 // 0 for anything else or for a value that does not fit 32 bits.

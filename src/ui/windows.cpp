@@ -6,8 +6,6 @@ namespace molvek {
 
 namespace {
 
-void FullScreen() { con::Window(1, 1, con::kColumns, con::kRows); }
-
 struct FrameChars {
   uint8_t top_left, top_right, bottom_left, bottom_right, side, top, bottom;
 };
@@ -27,6 +25,8 @@ std::string Repeat(uint8_t ch, int n) {
 std::string_view One(const uint8_t& ch) { return {reinterpret_cast<const char*>(&ch), 1}; }
 
 }  // namespace
+
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
 
 void WriteAt(int row, int column, std::string_view text) {
   SetCursorShape(con::kCursorHidden);
@@ -48,7 +48,7 @@ void SetTextAttr(uint8_t attr) { con::SetTextAttr(attr); }
 void ClearRect(int left, int top, int right, int bottom) {
   con::Window(left, top, right, bottom);
   con::ClrScr();
-  FullScreen();
+  FullScreenWindow();
 }
 
 void FillRect(int left, int top, int right, int bottom, uint8_t attr, uint8_t ch) {
@@ -62,17 +62,17 @@ void FillRect(int left, int top, int right, int bottom, uint8_t attr, uint8_t ch
 void SaveRect(int left, int top, int right, int bottom, std::span<con::ScreenCell> buf) {
   con::Window(left, top, right, bottom);
   SaveWindowArea(buf);
-  FullScreen();
+  FullScreenWindow();
 }
 
 void RestoreRect(int left, int top, int right, int bottom, std::span<const con::ScreenCell> buf) {
   con::Window(left, top, right, bottom);
   RestoreWindowArea(buf);
-  FullScreen();
+  FullScreenWindow();
 }
 
 void SaveScreen(std::span<con::ScreenCell> buf) {
-  FullScreen();
+  FullScreenWindow();
   SaveWindowArea(buf);
 }
 
@@ -102,7 +102,7 @@ void OpenWindow(int left, int top, int right, int bottom, uint8_t bg, uint8_t sh
   con::TextColor(0);
   con::TextBackground(bg & 7);
   con::ClrScr();
-  FullScreen();
+  FullScreenWindow();
   con::SetTextAttr(static_cast<uint8_t>((bg * 16) & 0xFF));
   DrawFrame(left, top, right, bottom, style);
 }

@@ -11,6 +11,9 @@
 
 namespace molvek {
 
+// Makes the whole screen the active window again.
+void FullScreenWindow();
+
 // Hides the cursor, places it at (column, row) and writes text in the
 // current attribute; the cursor ends behind the text.
 void WriteAt(int row, int column, std::string_view text);

@@ -62,9 +62,6 @@ class ArcCmdTest : public ::testing::Test {
     }
     if (std::system("command -v arj >/dev/null 2>&1") != 0) GTEST_SKIP() << "the real arj is not installed";
     script_ = &FreshConsole();
-    Archive() = ArchiveState{};
-    Compress() = CompressState{};
-    Runs() = RunState{};
     scratch_.Start('D', "work");
     fs::create_directories(Drive('D') / "out");
     drives_ = std::make_unique<EnvVar>("MOLVEK_DRIVES", "C=" + Drive('C').string() + ";D=" + Drive('D').string() +

@@ -167,7 +167,6 @@ TEST_F(ArcCmdTest, ExtractionPathDialogSetsThePathAndRow3) {
     EXPECT_EQ(con::TextAt(4, 3, 73), "Extracted dir : E:\\TARGET" + std::string(48, ' '));
     EXPECT_EQ(con::AttrAt(4, 3), Colors().RowText);
     EXPECT_EQ(ReadFile(Drive('E') / "target" / "b.txt"), "bravo\n");
-    EXPECT_FALSE(Compress().PathOnly);
   });
 }
 

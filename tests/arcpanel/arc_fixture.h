@@ -75,8 +75,6 @@ class ArcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     script_ = &FreshConsole();
-    Archive() = ArchiveState{};
-    Compress() = CompressState{};
     std::filesystem::create_directories(Work());
     scratch_.Start('D', "work");
     // The interpreter and the archiver started for the tests see the same drives.

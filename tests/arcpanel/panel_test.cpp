@@ -5,7 +5,7 @@
 
 #include "arcpanel/arc_fixture.h"
 #include "exec/exec.h"
-#include "shell/workarea.h"
+#include "program/workarea.h"
 #include "ui/colors.h"
 
 namespace molvek {

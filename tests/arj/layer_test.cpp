@@ -14,6 +14,8 @@
 #include "arj/arj_fixture.h"
 #include "platform/arj/listing.h"
 #include "platform/arj/runner.h"
+#include "platform/dos/attrib.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
 namespace molvek::arj::testing {
@@ -388,6 +390,21 @@ TEST_F(ArjLayer, HiddenFilesAreNotAdded) {
   File(C("l.l"), "*.*\r\n");
   ProcessResult r = Arj("A -m1 -i1 -va -r D:\\H.ARJ !C:\\L.L", "", D("src"));
   EXPECT_EQ(Stored(D("h.arj")), Names{"seen.txt"}) << r.out;
+}
+
+TEST_F(ArjLayer, FilesWithTheHiddenAttributeAreNotAdded) {
+  File(D("src/seen.txt"), "seen\n");
+  File(D("src/marked.txt"), "hidden by its attribute\n");
+  File(D("src/mdir/x.txt"), "in a directory hidden by its attribute\n");
+  if (!dos::StoreAttributes(D("src/marked.txt"), dos::kHidden | dos::kArchive) ||
+      !dos::StoreAttributes(D("src/mdir"), dos::kHidden | dos::kDirectory)) {
+    GTEST_SKIP() << "this file system keeps no DOS attributes";
+  }
+  File(C("l.l"), "*.*\r\n");
+  ProcessResult r = Arj("A -m1 -i1 -va -r D:\\M.ARJ !C:\\L.L", "", D("src"));
+  EXPECT_EQ(Stored(D("m.arj")), Names{"seen.txt"}) << r.out;
+  r = Arj("a -i1 -va -e -m1 D:\\N.ARJ MARKED.TXT", "", D("src"));
+  EXPECT_NE(r.out.find("Hidden file not added"), std::string::npos) << r.out;
 }
 
 TEST_F(ArjLayer, HugeFilesAreRefused) {

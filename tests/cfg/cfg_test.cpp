@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "program/config.h"
 
 namespace molvek {
 namespace {

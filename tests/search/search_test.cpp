@@ -32,7 +32,6 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     script_ = &testing::FreshConsole();
-    Compress() = CompressState{};
     Program().WorkRoot = "C:\\";
   }
   // Directories (and the files named in them) below D:'s root; "x/" is a

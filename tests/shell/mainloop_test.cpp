@@ -1,7 +1,7 @@
 // Start-up, the main loop and Shutdown, run whole on a scratch machine.
 #include "dirpanel/panel.h"
 #include "shell/shell_fixture.h"
-#include "shell/workarea.h"
+#include "program/workarea.h"
 #include "ui/video.h"
 
 namespace molvek {

@@ -1,5 +1,5 @@
 // A scratch machine for component tests: temporary directories as drives,
-// the scripted console, a configuration file, the shell's state reset.
+// the scripted console, a configuration file, the program's state reset.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "dirpanel/filelist.h"
 #include "platform/console/scripted.h"
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "program/config.h"
 #include "shell/shell.h"
 #include "ui/colors.h"
 
@@ -103,12 +103,10 @@ class Scratch {
   dos::DriveMap map_;
 };
 
-// Fresh shell state on a fresh scripted console.
+// Every owner of state reset (ResetOwners) on a fresh scripted console.
 inline con::ScriptedBackend& FreshConsole() {
   con::ScriptedBackend& s = con::InstallScripted();
-  Program() = ProgramState{};
-  Config() = Configuration{};
-  Files() = FileList{};
+  ResetOwners();
   Colors() = kColourScheme;
   Hooks().output.clear();
   return s;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
-#include "shell/config.h"
+#include "program/config.h"
 
 namespace {
 

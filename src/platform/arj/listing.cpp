@@ -1,3 +1,6 @@
+// Over 600 lines on purpose: the reader of the real listings and the writer
+// of the DOS one share the column rules and the totals line, so they stay
+// in one file.
 #include "platform/arj/listing.h"
 
 #include <algorithm>

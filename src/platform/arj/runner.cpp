@@ -20,6 +20,8 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/writeall.h"
+
 namespace molvek::arj {
 
 namespace {
@@ -91,19 +93,6 @@ struct PrivateFile {
   // The name the child opens it by.
   std::string Path() const { return fd >= 0 ? "/proc/self/fd/" + std::to_string(fd) : file; }
 };
-
-bool WriteAll(int fd, const std::string& data) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 bool MakePrivateFile(const char* name, const std::string& text, PrivateFile& r) {
   r.fd = memfd_create(name, MFD_CLOEXEC);

@@ -9,10 +9,12 @@
 // Where the kernel has no memfd, a file of mode 0600 in a private directory
 // of mode 0700 stands in and is removed after the run.
 //
-// A watchdog stops a run that spins: the real archiver loops at full CPU
-// on some names (ARJ-NOTES, "Hangs"). A run that uses the CPU all the time
-// while it reads and writes nothing for `spin_seconds` is killed (at least
-// half of the time, so that a busy machine does not hide it). A run that
+// A watchdog stops a run that spins: the real archiver 3.10 loops at full
+// CPU forever on some names (adding a dot file named at the top level,
+// extracting a stored name that begins with a dot). A run that uses the CPU
+// all the time while it reads and writes nothing for `spin_seconds` is
+// killed (at least half of the time, so that a busy machine does not hide
+// it). A run that
 // waits for an answer uses no CPU and is never stopped.
 //
 // The real arj writes its listings a few bytes at a time, unbuffered, and

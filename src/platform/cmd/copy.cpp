@@ -18,6 +18,7 @@
 #include "platform/cmd/cmdline.h"
 #include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
+#include "platform/writeall.h"
 
 namespace molvek::cmd {
 
@@ -26,17 +27,7 @@ namespace {
 void Say(int out, std::string_view line) {
   std::string s(line);
   s += '\n';
-  const char* p = s.data();
-  size_t n = s.size();
-  while (n > 0) {
-    ssize_t w = write(out, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
+  WriteAll(out, s);
 }
 
 void SayCount(int out, int count) {
@@ -153,18 +144,11 @@ struct Copier {
         return false;
       }
       if (n == 0) break;
-      const char* p = buf;
-      while (n > 0) {
-        ssize_t w = write(fd, p, static_cast<size_t>(n));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          int err = w < 0 ? errno : ENOSPC;
-          close(in);
-          ReportCreateError(err);
-          return false;
-        }
-        p += w;
-        n -= w;
+      if (!WriteAll(fd, buf, static_cast<size_t>(n))) {
+        const int err = errno;
+        close(in);
+        ReportCreateError(err);
+        return false;
       }
     }
     close(in);

@@ -11,6 +11,7 @@
 #include "platform/cmd/spawn.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/tail.h"
+#include "platform/writeall.h"
 
 namespace molvek::cmd {
 
@@ -19,13 +20,7 @@ namespace {
 void Say(int fd, std::string_view line) {
   std::string s(line);
   s += '\n';
-  size_t done = 0;
-  while (done < s.size()) {
-    ssize_t w = write(fd, s.data() + done, s.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return;
-    done += static_cast<size_t>(w);
-  }
+  WriteAll(fd, s);
 }
 
 bool MoveTo(int fd, int target) {

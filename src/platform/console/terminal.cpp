@@ -16,6 +16,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/writeall.h"
+
 namespace molvek::con {
 
 namespace {
@@ -33,22 +35,6 @@ struct TtyRescue {
   int wake[2] = {-1, -1};
 };
 TtyRescue g_rescue;
-
-void WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd pf{fd, POLLOUT, 0};
-        if (::poll(&pf, 1, 200) > 0) continue;
-      }
-      return;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-}
 
 // Async-signal-safe: write() and tcsetattr() only.
 void RescueTerminal() {

@@ -1,5 +1,5 @@
-// DOS services over the Linux file system: what the program's subsystems
-// call where the original called INT 21h through Turbo Pascal's DOS unit.
+// DOS services over the Linux file system: the program's subsystems call
+// these for what DOS gave them through INT 21h.
 //
 // Paths. A DOS path ("C:\A\B.TXT", "\A", "..\X", "B.TXT") is resolved
 // component by component against the DOS names of each directory (see
@@ -114,8 +114,8 @@ int64_t DiskSize(int drive);       // 0 = current, 1 = A; -1 for a drive that do
 // drive: "C:\" or "C:\A\B". A drive that does not exist gives its root form.
 std::string GetDir(int drive = 0);
 // Changes the directory; a drive letter in the path makes that drive current
-// too (as Turbo Pascal's ChDir did). Nothing changes on failure: 15 unknown
-// drive, 3 not found (or too long), 5 not searchable.
+// too. Nothing changes on failure: 15 unknown drive, 3 not found (or too
+// long), 5 not searchable.
 int ChDir(std::string_view path);
 // 3 parent missing or path too long, 5 exists or not permitted.
 int MkDir(std::string_view path);
@@ -191,7 +191,7 @@ struct Time {
   int hour, min, sec, hundredths;
 };
 Time GetTime();
-// DOS version 5.00 (major in the low byte, as Turbo Pascal's DosVersion).
+// DOS version 5.00: the major number in the low byte, the minor in the high.
 uint16_t DosVersion();
 
 // ---- Files -------------------------------------------------------------------

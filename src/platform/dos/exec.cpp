@@ -11,6 +11,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/tail.h"
+#include "platform/writeall.h"
 
 namespace molvek::dos {
 
@@ -18,16 +19,7 @@ using namespace detail;
 
 namespace {
 
-void WriteTerminal(std::string_view text) {
-  while (!text.empty()) {
-    ssize_t n = write(STDOUT_FILENO, text.data(), text.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
+void WriteTerminal(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
 
 // One key on the terminal while it is in its normal mode: no echo, no line
 // editing, no signals for the moment; the rest of a key's sequence is

@@ -12,24 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/writeall.h"
+
 extern char** environ;
 
 namespace molvek::dos {
 
 namespace {
-
-bool WriteAll(int fd, const char* p, size_t n) {
-  while (n > 0) {
-    ssize_t w = write(fd, p, n);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
 
 // A descriptor at 3 or above that holds the tail, readable from its start,
 // close-on-exec (the child clears that flag on its own copy).

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "shell/config.h"
-#include "shell/workarea.h"
+#include "program/config.h"
+#include "program/workarea.h"
 
 namespace molvek {
 

@@ -1,7 +1,7 @@
-#include "shell/workarea.h"
+#include "program/workarea.h"
 
 #include "platform/dos/dos.h"
-#include "shell/shell.h"
+#include "program/program.h"
 #include "ui/pstring.h"
 
 namespace molvek {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/config.h"
+#include "program/config.h"
 
 namespace molvek {
 namespace {

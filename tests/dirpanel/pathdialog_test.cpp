@@ -1,5 +1,8 @@
 // PathDialog in its contexts, and Alt-P of the directory panel.
+#include "dirpanel/pathdialog.h"
+
 #include "arcpanel/arc_fixture.h"
+#include "arcpanel/maintain.h"
 #include "compress/compress.h"
 #include "ui/colors.h"
 
@@ -21,11 +24,16 @@ class Path : public ArcTest {
     testing::WriteFile(Work() / "a.txt", "a");
     testing::WriteFile(scratch_.Drive('D') / "top.txt", "t");
   }
-  // Runs the dialog with a fresh field holding answer.
-  bool Ask(std::string_view answer) {
+  // Runs the dialog with a fresh field holding answer; false when it asks
+  // again.
+  bool Ask(std::string_view answer, PathContext context = PathContext::kCopyMove) {
     Keys().Key(kClearField).Type(answer).Key(kEnter);
-    return !RunToEnd([] { PathDialog(); }).exhausted;
+    return Run(context);
   }
+  bool Run(PathContext context, std::string_view title = {}) {
+    return !RunToEnd([&] { answer_ = PathDialog(context, title); }).exhausted;
+  }
+  PathAnswer answer_;
 };
 
 TEST_F(Path, CompressSourceSplitsTheAnswer) {
@@ -47,11 +55,10 @@ TEST_F(Path, CompressSourceSplitsTheAnswer) {
   };
   for (const Case& c : cases) {
     SetUp();
-    Compress().CompressSource = true;
-    ASSERT_TRUE(Ask(c.answer)) << c.answer;
-    EXPECT_EQ(Compress().SourceDirectory, c.directory) << c.answer;
-    EXPECT_EQ(Compress().SourceMask, c.mask) << c.answer;
-    EXPECT_EQ(Compress().PathResult, c.result) << c.answer;
+    ASSERT_TRUE(Ask(c.answer, PathContext::kCompressSource)) << c.answer;
+    EXPECT_EQ(answer_.directory, c.directory) << c.answer;
+    EXPECT_EQ(answer_.mask, c.mask) << c.answer;
+    EXPECT_EQ(answer_.result, c.result) << c.answer;
     EXPECT_EQ(Program().CopyTargetPath, c.directory) << c.answer;
     EXPECT_EQ(dos::GetDir(0), "D:\\WORK") << "every test of a directory is undone";
     EXPECT_EQ(dos::CurrentDrive(), 3);
@@ -61,42 +68,36 @@ TEST_F(Path, CompressSourceSplitsTheAnswer) {
 TEST_F(Path, AnswersThatFindNothingAreAskedAgain) {
   for (const char* answer : {"D:\\NOWHERE", "*.ZZZ", "Q:\\", ""}) {
     SetUp();
-    Compress().CompressSource = true;
-    EXPECT_FALSE(Ask(answer)) << answer;
+    EXPECT_FALSE(Ask(answer, PathContext::kCompressSource)) << answer;
     EXPECT_EQ(con::TextAt(7, 14, 22), "ENTER PATH          : ");
   }
 }
 
 TEST_F(Path, PathOnlyRefusesMasksAndNames) {
-  Compress().PathOnly = true;
-  EXPECT_FALSE(Ask("D:\\WORK\\*.*"));
+  EXPECT_FALSE(Ask("D:\\WORK\\*.*", PathContext::kExtractPath));
   EXPECT_TRUE(ScreenHas("[Archive Option - PATH"));
   EXPECT_EQ(con::TextAt(12, 12, 6), "PATH: ");
 
   SetUp();
-  Compress().PathOnly = true;
-  EXPECT_FALSE(Ask("A.TXT"));
+  EXPECT_FALSE(Ask("A.TXT", PathContext::kExtractPath));
 
   SetUp();
-  Compress().PathOnly = true;
-  ASSERT_TRUE(Ask("D:\\WORK\\SUB"));
+  ASSERT_TRUE(Ask("D:\\WORK\\SUB", PathContext::kExtractPath));
   EXPECT_EQ(Program().ExtractPath, "D:\\WORK\\SUB");
-  EXPECT_EQ(Compress().PathResult, 0);
+  EXPECT_EQ(answer_.result, 0);
   EXPECT_FALSE(ScreenHas("[Archive Option - PATH")) << "rows 2 to 25 restored";
 
   SetUp();
-  Compress().PathOnly = true;
-  ASSERT_TRUE(Ask("A:"));
+  ASSERT_TRUE(Ask("A:", PathContext::kExtractPath));
   EXPECT_EQ(Program().ExtractPath, "A:\\");
 }
 
 TEST_F(Path, EscCancels) {
   Program().ExtractPath = "D:\\WORK";
-  Compress().PathOnly = true;
   Files().PendingAdd = 4;
   Keys().Key(kEsc);
-  ASSERT_FALSE(RunToEnd([] { PathDialog(); }).exhausted);
-  EXPECT_EQ(Compress().PathResult, 3);
+  ASSERT_TRUE(Run(PathContext::kExtractPath));
+  EXPECT_EQ(answer_.result, 3);
   EXPECT_EQ(Files().PendingAdd, 0);
   EXPECT_EQ(Program().ExtractPath, "D:\\WORK");
 }
@@ -104,7 +105,7 @@ TEST_F(Path, EscCancels) {
 TEST_F(Path, TheFieldStartsFromTheLastTarget) {
   Program().CopyTargetPath = "D:\\WORK\\SUB";
   Keys().Key(kEnter);
-  ASSERT_FALSE(RunToEnd([] { PathDialog(); }).exhausted);
+  ASSERT_TRUE(Run(PathContext::kCopyMove));
   EXPECT_EQ(Program().CopyTargetPath, "D:\\WORK\\SUB");
 }
 
@@ -115,8 +116,7 @@ TEST_F(Path, AddContextTitles) {
                           "[Archive Option - FRESHEN all file(s)]",  "[Archive Option - FRESHEN taged file(s)]"};
   for (int add = 1; add <= 8; ++add) {
     SetUp();
-    Files().PendingAdd = static_cast<uint8_t>(add);
-    ASSERT_TRUE(RunToEnd([] { PathDialog(); }).exhausted);
+    ASSERT_FALSE(Run(PathContext::kAdd, AddTitle(static_cast<uint8_t>(add))));
     EXPECT_TRUE(ScreenHas(titles[add - 1])) << add;
   }
 }
@@ -132,7 +132,6 @@ TEST_F(Path, AltPInTheDirectoryPanelSetsTheExtractionPath) {
   Keys().Key(kClearField).Type("D:\\WORK\\SUB").Key(kEnter);
   ASSERT_FALSE(RunToEnd([] { ArchiveOptionPath(); }).exhausted);
   EXPECT_EQ(Program().ExtractPath, "D:\\WORK\\SUB");
-  EXPECT_FALSE(Compress().PathOnly);
   EXPECT_EQ(con::M().Cell(1, 12).ch, 'Q');
   EXPECT_FALSE(ScreenHas("[Archive Option - PATH"));
 }

@@ -1,4 +1,4 @@
-#include "shell/workarea.h"
+#include "program/workarea.h"
 
 #include "shell/shell_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/shell.h"
+#include "program/program.h"
 
 namespace molvek {
 
@@ -39,5 +39,10 @@ std::string ConfigSlot(const ConfigRecord& record, int n);
 // The settings a record gives: every blank removed from each slot, slots 8
 // and 9 cut to one character, ShellProgram "COMMAND.COM".
 Configuration ParseConfigRecord(const ConfigRecord& record);
+
+// Finds MOLVEK.CFG along PATH and loads it into Config(), then removes a T$$
+// left by an earlier run. Ends the process (exit code 1) with a line on
+// standard output when there is no file or it is not a configuration.
+void LoadConfiguration();
 
 }  // namespace molvek

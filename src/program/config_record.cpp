@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "shell/config.h"
+#include "program/config.h"
 #include "ui/strings.h"
 
 namespace molvek {

@@ -1,0 +1,292 @@
+// a m u f: adding, moving, updating and freshening; f -je: the
+// self-extractor.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/arj/layer_private.h"
+#include "platform/arj/origins.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
+
+namespace molvek::arj {
+
+void Layer::CollectPattern(const std::string& dir, const std::string& pattern, bool recurse,
+                           std::vector<AddFile>& out) {
+  std::vector<std::string> subdirs;
+  for (const auto& e : dos::DirectoryView(dir)) {
+    if (e.host_name.empty() || e.host_name == "." || e.host_name == "..") continue;
+    std::string full = Join(dir, e.host_name);
+    struct stat lst, st;
+    if (lstat(full.c_str(), &lst) != 0) continue;
+    bool hidden = HiddenOnHost(dir, e.host_name);
+    if (S_ISDIR(lst.st_mode)) {
+      if (recurse && !hidden) subdirs.push_back(full);
+      continue;
+    }
+    if (stat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (hidden) continue;  // as the DOS archiver, which did not see them
+    if (!dos::WildcardMatch(pattern, e.dos_name)) continue;
+    out.push_back({full, e.host_name});
+  }
+  for (const auto& s : subdirs) CollectPattern(s, pattern, recurse, out);
+}
+
+bool Layer::ResolveAddToken(const std::string& token, const std::string& base, std::vector<AddFile>& out) {
+  std::string t = token;
+  size_t sep = t.find_last_of("\\/:");
+  std::string last = sep == std::string::npos ? t : t.substr(sep + 1);
+  std::string dir_part = sep == std::string::npos ? "" : t.substr(0, sep + 1);
+  std::string dir = base;
+  if (!dir_part.empty()) {
+    std::string d = dir_part;
+    if (d.size() > 1 && (d.back() == '\\' || d.back() == '/') && d[d.size() - 2] != ':') d.pop_back();
+    auto host = ResolveToken(d, true, &base);
+    if (!host || !IsDirectory(*host)) {
+      Say("Can't find " + token);
+      return false;
+    }
+    dir = *host;
+  }
+  if (last.empty()) last = "*.*";
+  if (HasWildcard(last) || sw_.recurse) {
+    CollectPattern(dir, dos::UpperAscii(last), sw_.recurse, out);
+    return true;
+  }
+  auto host = ResolveToken(token, true, &base);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0) {
+    Say("Can't find " + token);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    CollectPattern(*host, "*.*", false, out);
+    return true;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    Say("Can't add " + token);
+    return false;
+  }
+  if (HiddenOnHost(Parent(*host), std::string(LastPart(*host)))) {
+    Say("Hidden file not added: " + token);
+    return false;
+  }
+  out.push_back({*host, token});
+  return true;
+}
+
+int Layer::Add() {
+  if (!sw_.sfx.empty() && command_ == 'f') return SelfExtractor();
+  bool existing = ResolveArchive(true);
+  if (!existing && !ResolveArchive(false)) {
+    Say("Can't create " + archive_token_);
+    return 6;
+  }
+  if (existing) {
+    if (!LoadListing()) return 8;
+    if (listing_.error == ListingError::kNotArchive) return ListingErrorExit();
+  }
+
+  // A base directory: the first token when it ends with a backslash.
+  std::string base = cwd_;
+  size_t first = first_name_;
+  if (first < rest_.size() && (rest_[first].back() == '\\' || rest_[first].back() == '/')) {
+    auto b = ResolveToken(rest_[first], true);
+    if (b && IsDirectory(*b)) {
+      base = *b;
+      ++first;
+    }
+  }
+
+  std::vector<AddFile> files;
+  bool list_missing = false;
+  for (size_t k = first; k < rest_.size(); ++k) {
+    const std::string& t = rest_[k];
+    if (t[0] == '-' && !ResolveToken(t, true) && ApplySwitch(std::string_view(t).substr(1), sw_)) continue;
+    if (t[0] == '!' && !ResolveToken(t, true)) {
+      std::vector<std::string> lines;
+      if (!ReadListFile(t, lines)) {
+        list_missing = true;
+        break;
+      }
+      for (const auto& l : lines) ResolveAddToken(l, base, files);
+      continue;
+    }
+    ResolveAddToken(t, base, files);
+  }
+  if (list_missing) return 6;
+
+  // The same file named twice goes in once.
+  std::vector<AddFile> unique;
+  std::unordered_set<std::string> seen;
+  for (auto& f : files)
+    if (seen.insert(f.host).second) unique.push_back(std::move(f));
+
+  std::string archive_real = existing ? RealPathOf(archive_host_) : "";
+  std::vector<std::string> normal;                              // as the real arj is to get them
+  std::vector<std::pair<std::string, std::string>> back_home;   // host file, stored path
+  int refused = 0;
+  for (const auto& f : unique) {
+    std::string_view name = LastPart(f.host);
+    struct stat st;
+    if (stat(f.host.c_str(), &st) != 0) continue;
+    if (static_cast<uint64_t>(st.st_size) >= kFourGiB) {
+      Say("Not added, 4 GB or more: " + f.shown);
+      ++refused;
+      continue;
+    }
+    if (HasWildcard(name) || Contains(f.host, '\n')) {
+      Say("Not added, the name cannot be passed to the archiver: " + f.shown);
+      ++refused;
+      continue;
+    }
+    if (existing) {
+      if (auto origin = LookupOrigin(archive_real, RealPathOf(f.host))) {
+        if (!names_.DosNameOf(*origin).empty() && !LeavesTarget(*origin)) {
+          back_home.emplace_back(f.host, *origin);
+          continue;
+        }
+      }
+    }
+    std::string rel;
+    if (StartsWith(f.host, base + "/")) {
+      rel = f.host.substr(base.size() + 1);
+    } else {
+      rel = f.host;
+    }
+    if (rel[0] == '!') rel = "./" + rel;
+    normal.push_back(rel);
+  }
+  if (normal.empty() && back_home.empty()) {
+    if (!refused) Say("     0 file(s)");
+    return 1;
+  }
+
+  auto switches = [&](bool keep_paths) {
+    // A file taken out with "e" replaces its entry even when the dates
+    // match (an update would skip it, and -d would still delete it).
+    char command = keep_paths && command_ != 'm' ? 'a' : command_;
+    std::vector<std::string> a = BaseArgs(command);
+    if (!sw_.method.empty()) a.push_back("-" + sw_.method);
+    if (sw_.delete_added) a.push_back("-d");
+    if (!keep_paths && sw_.no_paths) a.push_back("-e");
+    if (!keep_paths && sw_.no_base) a.push_back("-e1");
+    // -va is dropped (a fixed disk: one archive, no question); freshen runs
+    // without any volume switch, which makes the real arj lose the entries.
+    if (command_ != 'f' && !sw_.volume_size.empty() && sw_.volume_size != "a")
+      a.push_back("-v" + sw_.volume_size);
+    return a;
+  };
+  int worst = 0;
+  if (!normal.empty()) {
+    std::vector<std::string> a = switches(false);
+    a.push_back(ArjName(archive_host_, base));
+    a.push_back("--");
+    for (auto& n : normal) a.push_back(n);
+    RunSpec spec;
+    spec.args = a;
+    spec.working_directory = base;
+    worst = std::max(worst, Report(Spawn(spec)));
+  }
+  if (!back_home.empty()) {
+    // Files taken out with "e" go back under their stored paths: linked
+    // into a private staging directory that the archiver runs in.
+    std::string stage = PrivateDir() + "/stage";
+    mkdir(stage.c_str(), 0700);
+    std::vector<std::string> a = switches(true);
+    a.push_back(ArjName(archive_host_, stage));
+    a.push_back("--");
+    struct Staged {
+      std::string host, real, copy;
+    };
+    std::vector<Staged> staged;
+    for (const auto& [host, stored] : back_home) {
+      std::string copy = stage + "/" + stored;
+      if (!MakeDirs(Parent(copy))) continue;
+      if (link(host.c_str(), copy.c_str()) != 0) {
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0 || !CopyFile(host, copy, st.st_mode & 07777)) continue;
+      }
+      a.push_back(stored);
+      staged.push_back({host, RealPathOf(host), copy});
+    }
+    RunSpec spec;
+    spec.args = a;
+    spec.working_directory = stage;
+    int rc = Report(Spawn(spec));
+    worst = std::max(worst, rc);
+    bool moves = command_ == 'm' || sw_.delete_added;
+    for (const auto& f : staged) {
+      // The archiver removed the staged copy of a file it moved: the original goes too.
+      if (moves && rc == 0 && !StateOf(f.copy).exists) {
+        unlink(f.host.c_str());
+        ForgetOrigin(archive_real, f.real);
+      }
+      unlink(f.copy.c_str());
+    }
+  }
+  return refused ? std::max(worst, 1) : worst;
+}
+
+// f -je: the self-extractor beside the archive.
+
+int Layer::SelfExtractor() {
+  if (!ResolveArchive(true)) {
+    Say("Can't find " + archive_dos_);
+    return 6;
+  }
+  std::string dir = PrivateDir();
+  if (dir.empty()) return 5;
+  std::string name(LastPart(archive_host_));
+  std::string copy = dir + "/" + name;
+  struct stat st;
+  if (stat(archive_host_.c_str(), &st) != 0 || !CopyFile(archive_host_, copy, 0600)) {
+    Say("Can't read " + archive_dos_);
+    return 6;
+  }
+  // X.ARJ gives X.EXE: the name up to its first ".ARJ".
+  std::string exe;
+  std::string upper = dos::UpperAscii(name);
+  size_t at = upper.find(".ARJ");
+  if (dos::IsValid83(name)) {
+    exe = dos::LowerAscii(upper.substr(0, at == std::string::npos ? upper.rfind('.') : at)) + ".exe";
+  } else {
+    exe = (at == std::string::npos ? name.substr(0, name.rfind('.')) : name.substr(0, at)) + ".exe";
+  }
+  std::string target = Join(Parent(archive_host_), exe);
+  if (StateOf(target).exists && !sw_.yes) {
+    Say(dos::UpperAscii(exe) + " exists");
+    return 1;
+  }
+  RunSpec spec;
+  spec.args = BaseArgs('f');
+  if (!sw_.yes) spec.args.push_back("-y");
+  spec.args.push_back("-" + sw_.sfx);
+  spec.args.push_back(ArjName(copy, dir));
+  spec.working_directory = dir;
+  spec.capture = true;
+  spec.stdin_null = true;
+  RunResult r = Spawn(spec);
+  int rc = Report(r);
+  if (rc != 0) {
+    ListingError e = ParseVerboseListing(r.output).error;
+    Say(e == ListingError::kNotArchive ? archive_dos_ + " is not an ARJ archive"
+                                       : "Self-extractor not created");
+    return rc;
+  }
+  std::string tmp = target + ".molvek-arj";
+  if (!CopyFile(copy, tmp, 0755) || rename(tmp.c_str(), target.c_str()) != 0) {
+    unlink(tmp.c_str());
+    Say("Can't create " + dos::UpperAscii(exe));
+    return 5;
+  }
+  Say("Self-extractor " + dos::UpperAscii(exe) + " created");
+  return 0;
+}
+
+}  // namespace molvek::arj

@@ -1,0 +1,141 @@
+// The layer behind RunDosCommandLine, shared by the files that hold its
+// command families: layer.cpp (names, the listing, l v t j i and the
+// dispatch), layer_extract.cpp (e x p), layer_add.cpp (a m u f and the
+// self-extractor), layer_entries.cpp (d n o r c s w), and the string and
+// host-file helpers of layer_files.cpp. Private to src/platform/arj.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/arj/listing.h"
+#include "platform/arj/runner.h"
+#include "platform/arj/switches.h"
+#include "platform/writeall.h"
+
+namespace molvek::arj {
+
+inline constexpr uint64_t kFourGiB = 4294967296ull;
+
+// Text.
+inline bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+inline bool Contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
+inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+inline bool HasWildcard(std::string_view s) { return Contains(s, '*') || Contains(s, '?'); }
+std::vector<std::string> SplitBlanks(std::string_view s);
+// Blanks, tabs and line ends taken off both ends.
+std::string Trim(std::string_view s);
+// A stored path that would leave the target directory.
+bool LeavesTarget(std::string_view path);
+
+// Host files.
+struct FileState {
+  bool exists = false;
+  ino_t ino = 0;
+  int64_t mtime_ns = 0;
+  int64_t size = 0;
+  bool operator==(const FileState&) const = default;
+};
+FileState StateOf(const std::string& path);  // of the path itself, a link not followed
+bool IsDirectory(const std::string& path);
+std::string RealPathOf(const std::string& p);  // "" when it does not resolve
+std::string Parent(const std::string& host);
+std::string Join(const std::string& dir, std::string_view name);
+// A dot name, or the hidden bit in the DOS attributes the DOS layer stores.
+bool HiddenOnHost(const std::string& dir, const std::string& name);
+void RemoveTree(const std::string& path);
+bool MakeDirs(const std::string& path);
+bool CopyFile(const std::string& from, const std::string& to, mode_t mode);
+
+struct AddFile {
+  std::string host;  // absolute host path
+  std::string shown; // for messages
+};
+
+class Layer {
+ public:
+  int Run(std::string_view text);
+
+ private:
+  // Output of the layer's own lines.
+  void Say(const std::string& line) const { WriteAll(print_mode_ ? 2 : 1, line + "\n"); }
+
+  std::string PrivateDir();
+  std::string NewPrivateFile(const std::string& stem);
+
+  // Names and paths.
+  std::optional<std::string> ResolveToken(std::string_view token, bool must_exist,
+                                          const std::string* from = nullptr) const;
+  std::string ArjName(const std::string& host, const std::string& run_dir) const;
+
+  // The archive.
+  bool ResolveArchive(bool must_exist);
+  bool LoadListing();
+  int ListingErrorExit();
+  bool ReadListFile(std::string_view ref, std::vector<std::string>& lines);
+  bool SelectEntries(size_t first_name, bool keep_order, std::vector<size_t>& selected);
+
+  std::vector<std::string> BaseArgs(char command) const;
+  bool AppendNames(std::vector<std::string>& args, const std::vector<std::string>& paths);
+  RunResult Spawn(RunSpec spec);
+  int Report(const RunResult& r);
+
+  // Commands.
+  int List();
+  int Verbose();
+  int WholeArchive(char command);
+  int OpenAndSelect(bool keep_order, std::vector<size_t>& selected);
+  int Extract(bool with_paths);
+  int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
+                  bool force_yes, bool note_origins);
+  int Print();
+  int EntryCommand(char command, bool keep_order, bool always_list);
+  int Test();
+  int Add();
+  int SelfExtractor();
+  int JoinArchives();
+  int Integrity();
+
+  bool ResolveAddToken(const std::string& token, const std::string& base, std::vector<AddFile>& out);
+  void CollectPattern(const std::string& dir, const std::string& pattern, bool recurse,
+                      std::vector<AddFile>& out);
+
+  char command_ = 0;
+  Switches sw_;
+  std::vector<std::string> rest_;  // tokens after the archive
+  std::string archive_token_;
+  std::string archive_host_;
+  std::string archive_dos_;
+  std::string cwd_;
+  std::string target_;  // host target directory, when the command has one
+  size_t first_name_ = 0;
+  bool stdout_is_file_ = false;
+  bool print_mode_ = false;
+  std::string private_dir_;
+  int private_files_ = 0;
+
+  RealListing listing_;      // first volume
+  std::optional<RealListing> other_volumes_;  // every volume, when there are more than one
+  // Every volume (the first alone when single).
+  const RealListing& AllVolumes() const { return other_volumes_ ? *other_volumes_ : listing_; }
+  ArchiveNames names_;
+  // The whole size of a stored file, over the pieces of every volume.
+  uint64_t FullSize(const std::string& path) const {
+    uint64_t n = 0;
+    for (const auto& v : AllVolumes().volumes)
+      for (const auto& e : v.entries) n += e.path == path ? e.original : 0;
+    return n;
+  }
+
+ public:
+  ~Layer() {
+    if (!private_dir_.empty()) RemoveTree(private_dir_);
+  }
+};
+
+}  // namespace molvek::arj

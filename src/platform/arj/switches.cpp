@@ -1,0 +1,70 @@
+#include "platform/arj/switches.h"
+
+#include <algorithm>
+
+namespace molvek::arj {
+
+namespace {
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool ApplySwitch(std::string_view sw, Switches& s) {
+  if (sw.empty()) return false;
+  char c = Lower(sw[0]);
+  std::string rest(sw.substr(1));
+  std::string lrest;
+  for (char ch : rest) lrest += Lower(ch);
+  auto digits = [](std::string_view t) {
+    return !t.empty() && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+  };
+  switch (c) {
+    case '+': return rest.empty();
+    case 'y': return rest.empty() ? (s.yes = true) : false;
+    case 'r': return rest.empty() ? (s.recurse = true) : false;
+    case 'd': return rest.empty() ? (s.delete_added = true) : false;
+    case 'e':
+      if (rest.empty()) return s.no_paths = true;
+      if (rest == "1") return s.no_base = true;
+      return false;
+    case 'v':
+      if (rest.empty()) return s.volumes = true;
+      if (lrest == "a") {
+        s.volume_size = "a";
+        return true;
+      }
+      if (digits(lrest) || (lrest.size() > 1 && lrest.back() == 'k' && digits(lrest.substr(0, lrest.size() - 1)))) {
+        s.volume_size = rest;
+        return true;
+      }
+      return false;
+    case 'i':
+      if (rest.empty() || (rest.size() == 1 && rest[0] >= '1' && rest[0] <= '6')) {
+        s.indicator = "i" + rest;
+        return true;
+      }
+      return false;
+    case 'm':
+      if (rest.size() == 1 && rest[0] >= '0' && rest[0] <= '4') {
+        s.method = "m" + rest;
+        return true;
+      }
+      return false;
+    case 'g':
+      if (!rest.empty()) s.password = rest;
+      return true;
+    case 'j':
+      if (lrest == "e" || lrest == "e1") {
+        s.sfx = "j" + lrest;
+        return true;
+      }
+      return false;
+    case 'p':
+      return rest.empty() || rest == "1";  // the layer matches full paths itself
+    default:
+      return false;
+  }
+}
+
+}  // namespace molvek::arj

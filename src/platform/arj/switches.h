@@ -1,0 +1,28 @@
+// The switches of the DOS archiver's command lines, read into one struct.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace molvek::arj {
+
+struct Switches {
+  bool yes = false;
+  bool recurse = false;
+  bool no_paths = false;  // -e
+  bool no_base = false;   // -e1
+  bool delete_added = false;
+  bool volumes = false;     // -v
+  std::string volume_size;  // "a" for -va, else the digits (and K) of -vN
+  std::string indicator;    // "i", "i1", ...
+  std::string method;       // "m1"
+  std::optional<std::string> password;
+  std::string sfx;          // "je" or "je1"
+};
+
+// Applies one switch of the DOS archiver (the text after "-"), in either
+// case; false when the layer does not know it.
+bool ApplySwitch(std::string_view sw, Switches& s);
+
+}  // namespace molvek::arj

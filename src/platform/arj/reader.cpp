@@ -256,7 +256,9 @@ VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, Archiv
   s = DecodeCommon(b, c, why);
   if (s == Step::kFallback) return Fail(ReadStatus::kFallback, "main header: " + why);
   if (s != Step::kOk) return FromStep(s);
-  if (c.type != kMainHeaderType) return Fail(ReadStatus::kFallback, "first header of file type " + std::to_string(c.type));
+  // An entry's header where the main header should be: the real archiver
+  // takes it for one and then finds no header after it.
+  if (c.type != kMainHeaderType) return Fail(ReadStatus::kDamaged, kBadHeaderText);
   ArchiveVolume v;
   v.host_path = std::move(host_path);
   v.stored_name = std::move(c.name);

@@ -1,0 +1,422 @@
+// The header reader and the DOS listing made from it, against archives the
+// real arj writes: the listing equals the one molvek-arj l prints from the
+// real archiver's own listing in every column that one fills, and the
+// CRC-32 column is the CRC of the data the real arj extracts.
+#include <sys/time.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "arj/arj_fixture.h"
+#include "platform/arj/dos_listing.h"
+#include "platform/arj/listing.h"
+#include "platform/arj/reader.h"
+#include "platform/dos/names.h"
+#include "support/host.h"
+
+namespace molvek::arj::testing {
+namespace {
+
+constexpr time_t kStamp = 1709647629;  // 2024-03-05 14:07:09 UTC
+
+void MakeFile(const fs::path& p, const std::string& text, time_t t = kStamp) {
+  WriteFile(p, text);
+  timeval tv[2] = {{t, 0}, {t, 0}};
+  ASSERT_EQ(utimes(p.c_str(), tv), 0) << p;
+}
+
+std::string Noise(size_t n, uint32_t seed) {
+  std::string s;
+  s.reserve(n);
+  for (size_t i = 0; i < n; ++i) s += static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  return s;
+}
+
+// The program's dates are those of the zone the real arj ran in.
+class ZoneUtc : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+};
+const auto* const kZone = ::testing::AddGlobalTestEnvironment(new ZoneUtc);
+
+void Arj(const ArjMachine& m, const std::vector<std::string>& args, const fs::path& cwd = {}) {
+  ProcessResult r = m.RealArj(args, cwd);
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.status, 0) << r.out;
+}
+
+// What "molvek-arj l" prints today, from the real archiver's listing.
+std::string OldListing(const ArjMachine& m, const std::string& dos_name, const std::string& switches = "") {
+  ProcessResult r = m.Arj("l " + switches + dos_name + " > C:\\K.L");
+  EXPECT_FALSE(r.timed_out);
+  for (const char* n : {"k.l", "K.L"}) {
+    fs::path p = m.C() / n;
+    if (fs::exists(p)) {
+      std::string text = ReadFile(p);
+      fs::remove(p);
+      return text;
+    }
+  }
+  ADD_FAILURE() << "no K.L: " << r.out << r.err;
+  return "";
+}
+
+std::string NewListing(const ArchiveReading& r, const std::string& dos_name, bool all_volumes = false) {
+  return FormatDosListing(r, AssignArchiveNames(r), {kDosBanner, dos_name, all_volumes});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  return out;
+}
+
+bool IsEntryLine(const std::string& l) { return l.size() == 78 && l[12] == ' ' && l[58] == ' ' && l[67] == ' '; }
+
+// The columns the old listing left blank or guessed: the CRC-32 (blank) and
+// the type (always "B").
+std::string AsOldLayout(const std::string& text) {
+  std::string out;
+  for (std::string l : Lines(text)) {
+    if (IsEntryLine(l)) {
+      l.replace(59, 8, 8, ' ');
+      l[73] = 'B';
+    }
+    out += l + "\n";
+  }
+  return out;
+}
+
+std::string Crc32Of(const fs::path& p) {
+  int status = 0;
+  std::string out = test::ShellOutput(
+      "python3 -c 'import sys,zlib; d=open(sys.argv[1],\"rb\").read(); o=int(sys.argv[2]); n=int(sys.argv[3]); "
+      "print(\"%08X\" % (zlib.crc32(d[o:o+n] if n >= 0 else d) & 0xffffffff))' '" +
+          p.string() + "' 0 -1",
+      &status);
+  EXPECT_EQ(status, 0);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string Crc32OfPiece(const fs::path& p, uint32_t offset, uint32_t size) {
+  std::string out = test::ShellOutput(
+      "python3 -c 'import sys,zlib; d=open(sys.argv[1],\"rb\").read(); o=int(sys.argv[2]); n=int(sys.argv[3]); "
+      "print(\"%08X\" % (zlib.crc32(d[o:o+n]) & 0xffffffff))' '" +
+      p.string() + "' " + std::to_string(offset) + " " + std::to_string(size));
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string Hex8(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%08X", v);
+  return b;
+}
+
+// ---- golden archives ----------------------------------------------------------
+
+struct Golden {
+  const char* label;
+  const char* host;  // archive file on drive D:
+  const char* dos;   // as the program names it
+};
+
+class GoldenArchives : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    m_ = new ArjMachine;
+    const ArjMachine& m = *m_;
+    fs::path src = m.D() / "src";
+    MakeFile(src / "readme.txt", "hello\n");
+    MakeFile(src / "README", "R\n");
+    MakeFile(src / "GAME.EXE", "game\n");
+    MakeFile(src / "bin.dat", Noise(3000, 1));
+    MakeFile(src / "numbers.txt", [] {
+      std::string s;
+      for (int i = 0; i < 20000; ++i) s += std::to_string(i) + "\n";
+      return s;
+    }());
+    MakeFile(src / "a-very-long-filename-here.txt", "long\n");
+    MakeFile(src / "a b.txt", "ab\n");
+    MakeFile(src / "future.txt", "later\n", 4116744000);  // 2100-06-15 12:00:00 UTC
+    MakeFile(src / "notes.txt", "text mode\r\nlines\r\n");
+    MakeFile(src / "sub" / "deep" / "inner.txt", "inner\n");
+    MakeFile(src / "sub" / "other.txt", "other\n");
+    fs::permissions(src / "readme.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink("readme.txt", src / "link.txt");
+
+    Arj(m, {"a", "-y", "-i", "../plain.arj", "readme.txt", "README", "GAME.EXE", "bin.dat", "numbers.txt",
+            "a-very-long-filename-here.txt", "a b.txt", "future.txt"},
+        src);
+    Arj(m, {"a", "-y", "-i", "-t1", "../plain.arj", "notes.txt"}, src);
+    Arj(m, {"a", "-y", "-i", "-gSECRET", "../garbled.arj", "readme.txt", "numbers.txt", "bin.dat"}, src);
+    Arj(m, {"a", "-y", "-i", "../paths.arj", "sub/deep/inner.txt", "sub/other.txt", "readme.txt"}, src);
+    Arj(m, {"a", "-y", "-i", "-r", "-hbd", "../dirs.arj", "sub"}, src);
+    Arj(m, {"a", "-y", "-i", "-a1", "../link.arj", "link.txt", "readme.txt"}, src);
+    // A comment for the archive and one for an entry, which the DOS listing leaves out.
+    fs::copy_file(m.D() / "plain.arj", m.D() / "comment.arj");
+    WriteFile(m.D() / "cmt.txt", "Archive comment line\n\x1b[31mcolour\n");
+    WriteFile(m.D() / "fcmt.txt", "a file comment\n");
+    Arj(m, {"c", "-y", "comment.arj", "-zcmt.txt"});
+    Arj(m, {"c", "-y", "comment.arj", "-jzfcmt.txt", "readme.txt"});
+    // Chapters: the listing shows the last one.
+    Arj(m, {"ac", "-y", "-i", "../chapters.arj", "readme.txt", "bin.dat"}, src);
+    Arj(m, {"ac", "-y", "-i", "../chapters.arj", "numbers.txt"}, src);
+    Arj(m, {"a", "-jc", "-y", "-i", "../chapters.arj", "README", "GAME.EXE"}, src);
+    // Three volumes.
+    MakeFile(src / "big.bin", Noise(120000, 2));
+    Arj(m, {"a", "-y", "-i", "-v50K", "../mv.arj", "big.bin", "readme.txt"}, src);
+    // A self-extractor.
+    fs::copy_file(m.D() / "plain.arj", m.D() / "sfx.arj");
+    Arj(m, {"f", "-je", "-y", "sfx.arj"});
+    // No entries: the main header of a real archive and the end marker.
+    std::string data = ReadFile(m.D() / "plain.arj");
+    size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+    WriteFile(m.D() / "empty.arj", data.substr(0, 4 + size + 4 + 2) + std::string("\x60\xea\0\0", 4));
+  }
+  static void TearDownTestSuite() {
+    delete m_;
+    m_ = nullptr;
+  }
+  static ArjMachine* m_;
+};
+ArjMachine* GoldenArchives::m_ = nullptr;
+
+const Golden kGolden[] = {
+    {"text, binary, long names, a read-only file, the year 2100", "plain.arj", "PLAIN.ARJ"},
+    {"garbled", "garbled.arj", "GARBLED.ARJ"},
+    {"stored paths", "paths.arj", "PATHS.ARJ"},
+    {"directory entries", "dirs.arj", "DIRS.ARJ"},
+    {"a link stored as a link", "link.arj", "LINK.ARJ"},
+    {"comments", "comment.arj", "COMMENT.ARJ"},
+    {"chapters", "chapters.arj", "CHAPTERS.ARJ"},
+    {"first of three volumes", "mv.arj", "MV.ARJ"},
+    {"self-extractor", "sfx.arj", "SFX.ARJ"},
+    {"no entries", "empty.arj", "EMPTY.ARJ"},
+};
+
+TEST_F(GoldenArchives, SameListingAsTheRealArchiversInEveryColumnItFilled) {
+  for (const Golden& g : kGolden) {
+    SCOPED_TRACE(g.label);
+    ArchiveReading r = ReadArchive((m_->D() / g.host).string(), {.all_volumes = true});
+    ASSERT_TRUE(r.ok()) << ComplaintText(r, g.dos);
+    std::string text = NewListing(r, g.dos);
+    EXPECT_EQ(AsOldLayout(text), OldListing(*m_, g.dos)) << text;
+  }
+}
+
+TEST_F(GoldenArchives, AllVolumesAsTheRealArchiversListing) {
+  ArchiveReading r = ReadArchive((m_->D() / "mv.arj").string(), {.all_volumes = true});
+  ASSERT_TRUE(r.ok()) << ComplaintText(r, "MV.ARJ");
+  ASSERT_EQ(r.volumes.size(), 3u);
+  std::string text = NewListing(r, "MV.ARJ", true);
+  EXPECT_EQ(AsOldLayout(text), OldListing(*m_, "MV.ARJ", "-v ")) << text;
+  // The pieces: V on all but the last, each with the CRC of its own bytes.
+  std::vector<const ArchiveEntry*> pieces;
+  for (const ArchiveEntry& e : r.entries)
+    if (e.path == "big.bin") pieces.push_back(&e);
+  ASSERT_EQ(pieces.size(), 3u);
+  uint32_t at = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    EXPECT_EQ(pieces[i]->volume, i);
+    EXPECT_EQ(pieces[i]->ContinuesInNextVolume(), i + 1 < pieces.size());
+    EXPECT_EQ(pieces[i]->ContinuedFromPrevious(), i > 0);
+    EXPECT_EQ(pieces[i]->start_position, at);
+    EXPECT_EQ(Hex8(pieces[i]->crc32), Crc32OfPiece(m_->D() / "src" / "big.bin", at, pieces[i]->original));
+    at += pieces[i]->original;
+  }
+  EXPECT_EQ(at, 120000u);
+}
+
+TEST_F(GoldenArchives, CrcTypeAndFlagColumns) {
+  ArchiveReading r = ReadArchive((m_->D() / "plain.arj").string());
+  ASSERT_TRUE(r.ok());
+  fs::path out = m_->D() / "x-plain";
+  fs::create_directories(out);
+  Arj(*m_, {"e", "-y", "-i", "plain.arj", out.string() + "/"});
+  ProcessResult t = m_->RealArj({"t", "-i", "plain.arj"});
+  EXPECT_EQ(t.status, 0) << t.out;
+  std::map<std::string, std::string> line_of;
+  for (const std::string& l : Lines(NewListing(r, "PLAIN.ARJ")))
+    if (IsEntryLine(l)) line_of[l.substr(0, 12)] = l;
+  ASSERT_EQ(r.entries.size(), 9u);
+  ArchiveNames names = AssignArchiveNames(r);
+  for (const ArchiveEntry& e : r.entries) {
+    SCOPED_TRACE(e.path);
+    std::string name = names.dos_names[names.index.at(e.path)];
+    name.resize(12, ' ');
+    ASSERT_TRUE(line_of.count(name));
+    const std::string& l = line_of[name];
+    EXPECT_EQ(l.substr(59, 8), Crc32Of(out / e.path));
+    EXPECT_EQ(l[73], e.path == "notes.txt" ? 'T' : 'B');
+    EXPECT_EQ(l.substr(68, 4), e.path == "readme.txt" ? "R--A" : "---A");
+    EXPECT_EQ(l[75], e.path == "numbers.txt" ? '1' : '0');
+  }
+  // Garbled entries: "G" in column 77 only.
+  ArchiveReading g = ReadArchive((m_->D() / "garbled.arj").string());
+  ASSERT_TRUE(g.ok());
+  for (const std::string& l : Lines(NewListing(g, "GARBLED.ARJ")))
+    if (IsEntryLine(l)) {
+      EXPECT_EQ(l.substr(72), " B 1G ") << l;
+    }
+}
+
+TEST_F(GoldenArchives, ChaptersAndDirectoriesAreRecognised) {
+  ArchiveReading c = ReadArchive((m_->D() / "chapters.arj").string());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.volumes[0].last_chapter, 3);
+  std::vector<std::string> labels, shown;
+  for (const ArchiveEntry& e : c.entries) {
+    if (e.type == EntryType::kChapterLabel) labels.push_back(e.path);
+    if (e.IsFile() && e.InChapter(3)) shown.push_back(e.path);
+  }
+  EXPECT_EQ(labels, (std::vector<std::string>{"<<<001>>>", "<<<002>>>", "<<<003>>>"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{"README", "GAME.EXE"}));
+  EXPECT_NE(NewListing(c, "CHAPTERS.ARJ").find("Archive date      : "), std::string::npos);
+
+  ArchiveReading d = ReadArchive((m_->D() / "dirs.arj").string());
+  ASSERT_TRUE(d.ok());
+  size_t directories = 0;
+  for (const ArchiveEntry& e : d.entries) directories += e.type == EntryType::kDirectory;
+  EXPECT_GE(directories, 1u);
+}
+
+TEST_F(GoldenArchives, CommentsAndTheSelfExtractorsStub) {
+  ArchiveReading c = ReadArchive((m_->D() / "comment.arj").string());
+  ASSERT_TRUE(c.ok());
+  EXPECT_EQ(c.volumes[0].comment, "Archive comment line\n\x1b[31mcolour\n");
+  EXPECT_EQ(c.entries[0].comment, "a file comment\n");
+  ArchiveReading s = ReadArchive((m_->D() / "sfx.arj").string());
+  ASSERT_TRUE(s.ok());
+  EXPECT_GT(s.volumes[0].archive_offset, 1000u);
+  EXPECT_EQ(s.entries.size(), 9u);
+}
+
+TEST_F(GoldenArchives, MissingFileAndMissingVolume) {
+  ArchiveReading r = ReadArchive((m_->D() / "nothere.arj").string());
+  EXPECT_EQ(r.status, ReadStatus::kMissing);
+  EXPECT_EQ(ComplaintText(r, "NOTHERE.ARJ"), "Can't find NOTHERE.ARJ");
+  fs::path dir = m_->D() / "lost";
+  fs::create_directories(dir);
+  fs::copy_file(m_->D() / "mv.arj", dir / "mv.arj");
+  fs::copy_file(m_->D() / "mv.a01", dir / "mv.a01");
+  ArchiveReading v = ReadArchive((dir / "mv.arj").string(), {.all_volumes = true});
+  EXPECT_EQ(v.status, ReadStatus::kMissingVolume);
+  EXPECT_EQ(v.volumes.size(), 2u);
+  EXPECT_EQ(ComplaintText(v, "MV.ARJ"), "Can't find MV.A02");
+  // Without the other volumes asked for, the first one alone is a sound reading.
+  EXPECT_TRUE(ReadArchive((dir / "mv.arj").string()).ok());
+}
+
+TEST(VolumeNames, ExtensionKeepsItsFirstLetterAndCase) {
+  EXPECT_EQ(VolumeHostPath("d/mv.arj", 1), "d/mv.a01");
+  EXPECT_EQ(VolumeHostPath("MV.ARJ", 12), "MV.A12");
+  EXPECT_EQ(VolumeHostPath("x.y/mv", 2), "x.y/mv.02");
+}
+
+// ---- one name per path --------------------------------------------------------
+
+TEST(ArchiveNamesAcrossDirectories, NoTwoPathsShareAName) {
+  ArjMachine m;
+  fs::path src = m.D() / "src";
+  std::vector<std::string> paths;
+  for (const char* d : {"a", "b", "c", "d", "e"}) {
+    MakeFile(src / d / "readme.txt", d);
+    MakeFile(src / d / "a-very-long-name.txt", d);
+    paths.push_back(std::string(d) + "/readme.txt");
+    paths.push_back(std::string(d) + "/a-very-long-name.txt");
+  }
+  MakeFile(src / "f" / "read~wn4.txt", "taken");  // a plain name that an alias would otherwise repeat
+  paths.push_back("f/read~wn4.txt");
+  MakeFile(src / "g" / "README.TXT", "upper");
+  paths.push_back("g/README.TXT");
+  std::vector<std::string> args = {"a", "-y", "-i", "../same.arj"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  Arj(m, args, src);
+  ArchiveReading r = ReadArchive((m.D() / "same.arj").string());
+  ASSERT_TRUE(r.ok());
+  ArchiveNames n = AssignArchiveNames(r);
+  ASSERT_EQ(n.paths, paths);
+  std::set<std::string> seen;
+  for (size_t i = 0; i < n.paths.size(); ++i) {
+    EXPECT_TRUE(seen.insert(n.dos_names[i]).second) << n.paths[i] << " repeats " << n.dos_names[i];
+    EXPECT_TRUE(dos::IsValid83(n.dos_names[i])) << n.dos_names[i];
+  }
+  // The first of each keeps the name it shows today; the plain name that
+  // an alias would repeat keeps it too.
+  EXPECT_EQ(n.dos_names[0], "README.TXT");
+  EXPECT_EQ(n.dos_names[1], "A-VE~BZT.TXT");
+  EXPECT_EQ(n.dos_names[10], "READ~WN4.TXT");
+  EXPECT_NE(n.dos_names[2].find('~'), std::string::npos);
+  // The listing shows each entry under its own name.
+  std::set<std::string> rows;
+  for (const std::string& l : Lines(NewListing(r, "SAME.ARJ")))
+    if (IsEntryLine(l)) {
+      EXPECT_TRUE(rows.insert(l.substr(0, 12)).second) << l;
+    }
+  EXPECT_EQ(rows.size(), paths.size());
+}
+
+TEST(ArchiveNamesAcrossDirectories, SameDirectoryNamesAsToday) {
+  ArjMachine m;
+  fs::path src = m.D() / "src";
+  for (const char* p : {"x/longname-one.txt", "x/longname-two.txt", "y/other.txt", "README.TXT", "readme.txt"})
+    MakeFile(src / p, p);
+  Arj(m, {"a", "-y", "-i", "../n.arj", "x/longname-one.txt", "x/longname-two.txt", "y/other.txt", "README.TXT",
+          "readme.txt"},
+      src);
+  ArchiveReading r = ReadArchive((m.D() / "n.arj").string());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(AsOldLayout(NewListing(r, "N.ARJ")), OldListing(m, "N.ARJ"));
+}
+
+// ---- the ratio ---------------------------------------------------------------
+
+TEST(ArjRatio, AsTheRealArchiverPrintsIt) {
+  struct Case {
+    uint64_t original, compressed;
+    const char* text;
+  };
+  for (const Case& c : {Case{0, 0, "0.000"}, Case{1, 1, "0.000"}, Case{1, 7, "0.000"}, Case{2, 2, "1.000"},
+                        Case{2, 9, "4.500"}, Case{108894, 40344, "0.370"}, Case{111908, 43358, "0.387"},
+                        Case{19, 28, "1.474"}, Case{3, 16, "5.333"}})
+    EXPECT_EQ(ArjRatioText(c.original, c.compressed), c.text) << c.original << "/" << c.compressed;
+}
+
+TEST(DosAttributeColumn, ByHost) {
+  ArchiveEntry e;
+  e.path = "sub/.hidden";
+  e.host_os = host::kUnix;
+  e.access_mode = 010444;
+  EXPECT_EQ(DosAttributes(e), "RH-A");
+  e.path = "x";
+  e.access_mode = 010644;
+  EXPECT_EQ(DosAttributes(e), "---A");
+  e.type = EntryType::kUnixSpecial;
+  e.access_mode = 040777;
+  EXPECT_EQ(DosAttributes(e), "--SA");
+  e.type = EntryType::kBinary;
+  for (uint8_t h : {host::kMsDos, host::kWin95, host::kWin32}) {
+    e.host_os = h;
+    e.access_mode = 0x27;
+    EXPECT_EQ(DosAttributes(e), "RHSA");
+    e.access_mode = 0x20;
+    EXPECT_EQ(DosAttributes(e), "---A");
+  }
+}
+
+}  // namespace
+}  // namespace molvek::arj::testing

@@ -15,5 +15,8 @@ inline constexpr KeyCode Run = 0xA7, KilobyteArchives = 0xAA, Convert = 0xAB, Op
 inline constexpr KeyCode Down = 0xC8, CopyMoveHighlighted = 0xCD, CopyMoveTagged = 0xCE, DirectoryInfo = 0xD3;
 inline constexpr KeyCode Up = 0xDD, PageDown = 0xDE, QuickFindResult = 0xE2, Volumes1200 = 0xE7;
 inline constexpr KeyCode Execute = 0xFF;
+// The volume sizes of the menu's third level: the control codes of Ctrl-F1,
+// Ctrl-F2 and Ctrl-F4, and a code of its own for Ctrl-F3.
+inline constexpr KeyCode Volumes360 = 0x0E, Volumes720 = 0x0A, Volumes1440 = 0x0C;
 
 }  // namespace molvek::dircode

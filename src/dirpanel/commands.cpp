@@ -44,6 +44,4 @@ void DosShell() {
 }
 void ExecuteDialog() { molvek::ExecuteDialog(); }
 
-void DirectoryMenu() {}
-
 }  // namespace molvek::dircmd

@@ -1,0 +1,236 @@
+// Both pull-down menus walked item by item: every item, chosen with Enter
+// and with its hot key, leaves exactly its code for the panel (the Escs are
+// read by the menu's own levels), Credits leaves nothing, Quit ends the
+// program; and the directory panel then does for a code what it does for
+// the item's own key.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "arcpanel/codes.h"
+#include "arcpanel/commands.h"
+#include "arcpanel/menu.h"
+#include "dirpanel/codes.h"
+#include "dirpanel/commands.h"
+#include "dirpanel/menu.h"
+#include "../dirpanel/panel_fixture.h"
+#include "platform/console/console.h"
+#include "ui/colors.h"
+
+namespace molvek::testing {
+namespace {
+
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+
+// The BIOS word of a typed letter or digit (the scan code does not matter
+// to the menus, which read the character).
+uint16_t Typed(char c) { return static_cast<uint16_t>(static_cast<unsigned char>(c)); }
+
+struct Outcome {
+  RunEnd end;
+  std::vector<KeyCode> left;  // what the panel would read next
+};
+
+Outcome RunMenuOf(const std::function<void()>& menu) {
+  Outcome o;
+  o.end = RunToEnd(menu);
+  if (!o.end.exited && !o.end.exhausted) {
+    while (con::KeyPressed()) o.left.push_back(ReadKeyCode());
+  }
+  return o;
+}
+
+// The item a hot key picks: the last one that has it.
+size_t PickedBy(const DropDownMenu& d, char letter) {
+  size_t picked = 0;
+  for (size_t i = 0; i < d.Items.size(); ++i) {
+    if (HotKeyOf(d.Items[i].HotLetter) == HotKeyOf(letter)) picked = i;
+  }
+  return picked;
+}
+
+class MenuTrees : public PanelTest {};
+
+// Every cell of the screen, character and attribute.
+std::string Cells() {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      out += static_cast<char>(con::CharAt(col, row));
+      out += static_cast<char>(con::AttrAt(col, row));
+    }
+  }
+  return out;
+}
+
+// What each item leaves, drop-down by drop-down: a code, or one of these.
+constexpr int kCredits = -1, kQuit = -2, kSubmenu = -3;
+using Expected = std::vector<std::vector<int>>;
+
+const Expected kDirectoryCodes = {
+    {0x96, 0x97, 0xB4, 0xD3, 'F', 'I', 'N'},
+    {'D', 0x82, 'H'},
+    {'R', 'C', 0x84, 'M', 0x85, 'S', 0xA7, 0x87, 0x83, 0xAB},
+    {0x9C, 0x9D, 0x9E, 0xA0, 0xA1, 'J', 0x86, 0xAA, 'E', kSubmenu},
+    {kCredits, 0x9B, 0xFF, kQuit},
+};
+const Expected kArchiveCodes = {
+    {'E', 0x9C, 0x9F, 0x9A},
+    {0x96, 0x97, 0xCC, 0xCD, 0xCE, 0x9E, 'N'},
+    {'A', 'M', 'U', 'F', 0xA0, 0xA1, 0xA2, 0xD3},
+    {' ', 0x8D, 0x8E, 'D', 0x98, 'R', 0x99, 'S'},
+    {'T', 'W', 0xD4, 0x9B, 'O', 'I', 0xA5, 0xA7, 0xA6, 'L'},
+    {'C', 0xD6, 0x9D, 0xD5, 0xC9, 0xCA, 0xCB},
+    {kCredits, 0xA4, 0xFF, kQuit},
+};
+
+void WalkTree(const PullDownMenu& tree, const Expected& codes, const std::function<void()>& open) {
+  ASSERT_EQ(tree.Bar.size(), codes.size());
+  for (size_t b = 0; b < tree.Bar.size(); ++b) {
+    const DropDownMenu& d = tree.DropDowns[b];
+    ASSERT_EQ(d.Items.size(), codes[b].size()) << tree.Bar[b].Text;
+    for (size_t i = 0; i < d.Items.size(); ++i) {
+      const PullDownItem& it = d.Items[i];
+      if (codes[b][i] == kSubmenu) {
+        EXPECT_EQ(it.Action, MenuAction::kSubmenu) << it.Text;
+        continue;
+      }
+      for (bool by_hot_key : {false, true}) {
+        con::ScriptedBackend& keys = FreshConsole();
+        DrawDesktop();
+        keys.Key(Typed(tree.Bar[b].HotLetter));
+        const int want = codes[b][by_hot_key ? PickedBy(d, it.HotLetter) : i];
+        if (by_hot_key) {
+          keys.Key(Typed(it.HotLetter));
+        } else {
+          for (size_t k = 0; k < i; ++k) keys.Key(kDown);
+          keys.Key(kEnter);
+        }
+        if (want == kCredits) keys.Key(kEsc);  // the about box
+        const std::string where = std::string(tree.Bar[b].Text) + "/" + std::string(it.Text) +
+                                  (by_hot_key ? " by its hot key" : " by Enter");
+        Outcome o = RunMenuOf(open);
+        if (want == kCredits) {
+          EXPECT_FALSE(o.end.exhausted || o.end.exited) << where;
+          EXPECT_TRUE(o.left.empty()) << where;
+        } else if (want == kQuit) {
+          EXPECT_TRUE(o.end.exited) << where;
+          EXPECT_EQ(o.end.code, 1) << where;
+        } else {
+          EXPECT_FALSE(o.end.exhausted || o.end.exited) << where;
+          EXPECT_EQ(o.left, std::vector<KeyCode>{static_cast<KeyCode>(want)}) << where;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(MenuTrees, EveryDirectoryItemLeavesItsCode) {
+  StartIn("proj");
+  WalkTree(dircmd::DirectoryMenuTree(), kDirectoryCodes, [] { dircmd::DirectoryMenu(); });
+}
+
+TEST_F(MenuTrees, EveryArchiveItemLeavesItsCode) {
+  StartIn("proj");
+  WalkTree(arccmd::ArchiveMenuTree(), kArchiveCodes, [] { arccmd::ArchiveMenu(); });
+}
+
+// The texts the screen shows, and the codes behind the edge cases.
+TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
+  StartIn("proj");
+  auto left_after = [&](std::vector<uint16_t> keys, bool archive) {
+    con::ScriptedBackend& script = FreshConsole();
+    DrawDesktop();
+    for (uint16_t k : keys) script.Key(k);
+    return RunMenuOf([archive] { archive ? arccmd::ArchiveMenu() : dircmd::DirectoryMenu(); });
+  };
+  EXPECT_EQ(left_after({Typed('O'), Typed('d'), Typed('2')}, false).left, std::vector<KeyCode>{0xE7});
+  EXPECT_EQ(left_after({Typed('O'), Typed('d'), kDown, kDown, kDown, kEnter}, false).left,
+            std::vector<KeyCode>{0x0C});
+  EXPECT_EQ(left_after({Typed('V'), Typed('a')}, false).left, std::vector<KeyCode>{'F'});
+  EXPECT_EQ(left_after({Typed('F'), Typed('a')}, false).left, std::vector<KeyCode>{0xAB});
+  EXPECT_EQ(left_after({Typed('O'), Typed('P')}, true).left, std::vector<KeyCode>{0xD4});
+  EXPECT_EQ(left_after({Typed('O'), Typed('e')}, true).left, std::vector<KeyCode>{0x9B});
+  EXPECT_EQ(left_after({Typed('F'), Typed('t')}, true).left, std::vector<KeyCode>{0x20});
+  EXPECT_TRUE(left_after({Typed('V'), kLeft, Typed('Q')}, false).end.exited);   // View -> Exit
+  EXPECT_EQ(left_after({Typed('V'), kRight, kEnter}, false).left, std::vector<KeyCode>{'D'});
+  EXPECT_EQ(left_after({Typed('E'), kRight, kEnter}, false).left, std::vector<KeyCode>{0x96});
+  EXPECT_EQ(left_after({Typed('E'), kLeft, kDown, kEnter}, true).left, std::vector<KeyCode>{0xA4});
+  EXPECT_EQ(left_after({Typed('X'), kRight, kEnter}, true).left, std::vector<KeyCode>{'E'});
+  EXPECT_EQ(left_after({Typed('T'), kLeft, kEnter}, true).left, std::vector<KeyCode>{'T'});
+  // The third level: Left and Right change nothing, Esc goes back to the
+  // Option drop-down (whose first item Enter then picks).
+  EXPECT_EQ(left_after({Typed('O'), Typed('d'), kLeft, kRight, Typed('7')}, false).left,
+            std::vector<KeyCode>{0x0A});
+  EXPECT_EQ(left_after({Typed('O'), Typed('d'), kEsc, kEnter}, false).left, std::vector<KeyCode>{0x9C});
+  // Esc in a drop-down goes back to the bar; Esc in the bar leaves nothing.
+  EXPECT_TRUE(left_after({Typed('D'), kEsc, kEsc}, false).left.empty());
+  EXPECT_TRUE(left_after({kEsc}, true).left.empty());
+
+  // "/" "D": the Delete drop-down at once, its first item highlighted and
+  // its status text on row 24.
+  FreshConsole().Key(Typed('D'));
+  DrawDesktop();
+  RunEnd end = RunToEnd([] { dircmd::DirectoryMenu(); });
+  ASSERT_TRUE(end.exhausted);
+  EXPECT_EQ(con::TextAt(21, 6, 32), " Delete highlighted file      D ");
+  EXPECT_EQ(con::AttrAt(21, 6), Colors().InputField);
+  EXPECT_EQ(con::TextAt(28, 24, 24), " Delete higlighted file ");
+  EXPECT_EQ(con::AttrAt(28, 24), Colors().PromptText);
+  EXPECT_EQ(con::TextAt(22, 7, 1), "D");
+  EXPECT_EQ(con::AttrAt(29, 7), Colors().KeyName) << "the hot letter \"a\" of ALT-D's item";
+  EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
+}
+
+// The panel runs for a code what it runs for the item's own key: the
+// screens after "/", the item, and after the key itself are the same, cell
+// for cell, and so is the panel's state.
+TEST_F(MenuTrees, TheDirectoryPanelTreatsEachCodeAsItsKey) {
+  Dirs("proj", {"sub"});
+  Files("proj", {"alpha.txt", "beta.txt"});
+  Archives("proj", 2);
+  struct Case {
+    char bar, item;
+    uint16_t own_key;
+  } cases[] = {
+      {'V', 'D', 0x4000},  // F6
+      {'V', 'I', 0x1700},  // Alt-I
+      {'V', 'F', Typed('I')},
+      {'V', 'Q', Typed('N')},
+      {'D', 'a', 0x2000},  // Alt-D
+      {'F', 'S', Typed('S')},
+      {'F', 'k', 0x1F13},  // Ctrl-S
+      {'F', 'D', 0x2004},  // Ctrl-D
+      {'O', 'f', 0x3920},  // Space
+      {'O', 'T', Typed('+')},
+      {'O', 'U', Typed('-')},
+      {'O', 'S', 0x4100},  // F7
+      {'O', 'C', 0x4300},  // F9
+      {'O', 'E', 0x1900},  // Alt-P
+      {'O', 'k', 0x250B},  // Ctrl-K
+  };
+  for (const Case& c : cases) {
+    std::string by_menu, by_key;
+    FileList after_menu, after_key;
+    for (bool menu : {true, false}) {
+      script_ = &FreshConsole();
+      StartIn("proj");
+      if (menu) {
+        Keys().Keys({Typed('/'), Typed(c.bar), Typed(c.item)});
+      } else {
+        Keys().Key(c.own_key);
+      }
+      RunPanel();
+      (menu ? by_menu : by_key) = Cells();
+      (menu ? after_menu : after_key) = molvek::Files();
+    }
+    const std::string where = std::string(1, c.bar) + " " + std::string(1, c.item);
+    EXPECT_EQ(by_menu, by_key) << where << "\n" << con::ScreenText();
+    EXPECT_EQ(after_menu.TaggedCount, after_key.TaggedCount) << where;
+    EXPECT_EQ(after_menu.CurrentRow, after_key.CurrentRow) << where;
+  }
+}
+
+}  // namespace
+}  // namespace molvek::testing

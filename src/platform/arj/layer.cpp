@@ -429,7 +429,7 @@ int Layer::JoinArchives() {
     return 6;
   }
   std::vector<std::string> a = BaseArgs('j');
-  a.push_back(ArjName(copy, dir));
+  a.push_back(ArjName(copy, cwd_));
   a.push_back("--");
   for (const auto& s : seconds) a.push_back(ArjName(s, cwd_));
   RunSpec spec;

@@ -16,7 +16,6 @@ void DeleteTaggedFiles() {}
 void HideHighlightedFile() {}
 void RenameHighlightedFile() {}
 void QuickFileFind() {}
-void SortPanel() {}
 void ChangeDrive() {}
 void MakeSubdirectory() {}
 void DeleteSubdirectory() {}
@@ -28,11 +27,6 @@ void InformationKey() {}
 void ShowDirectoryInfo() {}
 
 void CompressDialog() { molvek::CompressDialog(); }
-void CompressVolumes(uint8_t) {}
-void KilobyteArchives() {}
-void MakeSelfExtractingArchive() {}
-void JoinArchives() {}
-void ConvertArchive() {}
 void ArchiveOptionPath() { molvek::ArchiveOptionPath(); }
 void FindArjFiles() { molvek::FindArjFiles(); }
 

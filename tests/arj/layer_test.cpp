@@ -360,28 +360,6 @@ TEST_F(ArjLayer, CompressWithSubdirectoriesAndMove) {
   EXPECT_TRUE(fs::exists(D("src/sub/inner.txt")));
 }
 
-TEST_F(ArjLayer, VolumesNoLargerThanAsked) {
-  std::string random;
-  uint32_t x = 99;
-  for (int i = 0; i < 250000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
-  File(D("src/big.bin"), random);
-  File(C("l.l"), "BIG.BIN\r\n");
-  // Between volumes the question is the user's, as it was.
-  ProcessResult r = Arj("A -m1 -i1 -e -e1 -v100000  D:\\VOL.ARJ !C:\\L.L", "y\ny\ny\ny\n", D("src"));
-  ASSERT_TRUE(fs::exists(D("vol.arj"))) << r.out;
-  ASSERT_TRUE(fs::exists(D("vol.a02"))) << r.out;
-  for (const char* v : {"vol.arj", "vol.a01", "vol.a02"}) EXPECT_LE(fs::file_size(D(v)), 100000u) << v;
-  fs::create_directory(D("OUT"));
-  Arj("x -v -i1 -y VOL.ARJ D:\\OUT  *.*");
-  EXPECT_EQ(ReadFile(D("OUT/big.bin")), random);
-  // A volume set of 360 KB diskettes.
-  random += random;
-  File(D("src/big.bin"), random);
-  r = Arj("A -m1 -i1 -v360 D:\\DISK.ARJ !C:\\L.L", "y\ny\n", D("src"));
-  ASSERT_TRUE(fs::exists(D("disk.a01"))) << r.out;
-  EXPECT_LE(fs::file_size(D("disk.arj")), 362000u);
-}
-
 TEST_F(ArjLayer, HiddenFilesAreNotAdded) {
   File(D("src/seen.txt"), "seen\n");
   File(D("src/.hidden"), "hidden\n");
@@ -654,6 +632,69 @@ TEST_F(ArjLayer, PasswordIsOnNoCommandLine) {
   fs::create_directory(D("OUT"));
   Arj("x -v -i1 -y G.ARJ D:\\OUT  *.*");
   EXPECT_FALSE(fs::exists(D("OUT/big.txt")));
+}
+
+// ---- volume sets and join ------------------------------------------------------------------
+
+namespace {
+std::string Incompressible(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+}  // namespace
+
+TEST_F(ArjLayer, VolumesAtMostTheSizeAsked) {
+  struct Case {
+    const char* size;
+    uintmax_t most;
+    int volumes;
+  } cases[] = {{"100000", 100000, 4}, {"360", 360000, 1}};
+  for (const Case& c : cases) {
+    for (const char* v : {"x.arj", "x.a01", "x.a02", "x.a03", "x.a04"}) fs::remove(D(v));
+    File(D("src/big.bin"), Incompressible(330000, 7));
+    File(D("src/small.txt"), "small\n");
+    File(C("l.l"), "BIG.BIN\r\nSMALL.TXT\r\n");
+    // The question between volumes would meet the end of the input and fail the run.
+    ProcessResult r = Arj(std::string("A -m1 -i1 -e -e1 -v") + c.size + "  D:\\X.ARJ !C:\\L.L", "", D("src"));
+    EXPECT_EQ(r.status, 0) << r.out;
+    int made = 0;
+    for (const char* v : {"x.arj", "x.a01", "x.a02", "x.a03", "x.a04"}) {
+      if (!fs::exists(D(v))) continue;
+      ++made;
+      EXPECT_LE(fs::file_size(D(v)), c.most) << c.size << " " << v;
+    }
+    EXPECT_EQ(made, c.volumes) << c.size;
+    fs::remove_all(D("OUT"));
+    fs::create_directory(D("OUT"));
+    Arj("x -v -i1 -y X.ARJ D:\\OUT  *.*");
+    EXPECT_EQ(ReadFile(D("OUT/big.bin")), ReadFile(D("src/big.bin"))) << c.size;
+  }
+}
+
+TEST_F(ArjLayer, JoinKeepsBothSets) {
+  UsualArchive();
+  File(D("src2/second.txt"), "second\n");
+  File(D("src2/third.txt"), "third\n");
+  Archive("../y.arj", {"second.txt", "third.txt"}, D("src2"));
+  const Names first = Stored(D("x.arj"));
+  ProcessResult r = Arj("j X.ARJ Y.ARJ > C:\\T.L");
+  EXPECT_EQ(r.status, 0) << ReadFile(C("t.l"));
+  Names both = first;
+  both.push_back("second.txt");
+  both.push_back("third.txt");
+  EXPECT_EQ(Stored(D("x.arj")), both);
+  EXPECT_EQ(Content(D("x.arj"), "third.txt"), "third\n");
+
+  // What is not an archive joins nothing, and the first archive stays as it was.
+  File(D("bad.arj"), "not an archive at all\n");
+  const std::string before = ReadFile(D("x.arj"));
+  r = Arj("j X.ARJ BAD.ARJ > C:\\T.L");
+  EXPECT_NE(r.status, 0);
+  EXPECT_EQ(ReadFile(D("x.arj")), before);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/arj/layer_private.h"
@@ -367,15 +368,15 @@ int Layer::WholeArchive(char command) {
   return Report(Spawn(spec));
 }
 
+// j: the real arj joins into a private copy of the first archive, which
+// replaces it only when a fresh listing of the copy holds the entries of
+// both; a failed or partial run leaves the first archive as it was.
 int Layer::JoinArchives() {
   if (!ResolveArchive(true)) {
     Say("Can't find " + archive_dos_);
     return 6;
   }
-  std::vector<std::string> a = BaseArgs('j');
-  a.push_back(ArjName(archive_host_, cwd_));
-  a.push_back("--");
-  int count = 0;
+  std::vector<std::string> seconds;
   for (size_t k = first_name_; k < rest_.size(); ++k) {
     const std::string& t = rest_[k];
     if (t[0] == '-' && !ResolveToken(t, true) && ApplySwitch(std::string_view(t).substr(1), sw_)) continue;
@@ -384,13 +385,75 @@ int Layer::JoinArchives() {
       Say("Can't find " + t);
       continue;
     }
-    a.push_back(ArjName(*host, cwd_));
-    ++count;
+    seconds.push_back(*host);
   }
-  if (!count) return 1;
+  if (seconds.empty()) return 1;
+
+  // Stored paths with how often each occurs; nothing when the listing failed.
+  auto stored = [&](const std::string& host) -> std::optional<std::unordered_map<std::string, size_t>> {
+    RunSpec spec;
+    spec.args = {"v", "-+", "-y", "-ja1", ArjName(host, Parent(host))};
+    spec.working_directory = Parent(host);
+    spec.capture = true;
+    spec.stdin_null = true;
+    RunResult r = Spawn(spec);
+    if (!r.started || r.hung || r.signal) return std::nullopt;
+    RealListing l = ParseVerboseListing(r.output);
+    if (l.error != ListingError::kNone) return std::nullopt;
+    std::unordered_map<std::string, size_t> paths;
+    for (const auto& v : l.volumes)
+      for (const auto& e : v.entries) ++paths[e.path];
+    return paths;
+  };
+  auto expected = stored(archive_host_);
+  if (!expected) {
+    Say(archive_dos_ + " is not an ARJ archive");
+    return 9;
+  }
+  for (const auto& s : seconds) {
+    auto more = stored(s);
+    if (!more) {
+      Say("Can't join " + std::string(LastPart(s)) + ": not an ARJ archive");
+      return 9;
+    }
+    for (const auto& [path, n] : *more) (*expected)[path] += n;
+  }
+
+  std::string dir = PrivateDir();
+  if (dir.empty()) return 5;
+  std::string name(LastPart(archive_host_));
+  std::string copy = dir + "/" + name;
+  struct stat st;
+  if (stat(archive_host_.c_str(), &st) != 0 || !CopyFile(archive_host_, copy, 0600)) {
+    Say("Can't read " + archive_dos_);
+    return 6;
+  }
+  std::vector<std::string> a = BaseArgs('j');
+  a.push_back(ArjName(copy, cwd_));
+  a.push_back("--");
+  for (const auto& s : seconds) a.push_back(ArjName(s, cwd_));
   RunSpec spec;
   spec.args = a;
-  return Report(Spawn(spec));
+  int rc = Report(Spawn(spec));
+  auto joined = stored(copy);
+  bool whole = joined.has_value();
+  if (whole) {
+    for (const auto& [path, n] : *expected) {
+      auto it = joined->find(path);
+      if (it == joined->end() || it->second < n) whole = false;
+    }
+  }
+  if (!whole) {
+    Say("Not joined: " + archive_dos_ + " is unchanged");
+    return rc ? rc : 2;
+  }
+  std::string tmp = archive_host_ + ".molvek-arj";
+  if (!CopyFile(copy, tmp, st.st_mode & 07777) || rename(tmp.c_str(), archive_host_.c_str()) != 0) {
+    unlink(tmp.c_str());
+    Say("Can't write " + archive_dos_ + "; it is unchanged");
+    return 5;
+  }
+  return rc;
 }
 
 int Layer::Integrity() {

@@ -178,8 +178,13 @@ int Layer::Add() {
     if (!keep_paths && sw_.no_base) a.push_back("-e1");
     // -va is dropped (a fixed disk: one archive, no question); freshen runs
     // without any volume switch, which makes the real arj lose the entries.
-    if (command_ != 'f' && !sw_.volume_size.empty() && sw_.volume_size != "a")
-      a.push_back("-v" + sw_.volume_size);
+    // A size goes over in bytes, under which the real arj keeps its margin,
+    // and its question between volumes is answered as the DOS archiver
+    // asked none on a fixed disk.
+    if (command_ != 'f' && !sw_.volume_size.empty() && sw_.volume_size != "a") {
+      a.push_back("-v" + std::to_string(DosVolumeBytes(sw_.volume_size)));
+      a.push_back("-jyv");
+    }
     return a;
   };
   int worst = 0;

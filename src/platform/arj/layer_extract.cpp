@@ -57,7 +57,11 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   auto base = [&](char command) {
     std::vector<std::string> a = BaseArgs(command);
     if (force_yes && !sw_.yes) a.push_back("-y");
-    if (multi || sw_.volumes) a.push_back("-v");
+    // The volumes lie side by side on the disk: nothing to ask between them.
+    if (multi || sw_.volumes) {
+      a.push_back("-v");
+      a.push_back("-jyv");
+    }
     return a;
   };
   const std::string archive = ArjName(archive_host_, cwd_);

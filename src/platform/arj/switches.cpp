@@ -67,4 +67,20 @@ bool ApplySwitch(std::string_view sw, Switches& s) {
   }
 }
 
+uint64_t DosVolumeBytes(std::string_view size) {
+  std::string digits(size);
+  uint64_t unit = 1;
+  if (!digits.empty() && (digits.back() == 'k' || digits.back() == 'K')) {
+    digits.pop_back();
+    unit = 1000;
+  }
+  uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9' || n > UINT64_MAX / 100) return 0;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  if (unit == 1 && (n == 360 || n == 720 || n == 1200 || n == 1440)) unit = 1000;
+  return n * unit;
+}
+
 }  // namespace molvek::arj

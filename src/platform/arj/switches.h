@@ -1,6 +1,7 @@
 // The switches of the DOS archiver's command lines, read into one struct.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,5 +25,11 @@ struct Switches {
 // Applies one switch of the DOS archiver (the text after "-"), in either
 // case; false when the layer does not know it.
 bool ApplySwitch(std::string_view sw, Switches& s);
+
+// A volume size of -vN as the DOS user asked for it, in bytes: 360, 720,
+// 1200 and 1440 are diskettes of that many kilobytes, NK is N kilobytes,
+// any other N is N bytes (a kilobyte is 1000 bytes, as the program's
+// kilobyte volumes count it).
+uint64_t DosVolumeBytes(std::string_view size);
 
 }  // namespace molvek::arj

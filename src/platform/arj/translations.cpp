@@ -70,6 +70,12 @@ const Translation kTranslations[] = {
     {"a password was no one else's business",
      "-g reaches the real arj in an in-memory response file, never on an argument list",
      "ArjLayer.PasswordIsOnNoCommandLine"},
+    {"-v360 to -v1440 were diskettes and -vN a size in bytes, and nothing was asked between volumes",
+     "the size reaches the real arj in bytes (kilobytes of 1000), below which it keeps its margin; "
+     "-jyv answers its question between volumes", "ArjLayer.VolumesAtMostTheSizeAsked"},
+    {"j added the second archive's entries to the first",
+     "the real arj joins into a copy, which replaces the first archive only when a fresh listing of it "
+     "holds the entries of both", "ArjLayer.JoinKeepsBothSets"},
     {"f -je -y X.ARJ made X.EXE beside X.ARJ",
      "the real arj converts a copy, which becomes X.EXE; X.ARJ stays", "ArjLayer.SelfExtractorBesideArchive"},
     {"e wrote each entry under the name the listing showed",

@@ -1,0 +1,328 @@
+// The directory panel's volume sets, self-extracting archive, join and
+// convert, and the archive panel's sort into the archive: their exact lines
+// (through the recorder) and what they make with the real archiver.
+#include <cstdlib>
+
+#include "arccmd_fixture.h"
+#include "compress/volumes.h"
+#include "dirpanel/codes.h"
+#include "dirpanel/sort.h"
+#include "platform/dos/dos.h"
+
+namespace molvek {
+namespace {
+
+namespace ak = testing::ak;
+namespace fs = std::filesystem;
+using testing::ArcCmdTest;
+using testing::ReadFile;
+using testing::RunToEnd;
+using testing::WriteFile;
+
+constexpr uint16_t kEnter = 0x1C0D, kSpace = 0x3920, kCtrlS = 0x1F13;
+
+std::string Incompressible(size_t n, uint32_t seed) {
+  std::string s(n, '\0');
+  for (char& c : s) {
+    seed = seed * 1664525u + 1013904223u;
+    c = static_cast<char>(seed >> 24);
+  }
+  return s;
+}
+
+class PanelOps : public ArcCmdTest {
+ protected:
+  // The directory panel's highlighted row.
+  void Highlight(std::string_view name) {
+    FileList& f = Files();
+    f.RowCount = 1;
+    f.CurrentRow = 1;
+    f.RowLine[1] = FileRowText(name);
+    f.RowName[1] = std::string(name);
+    f.SortMode = 0;
+  }
+  void SetUp() override {
+    ArcCmdTest::SetUp();
+    Program().CopyTargetPath = "D:\\WORK";
+  }
+  void Type(std::string_view text) { Keys().Type(text); }
+  // The stored paths as the real arj lists them, and its count line.
+  std::string Stored(const fs::path& archive) const {
+    const std::string all = StoredNames(archive);
+    const size_t at = all.find("Archive created:");
+    return at == std::string::npos ? all : all.substr(all.find('\n', at) + 1);
+  }
+  // Volumes of the archive D:\WORK\X.ARJ that exist, with their sizes.
+  std::vector<uintmax_t> VolumeSizes() const {
+    std::vector<uintmax_t> out;
+    for (int k = 0; k < 20; ++k) {
+      char ext[8];
+      std::snprintf(ext, sizeof ext, k == 0 ? "arj" : "a%02d", k);
+      const fs::path v = Work() / (std::string("x.") + ext);
+      if (fs::exists(v)) out.push_back(fs::file_size(v));
+    }
+    return out;
+  }
+  // The compress dialog over kind already set: X.ARJ in D:\WORK from the
+  // highlighted-first file BIG.BIN of D:\WORK.
+  void BuildVolumes() {
+    for (const char* answer : {"D:\\WORK\\X.ARJ", "", "", "", ""}) {
+      Type(answer);
+      Keys().Key(kEnter);
+    }
+    Keys().Key(kSpace).Key(kEnter);
+    RunToEnd([] { CompressDialog(); });
+  }
+};
+
+TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
+  Type("100");
+  Keys().Key(kEnter);
+  Detached([&] {
+    RunToEnd([] { KilobyteArchives(); });
+    EXPECT_EQ(Files().CompressKind, compresskind::Kilobytes);
+    EXPECT_EQ(Compress().VolumeBytes, 100000);
+    EXPECT_EQ(Compress().VolumeSizeText, "100 ");
+    EXPECT_EQ(ReadKeyCode(), dircode::Compress);
+  });
+  EXPECT_EQ(KilobytesToBytes("abc "), 0);
+  EXPECT_EQ(KilobytesToBytes("5000000"), static_cast<int32_t>(5000000u * 1000u));
+}
+
+TEST_F(PanelOps, QuestionsAndNames) {
+  EXPECT_EQ(SelfExtractorName("BACKUP.ARJ"), "BACKUP.EXE");
+  EXPECT_EQ(ConvertedName("PACK.ZIP"), "PACK.ARJ");
+  EXPECT_EQ(ConvertedName("README"), "README.ARJ");
+  Highlight("PACK.ZIP");
+  RunToEnd([] { ConvertArchive(); });
+  EXPECT_EQ(con::TextAt(12, 12, 40), "START CONVERT PACK.ZIP IN PACK.ARJ (Y/N)");
+  EXPECT_TRUE(testing::ScreenHas("[Convert Archives in ARJ]"));
+  Highlight("X.ARJ");
+  RunToEnd([] { JoinArchives(); });
+  EXPECT_EQ(con::TextAt(12, 12, 25), "JOIN ARCHIVE X.ARJ (Y/N):");
+  RunToEnd([] { MakeSelfExtractingArchive(); });
+  EXPECT_EQ(con::TextAt(12, 12, 37), "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
+}
+
+TEST_F(PanelOps, ExactLines) {
+  MakeThreeEntryArchive();
+  MakeArchive(Work(), "y.arj", {{"d.txt", "delta\n"}});
+  WriteFile(Work() / "y.txt", "no archive\n");
+  WriteFile(Work() / "pack.zip", "zip\n");
+  Config().ConvertProgram = "molvek-convert";
+  Record("none");
+  Detached([&] {
+    Highlight("X.ARJ");
+    Keys().Key('Y');
+    RunToEnd([] { MakeSelfExtractingArchive(); });
+    Highlight("X.ARJ");
+    // A missing archive and a file that is no ".ARJ" are asked for again.
+    Keys().Key('Y');
+    for (const char* answer : {"NOPE.ARJ", "Y.TXT", "Y.ARJ"}) {
+      Keys().Key(0x0E7F);  // Ctrl-Backspace empties the field
+      Type(answer);
+      Keys().Key(kEnter);
+    }
+    RunToEnd([] { JoinArchives(); });
+    Highlight("PACK.ZIP");
+    Keys().Key(kEnter);
+    RunToEnd([] { ConvertArchive(); });
+    EXPECT_EQ(Recorded(), (std::vector<std::string>{"molvek-arj f -je -y X.ARJ > C:\\T.L",
+                                                    "molvek-arj j X.ARJ Y.ARJ > C:\\T.L",
+                                                    "molvek-convert PACK.ZIP"}));
+  });
+}
+
+TEST_F(PanelOps, SortIntoTheArchiveByName) {
+  MakeArchive(Work(), "x.arj", {{"c.txt", "charlie\n"}, {"a.txt", "alpha\n"}, {"b.txt", "bravo\n"}});
+  Record("l |o ");
+  Detached([&] {
+    Keys().Key(kCtrlS).Key('n').Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(ArchiverLines(), (std::vector<std::string>{"o  X.ARJ !C:\\L.L > C:\\T.L", "l X.ARJ > C:\\K.L"}));
+    EXPECT_EQ(Row(1).substr(1, 5), "A    ");
+    EXPECT_EQ(Files().SortMode, 0);
+  });
+  EXPECT_EQ(Stored(Work() / "x.arj"), "a.txt\nb.txt\nc.txt\n     3 file(s)\n");
+  EXPECT_FALSE(fs::exists(WorkDrive() / "l.l"));
+  EXPECT_FALSE(fs::exists(WorkDrive() / "t.l"));
+}
+
+TEST_F(PanelOps, SortRowsOnlyLeavesTheArchive) {
+  MakeArchive(Work(), "x.arj", {{"c.txt", "charlie\n"}, {"a.txt", "alpha\n"}});
+  const std::string before = ReadFile(Work() / "x.arj");
+  Record("l ");
+  Detached([&] {
+    Keys().Key('S').Key('x').Key('N').Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(ArchiverLines().empty());
+    EXPECT_EQ(Files().RowName[1], "A.TXT");
+  });
+  EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
+}
+
+TEST_F(PanelOps, KilobyteVolumesOpenAndExtractWhole) {
+  const std::string big = Incompressible(330000, 3);
+  WriteFile(Work() / "big.bin", big);
+  Detached([&] {
+    Type("100");
+    Keys().Key(kEnter);
+    RunToEnd([] { KilobyteArchives(); });
+    ASSERT_EQ(ReadKeyCode(), dircode::Compress);
+    BuildVolumes();
+    EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -e -e1 -v100000  D:\\WORK\\X.ARJ !C:\\L.L");
+  });
+  const std::vector<uintmax_t> sizes = VolumeSizes();
+  ASSERT_GE(sizes.size(), 4u);
+  for (uintmax_t s : sizes) EXPECT_LE(s, 100000u);
+  fs::remove(Work() / "big.bin");
+  Detached([&] {
+    Keys().Key(ak::AltX).Key(ak::Esc);
+    OpenArchive("X.ARJ");
+  });
+  const std::string out = ReadFile(Drive('D') / "out" / "big.bin");
+  EXPECT_EQ(out.size(), big.size()) << output_;
+  EXPECT_TRUE(out == big);
+}
+
+TEST_F(PanelOps, DisketteVolumesOf360) {
+  WriteFile(Work() / "big.bin", Incompressible(800000, 5));
+  Detached([&] {
+    CompressVolumes(compresskind::Volumes360);
+    EXPECT_EQ(ReadKeyCode(), dircode::Compress);
+    BuildVolumes();
+    EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -v360 D:\\WORK\\X.ARJ !C:\\L.L");
+  });
+  const std::vector<uintmax_t> sizes = VolumeSizes();
+  ASSERT_EQ(sizes.size(), 3u);
+  for (uintmax_t s : sizes) EXPECT_LE(s, 360000u);
+  EXPECT_GT(sizes[0], 350000u);
+}
+
+TEST_F(PanelOps, SelfExtractorRunsAndExtractsTheSameFiles) {
+  MakeThreeEntryArchive();
+  const std::string before = ReadFile(Work() / "x.arj");
+  Detached([&] {
+    Highlight("X.ARJ");
+    Keys().Key('Y');
+    RunToEnd([] { MakeSelfExtractingArchive(); });
+  });
+  EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
+  ASSERT_TRUE(fs::exists(Work() / "x.exe"));
+  EXPECT_FALSE(fs::exists(WorkDrive() / "t.l"));
+  const fs::path run = Drive('D') / "run";
+  fs::create_directories(run);
+  const int rc = std::system(("cd '" + run.string() + "' && timeout 20 '" + (Work() / "x.exe").string() +
+                              "' -y </dev/null >/dev/null 2>&1")
+                                 .c_str());
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(ReadFile(run / "a.txt"), "alpha\n");
+  EXPECT_EQ(ReadFile(run / "b.txt"), "bravo\n");
+  EXPECT_EQ(ReadFile(run / "c.txt"), "charlie\n");
+}
+
+TEST_F(PanelOps, JoinListsBothSets) {
+  MakeThreeEntryArchive();
+  MakeArchive(Work(), "y.arj", {{"d.txt", "delta\n"}, {"e.txt", "echo\n"}});
+  Detached([&] {
+    Highlight("X.ARJ");
+    Keys().Key(kEnter);
+    Type("Y.ARJ");
+    Keys().Key(kEnter);
+    RunToEnd([] { JoinArchives(); });
+  });
+  EXPECT_EQ(Stored(Work() / "x.arj"), "a.txt\nb.txt\nc.txt\nd.txt\ne.txt\n     5 file(s)\n");
+  EXPECT_EQ(StoredText(Work() / "x.arj", "e.txt"), "echo\n");
+  EXPECT_TRUE(fs::exists(Work() / "y.arj"));
+}
+
+class Convert : public PanelOps {
+ protected:
+  void SetUp() override {
+    PanelOps::SetUp();
+    if (IsSkipped()) return;
+    if (std::system("command -v bsdtar >/dev/null 2>&1") != 0) GTEST_SKIP() << "bsdtar is not installed";
+    Config().ConvertProgram = "molvek-convert";
+    tmp_ = std::make_unique<testing::EnvVar>("TMPDIR", (scratch_.Root() / "tmp").string());
+    fs::create_directories(scratch_.Root() / "tmp");
+    fs::create_directories(Drive('D') / "src" / "sub");
+    WriteFile(Drive('D') / "src" / "one.txt", "one\n");
+    WriteFile(Drive('D') / "src" / "sub" / "two.bin", Incompressible(5000, 9));
+  }
+  // Ctrl-A answered yes on the file of that host name in D:\WORK.
+  void ConvertRow(const std::string& host_name) {
+    std::string dos_name;
+    for (const auto& e : dos::DirectoryView(Work().string()))
+      if (e.host_name == host_name) dos_name = e.dos_name;
+    ASSERT_FALSE(dos_name.empty());
+    Detached([&] {
+      dos::ChDir("D:\\WORK");
+      Highlight(dos_name);
+      Keys().Key('Y');
+      RunToEnd([] { ConvertArchive(); });
+    });
+    converted_ = Work() / dos::LowerAscii(ConvertedName(dos_name));
+  }
+  void ExpectTheSameFiles() {
+    ASSERT_TRUE(fs::exists(converted_));
+    EXPECT_EQ(Stored(converted_), "one.txt\nsub/two.bin\n     2 file(s)\n");
+    EXPECT_EQ(StoredText(converted_, "one.txt"), "one\n");
+    EXPECT_EQ(StoredText(converted_, "two.bin"), Incompressible(5000, 9));
+    EXPECT_TRUE(fs::is_empty(scratch_.Root() / "tmp")) << "the unpacked tree is gone";
+  }
+  std::unique_ptr<testing::EnvVar> tmp_;
+  fs::path converted_;
+};
+
+TEST_F(Convert, AZip) {
+  ASSERT_EQ(std::system(("cd '" + (Drive('D') / "src").string() + "' && bsdtar -a -cf '" +
+                         (Work() / "pack.zip").string() + "' one.txt sub")
+                            .c_str()),
+            0);
+  ConvertRow("pack.zip");
+  ExpectTheSameFiles();
+  // Never over an archive that exists.
+  const std::string made = ReadFile(converted_);
+  WriteFile(Drive('D') / "src" / "one.txt", "changed\n");
+  ConvertRow("pack.zip");
+  EXPECT_EQ(ReadFile(converted_), made);
+}
+
+TEST_F(Convert, ATarGz) {
+  ASSERT_EQ(std::system(("cd '" + (Drive('D') / "src").string() + "' && bsdtar -czf '" +
+                         (Work() / "t.tar.gz").string() + "' one.txt sub")
+                            .c_str()),
+            0);
+  ConvertRow("t.tar.gz");
+  ExpectTheSameFiles();
+}
+
+TEST_F(Convert, AZipThatClimbsOutStaysInside) {
+  const std::string script =
+      "import zipfile,sys\n"
+      "z=zipfile.ZipFile(sys.argv[1],'w')\n"
+      "z.writestr('one.txt','one\\n')\n"
+      "z.writestr('../evil','evil\\n')\n"
+      "z.writestr('../../evil2','evil\\n')\n"
+      "z.writestr('/tmp/molvek-abs-evil','evil\\n')\n"
+      "z.writestr('sub/../../evil3','evil\\n')\n"
+      "i=zipfile.ZipInfo('out'); i.external_attr=0o120777<<16; z.writestr(i,'../..')\n"
+      "z.writestr('out/evil4','evil\\n')\n"
+      "z.close()\n";
+  WriteFile(scratch_.Root() / "mk.py", script);
+  ASSERT_EQ(std::system(("python3 '" + (scratch_.Root() / "mk.py").string() + "' '" + (Work() / "evil.zip").string() + "'")
+                            .c_str()),
+            0);
+  ConvertRow("evil.zip");
+  ASSERT_TRUE(fs::exists(converted_));
+  // The refused link leaves a directory of that name, inside the tree.
+  EXPECT_EQ(Stored(converted_), "one.txt\nout/evil4\n     2 file(s)\n");
+  for (const fs::path& p : {Drive('D') / "evil", scratch_.Root() / "evil2", Drive('D') / "evil3",
+                            Drive('D') / "evil4", fs::path("/tmp/molvek-abs-evil")}) {
+    EXPECT_FALSE(fs::exists(p)) << p;
+  }
+  EXPECT_TRUE(fs::is_empty(scratch_.Root() / "tmp"));
+}
+
+}  // namespace
+}  // namespace molvek

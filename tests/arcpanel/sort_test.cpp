@@ -1,0 +1,162 @@
+// SortRows over archive rows and directory rows: the key columns, the
+// fields rebuilt from the texts, the tags, the notice above 100 rows.
+#include "dirpanel/sort.h"
+
+#include "arcpanel/arc_fixture.h"
+#include "arcpanel/listing.h"
+#include "dirpanel/filelist.h"
+#include "ui/strings.h"
+
+namespace molvek {
+namespace {
+
+using testing::ArcTest;
+using testing::EntryLine;
+using testing::Listing;
+
+class SortArchiveRows : public ArcTest {
+ protected:
+  void Load(const std::vector<std::string>& entries) { ReadArchiveListingText(Listing(entries)); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (size_t i = 1; i <= Files().RowCount; ++i) out.push_back(Files().RowName[i].str());
+    return out;
+  }
+  void Sort(uint8_t code) {
+    Files().SortMode = sortmode::Rows;
+    SortRows(code);
+    Files().SortMode = sortmode::None;
+  }
+};
+
+TEST_F(SortArchiveRows, SizesSortAsNumbers) {
+  Load({EntryLine("C.TXT", 100), EntryLine("A.TXT", 9), EntryLine("B.TXT", 10), EntryLine("D.TXT", 1234567)});
+  Sort(sortcode::ArcSize);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
+}
+
+TEST_F(SortArchiveRows, NamesComeBackFromTheNameField) {
+  Load({EntryLine("README"), EntryLine("A.B"), EntryLine("BIGFILE.DAT", 1234567)});
+  Sort(sortcode::ArcName);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.B", "BIGFILE.DAT", "README."}));
+}
+
+TEST_F(SortArchiveRows, EqualExtensionsFollowTheRestOfTheRow) {
+  Load({EntryLine("A.TXT", 300), EntryLine("Z.TXT", 20), EntryLine("M.DOC", 5)});
+  Sort(sortcode::ArcExtension);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"M.DOC", "Z.TXT", "A.TXT"}));
+}
+
+TEST_F(SortArchiveRows, OtherKeys) {
+  auto with_ratio_date = [](const char* name, const char* ratio, const char* date) {
+    std::string l = EntryLine(name);
+    l.replace(35, 5, ratio);
+    l.replace(41, 17, date);
+    return l;
+  };
+  Load({with_ratio_date("A.TXT", "0.900", "26-01-02 10:00:00"), with_ratio_date("B.TXT", "0.100", "25-12-31 10:00:00"),
+        with_ratio_date("C.TXT", "0.500", "26-01-01 09:00:00")});
+  Sort(sortcode::ArcRatio);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "A.TXT"}));
+  Sort(sortcode::ArcDate);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "A.TXT"}));
+}
+
+TEST_F(SortArchiveRows, TagsAreGone) {
+  Load({EntryLine("B.TXT"), EntryLine("A.TXT"), EntryLine("C.TXT")});
+  FileList& f = Files();
+  for (size_t i : {1u, 3u}) {
+    f.RowTagged[i] = 1;
+    f.RowLine[i] = SetCharAt(f.RowLine[i].view(), kTagChar, 1);
+  }
+  f.TaggedCount = 2;
+  Sort(sortcode::ArcName);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+  EXPECT_EQ(f.TaggedCount, 0);
+  for (size_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(f.RowTagged[i], 0) << i;
+    EXPECT_EQ(f.RowLine[i].At(1), ' ') << i;
+  }
+}
+
+TEST_F(SortArchiveRows, NoticeAboveOneHundredRows) {
+  for (int n : {100, 101}) {
+    SetUp();
+    Load(testing::NumberedEntries(n));
+    ASSERT_EQ(Files().RowCount, n);
+    Sort(sortcode::ArcName);
+    EXPECT_EQ(con::TextAt(28, 12, 19) == "   Sorting files...", n == 101) << n;
+  }
+  Files().SortMode = sortmode::IntoArchive;
+  SortRows(sortcode::ArcName);
+  EXPECT_EQ(con::TextAt(28, 12, 25), " Sorting into ARJ file...");
+}
+
+// Directory rows as the browse scan leaves them, with sizes and times.
+class SortDirectoryRows : public ArcTest {
+ protected:
+  void Row(std::string_view name, bool dir, int64_t size, uint32_t time) {
+    FileList& f = Files();
+    const size_t i = ++f.RowCount;
+    f.RowLine[i] = dir ? DirectoryRowText(name) : FileRowText(name);
+    f.RowName[i] = dir ? "" : std::string(name);
+    f.RowSize[i] = size;
+    f.RowTime[i] = time;
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> out;
+    for (size_t i = 1; i <= Files().RowCount; ++i) {
+      out.push_back(Files().RowName[i].Empty() ? RemoveSpaces(Files().RowLine[i].view()) : Files().RowName[i].str());
+    }
+    return out;
+  }
+  void Sort(uint8_t code) {
+    Files().SortMode = sortmode::Rows;
+    SortRows(code);
+    Files().SortMode = sortmode::None;
+  }
+};
+
+// A packed DOS date of 2009 has nine digits, one of 2010 ten.
+constexpr uint32_t kIn2009 = 0x3B210000u, kIn2010 = 0x3C210000u, kIn2030 = 0x5C210000u;
+
+TEST_F(SortDirectoryRows, DirectoriesStayAheadInScanOrder) {
+  Row("ZETA.ARJ", false, 10, kIn2009);
+  Row("SUB", true, 0, kIn2009);
+  Row("ALPHA.ARJ", false, 9, kIn2010);
+  Row("..", true, 0, kIn2009);
+  Row("MID.A01", false, 100, kIn2030);
+  Files().DirectoryCount = 2;
+  Sort(sortcode::DirName);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"<SUB>", "<..>", "ALPHA.ARJ", "MID.A01", "ZETA.ARJ"}));
+  EXPECT_EQ(Files().RowLine[3].Length(), kRowTextWidth);
+  EXPECT_EQ(Files().RowSize[3], 9);
+  EXPECT_EQ(Files().RowTime[5], kIn2009);
+  EXPECT_TRUE(Files().RowName[1].Empty());
+  Sort(sortcode::DirSize);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"<SUB>", "<..>", "ALPHA.ARJ", "ZETA.ARJ", "MID.A01"}));
+}
+
+TEST_F(SortDirectoryRows, DatesAfter2009InTimeOrder) {
+  Row("C.ARJ", false, 1, kIn2030);
+  Row("A.ARJ", false, 1, kIn2010);
+  Row("B.ARJ", false, 1, kIn2009);
+  Sort(sortcode::DirDate);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"B.ARJ", "A.ARJ", "C.ARJ"}));
+  EXPECT_EQ(Files().RowTime[3], kIn2030);
+}
+
+TEST_F(SortDirectoryRows, NamesAndExtensionsFromTheText) {
+  Row("README", false, 5, kIn2010);
+  Row("B.ARJ", false, 4, kIn2010);
+  Row("A.TXT", false, 3, kIn2010);
+  Files().RowTagged[2] = 1;
+  Files().RowLine[2] = SetCharAt(Files().RowLine[2].view(), kTagChar, 2);
+  Sort(sortcode::DirExtension);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "A.TXT"}));
+  for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
+  EXPECT_EQ(Files().RowLine[2].At(2), ' ');
+}
+
+}  // namespace
+}  // namespace molvek

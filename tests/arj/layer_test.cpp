@@ -548,6 +548,49 @@ TEST_F(ArjLayer, NestedArchiveOpensAndGoesBack) {
   EXPECT_EQ(Stored(D("check/sub/inner-archive.arj")), (Names{"one.txt", "two.txt"}));
 }
 
+// A note of where a file came from serves the program's put-back lines
+// alone: a user's own add of a file taken out elsewhere adds it at the top,
+// and a file in T$$ that is not the one taken out (gone, then made again)
+// is a new file too.
+TEST_F(ArjLayer, PutBackNotesServeOnlyThePutBackOfTheFileTakenOut) {
+  File(D("in/one.txt"), "one\n");
+  Archive("../inner.arj", {"one.txt"}, D("in"));
+  fs::create_directories(D("pack/deep"));
+  fs::rename(D("inner.arj"), D("pack/deep/inner.arj"));
+  File(D("pack/top.txt"), "top\n");
+  fs::create_directories(D("tmp"));
+  Archive("../tmp/o3.arj", {"top.txt", "deep/inner.arj"}, D("pack"));
+  Arj("e O3.ARJ INNER.ARJ", "", D("tmp"));
+  ASSERT_TRUE(fs::exists(D("tmp/inner.arj")));
+  Arj("a -e -y O3.ARJ INNER.ARJ", "", D("tmp"));
+  EXPECT_EQ(Stored(D("tmp/o3.arj")), (Names{"top.txt", "deep/inner.arj", "inner.arj"}));
+
+  UsualArchive();
+  fs::create_directories(C("t$$"));
+  Arj("e -i1 -y  D:\\X.ARJ C:\\T$$ INNER.TXT");
+  ASSERT_TRUE(fs::exists(C("t$$/inner.txt")));
+  fs::remove(C("t$$/inner.txt"));
+  File(D("other.txt"), "another file\n");
+  fs::rename(D("other.txt"), C("t$$/inner.txt"));
+  Arj("m -i1 -y -e D:\\X.ARJ C:\\T$$\\INNER.TXT");
+  EXPECT_EQ(Content(D("x.arj"), "sub/inner.txt"), "inner\n");
+  EXPECT_EQ(Content(D("x.arj"), "inner.txt"), "another file\n");
+}
+
+// An archive built inside the tree it is built from is not handed to the
+// archiver as one of its own members.
+TEST_F(ArjLayer, ArchiveInItsOwnTreeIsLeftOut) {
+  File(D("src/a.txt"), "a\n");
+  File(D("src/sub/b.txt"), "b\n");
+  for (int run = 0; run < 2; ++run) {
+    ProcessResult r = Arj("a -r D:\\SRC\\SELF.ARJ *.* *.*");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Can't find"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Stored(D("src/self.arj")).size(), 2u);
+}
+
 TEST_F(ArjLayer, VirusCheckTakesPrograms) {
   File(D("src/game.exe"), "MZ game\n");
   File(D("src/tool.com"), "tool\n");

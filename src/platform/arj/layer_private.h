@@ -102,6 +102,7 @@ class Layer {
   int JoinArchives();
   int Integrity();
 
+  std::string WorkTempDir() const;
   bool ResolveAddToken(const std::string& token, const std::string& base, std::vector<AddFile>& out);
   void CollectPattern(const std::string& dir, const std::string& pattern, bool recurse,
                       std::vector<AddFile>& out);

@@ -148,8 +148,8 @@ int main() {
   }
   const double r = Median(real), m = Median(open), l = Median(layer);
   std::printf("open_archive: %d entries, median of %d runs: Enter to complete panel %.2f ms, real arj l %.2f ms, "
-              "ratio %.2f (target below 1.3); molvek-arj l alone %.2f ms\n",
-              kEntries, kRuns, m, r, r > 0 ? m / r : 0.0, l);
+              "ratio %.2f (target at most 0.30); molvek-arj l alone %.2f ms, ratio %.2f (target at most 0.20)\n",
+              kEntries, kRuns, m, r, r > 0 ? m / r : 0.0, l, r > 0 ? l / r : 0.0);
   fs::remove_all(top);
   return 0;
 }

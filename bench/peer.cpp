@@ -434,6 +434,15 @@ OpenRun McOpen(const Machine& m) {
   return r;
 }
 
+// molvek-arj l of the same archive into a file, on the session's drives.
+double LayerList(const Machine& m) {
+  for (const std::string& e : m.env)
+    if (e.rfind("MOLVEK_DRIVES=", 0) == 0) setenv("MOLVEK_DRIVES", e.c_str() + 14, 1);
+  const double ms = TimedRun({(m.bin / "molvek-arj").string(), "l", "BIG.ARJ"}, m.proj, m.work / "k.l");
+  unsetenv("MOLVEK_DRIVES");
+  return ms;
+}
+
 // ---- the figures -------------------------------------------------------------------
 
 struct Verdict {
@@ -666,8 +675,10 @@ int main(int argc, char** argv) {
   if (have_mc) McOpen(m);
   TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l");
   Samples mol, mc;
-  std::vector<double> arj, arj_pinned;
+  std::vector<double> arj, arj_pinned, layer_l;
   for (int i = 0; i < kRuns; ++i) {
+    const double l = LayerList(m);
+    if (l >= 0) layer_l.push_back(l);
     mol.Add(MolvekOpen(m));
     if (have_mc) mc.Add(McOpen(m));
     const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l");
@@ -724,9 +735,17 @@ int main(int argc, char** argv) {
       const double ratio = mo / a;
       const double pinned = Median(arj_pinned);
       std::printf("2 open 500      molvek %.1f ms, %s bytes | arj l > file alone %.1f ms | molvek/arj %.2f "
-                  "(target <= 1.30) %s | %s | (arj l with TZ pinned %.1f ms, molvek/that %.2f)\n",
+                  "(target <= 0.30) %s | %s | (arj l with TZ pinned %.1f ms, molvek/that %.2f)\n",
                   mo, Thousands(static_cast<long long>(Median(mol.open_bytes))).c_str(), a, ratio,
-                  v.Mark(ratio <= 1.30), mc_part.c_str(), pinned, mo / pinned);
+                  v.Mark(ratio <= 0.30), mc_part.c_str(), pinned, mo / pinned);
+    }
+    if (layer_l.empty() || arj.empty()) {
+      std::printf("2 molvek-arj l  not measured\n");
+      ++v.unmeasured;
+    } else {
+      const double ratio = Median(layer_l) / a;
+      std::printf("2 molvek-arj l  500 entries > file %.2f ms | arj l > file %.2f ms | ratio %.2f (target <= 0.20) %s\n",
+                  Median(layer_l), a, ratio, v.Mark(ratio <= 0.20));
     }
   }
   // 3 and 4. Bar moves, idle.

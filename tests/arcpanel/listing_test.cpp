@@ -29,9 +29,10 @@ class Reader : public ArcTest {
 };
 
 TEST_F(Reader, RowsHaveTheirColumns) {
-  Read(Listing({EntryLine("README", 1234567, 123456), EntryLine("A.B", 7, 5), EntryLine("GAME.EXE", 100, 60)}));
+  Read(Listing({EntryLine("README", 1234567, 123456), EntryLine("A.B", 7, 5), EntryLine("GAME.EXE", 100, 60),
+                EntryLine("BIG.DAT", 123456789, 1234567)}));
   ASSERT_EQ(Archive().ListingFailed, 0);
-  ASSERT_EQ(Files().RowCount, 3);
+  ASSERT_EQ(Files().RowCount, 4);
   EXPECT_EQ(Name(1), "README");
   EXPECT_EQ(Row(1).substr(0, 13), " README      ");
   EXPECT_EQ(Name(2), "A.B");
@@ -40,6 +41,8 @@ TEST_F(Reader, RowsHaveTheirColumns) {
   // Sizes: the last 9 and 7 characters of the listing's fields.
   EXPECT_EQ(Row(1).substr(13, 9), "  1234567");
   EXPECT_EQ(Row(1).substr(22, 7), " 123456");
+  // The widest sizes the row holds: a 9-digit original, a 7-digit compressed size.
+  EXPECT_EQ(Row(4).substr(0, 35), " BIG      DAT1234567891234567 0.600");
   const std::string r = Row(3);
   ASSERT_EQ(r.size(), 74u);
   EXPECT_EQ(r.substr(30, 5), "0.600");               // 31-35
@@ -212,7 +215,11 @@ class RealListing : public ArcTest {
 TEST_F(RealListing, EntriesOfARealArchive) {
   testing::WriteFile(Work() / "readme.txt", "hello\n");
   testing::WriteFile(Work() / "README", "x\n");
-  testing::WriteFile(Work() / "game.exe", std::string(1234567, 'g'));
+  // Over 1 MB that does not compress: a 7-digit compressed size.
+  std::string noise(1100000, '\0');
+  uint32_t seed = 7;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245 + 12345) >> 24);
+  testing::WriteFile(Work() / "game.exe", noise);
   testing::WriteFile(Work() / "a-very-long-filename-here.txt", "long\n");
   ASSERT_TRUE(testing::RealArj(Work(), "a -y backup.arj readme.txt README game.exe a-very-long-filename-here.txt"));
   List("BACKUP.ARJ");
@@ -222,12 +229,12 @@ TEST_F(RealListing, EntriesOfARealArchive) {
   EXPECT_EQ(Files().RowName[2], "README");
   EXPECT_EQ(Files().RowLine[2].str().substr(0, 13), " README      ");
   EXPECT_EQ(Files().RowName[3], "GAME.EXE");
-  EXPECT_EQ(Files().RowLine[3].str().substr(13, 9), "  1234567");
+  EXPECT_EQ(Files().RowLine[3].str().substr(13, 23), "  11000001100000 1.000 ");
   EXPECT_EQ(Files().RowName[4].str().find('~') != std::string::npos, true) << Files().RowName[4].str();
   EXPECT_EQ(Archive().Summary.ArchiveFileCount, "4");
   EXPECT_EQ(Archive().Summary.ArchiveEncrypted, "NotEncrypted");
   EXPECT_EQ(Archive().Summary.ArchiveMultiVolume, "No");
-  EXPECT_EQ(Archive().Summary.ArchiveUncompressedBytes, FormatThousands(6 + 2 + 1234567 + 5));
+  EXPECT_EQ(Archive().Summary.ArchiveUncompressedBytes, FormatThousands(6 + 2 + 1100000 + 5));
   EXPECT_EQ(Archive().Summary.ArchiveDate.Length(), 10);
 }
 

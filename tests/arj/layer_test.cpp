@@ -13,6 +13,7 @@
 
 #include "arj/arj_fixture.h"
 #include "platform/arj/listing.h"
+#include "platform/arj/reader.h"
 #include "platform/arj/runner.h"
 #include "platform/dos/attrib.h"
 #include "platform/dos/dos.h"
@@ -178,6 +179,32 @@ TEST_F(ArjLayer, DeleteForms) {
   EXPECT_EQ(Stored(D("x.arj")), Names{"README"});
 }
 
+// One name, one entry: the same file name in two stored directories lists
+// under two names, and each takes its own entry alone.
+TEST_F(ArjLayer, OneEntryPerNameAcrossDirectories) {
+  File(D("src/a/readme.txt"), "in a\n");
+  File(D("src/b/readme.txt"), "in b\n");
+  Archive("../x.arj", {"a/readme.txt", "b/readme.txt"}, D("src"));
+  ProcessResult l = Arj("l X.ARJ");
+  std::vector<std::string> names;
+  for (size_t at = l.out.find("\n------------ ---------- ---------- ----- --"); at != std::string::npos;) {
+    at = l.out.find('\n', at + 1);
+    if (at == std::string::npos || l.out.compare(at + 1, 5, "-----") == 0) break;
+    std::string name = l.out.substr(at + 1, 12);
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  ASSERT_EQ(names.size(), 2u) << l.out;
+  EXPECT_EQ(names[0], "README.TXT");
+  EXPECT_NE(names[1], "README.TXT");
+  fs::create_directory(D("OUT"));
+  Arj("e -y X.ARJ D:\\OUT " + names[1]);
+  EXPECT_EQ(ReadFile(D("OUT") / dos::LowerAscii(names[1])), "in b\n");
+  EXPECT_FALSE(fs::exists(D("OUT/readme.txt")));
+  Arj("d -y X.ARJ " + names[1]);
+  EXPECT_EQ(Stored(D("x.arj")), Names{"a/readme.txt"});
+}
+
 TEST_F(ArjLayer, RenameTakesTheNewNameFromTheUser) {
   UsualArchive();
   Arj("n X.ARJ README.TXT", "renamed.txt\n");
@@ -249,8 +276,10 @@ TEST_F(ArjLayer, ListOfArchiveIntoFile) {
   EXPECT_NE(text.find("    4 files"), std::string::npos) << text;
 }
 
-// The real archiver's commands, as a wrapper before it on PATH notes them.
-TEST_F(ArjLayer, ListReadsThePlainListingWhereItCan) {
+// The real archiver's commands, as a wrapper before it on PATH notes them:
+// none for a listing the headers give, the real one for a name no listing
+// line can hold.
+TEST_F(ArjLayer, ListReadsTheHeadersAndTheRealListingWhereItMust) {
   const fs::path log = m_.tmp() / "runs.log";
   WriteFile(m_.bin() / "arj", "#!/bin/sh\nsed -n 2p \"${1#@}\" >> '" + log.string() + "'\nexec '" + FindRealArj() +
                                   "' \"$@\"\n");
@@ -263,14 +292,26 @@ TEST_F(ArjLayer, ListReadsThePlainListingWhereItCan) {
   UsualArchive();
   File(D("src/two\nlines.txt"), "2\n");
   Archive("../nl.arj", {"readme.txt", "two\nlines.txt"}, D("src"));
+  // A host the header reader has no meaning for (3), its header CRC made right.
+  Archive("../host.arj", {"readme.txt"}, D("src"));
+  {
+    std::string a = ReadFile(D("host.arj"));
+    size_t entry = 4 + (static_cast<unsigned char>(a[2]) | static_cast<unsigned char>(a[3]) << 8) + 4 + 2;
+    size_t size = static_cast<unsigned char>(a[entry + 2]) | static_cast<unsigned char>(a[entry + 3]) << 8;
+    a[entry + 4 + 3] = 3;
+    uint32_t crc = Crc32(a.data() + entry + 4, size);
+    for (int k = 0; k < 4; ++k) a[entry + 4 + size + k] = static_cast<char>(crc >> (8 * k));
+    File(D("host.arj"), a);
+  }
   runs();
   struct Case {
     std::string args, runs, row;
   };
   const Case cases[] = {
-      {"l X.ARJ", "l\n", "A-VE~6U6.TXT "},
-      {"e -i1 -y X.ARJ D:\\OUT A-VE~6U6.TXT", "l\ne\n", ""},
+      {"l X.ARJ", "", "A-VE~6U6.TXT "},
+      {"e -i1 -y X.ARJ D:\\OUT A-VE~6U6.TXT", "e\n", ""},
       {"l NL.ARJ", "l\nv\n", "TWO_~FTC.TXT "},
+      {"l HOST.ARJ", "l\n", "README.TXT "},
   };
   fs::create_directory(D("OUT"));
   for (const Case& c : cases) {
@@ -483,6 +524,49 @@ TEST_F(ArjLayer, NestedArchiveOpensAndGoesBack) {
   fs::create_directory(D("check"));
   m_.RealArj({"x", "-y", "-i", D("outer.arj").string(), D("check").string() + "/"});
   EXPECT_EQ(Stored(D("check/sub/inner-archive.arj")), (Names{"one.txt", "two.txt"}));
+}
+
+// A note of where a file came from serves the program's put-back lines
+// alone: a user's own add of a file taken out elsewhere adds it at the top,
+// and a file in T$$ that is not the one taken out (gone, then made again)
+// is a new file too.
+TEST_F(ArjLayer, PutBackNotesServeOnlyThePutBackOfTheFileTakenOut) {
+  File(D("in/one.txt"), "one\n");
+  Archive("../inner.arj", {"one.txt"}, D("in"));
+  fs::create_directories(D("pack/deep"));
+  fs::rename(D("inner.arj"), D("pack/deep/inner.arj"));
+  File(D("pack/top.txt"), "top\n");
+  fs::create_directories(D("tmp"));
+  Archive("../tmp/o3.arj", {"top.txt", "deep/inner.arj"}, D("pack"));
+  Arj("e O3.ARJ INNER.ARJ", "", D("tmp"));
+  ASSERT_TRUE(fs::exists(D("tmp/inner.arj")));
+  Arj("a -e -y O3.ARJ INNER.ARJ", "", D("tmp"));
+  EXPECT_EQ(Stored(D("tmp/o3.arj")), (Names{"top.txt", "deep/inner.arj", "inner.arj"}));
+
+  UsualArchive();
+  fs::create_directories(C("t$$"));
+  Arj("e -i1 -y  D:\\X.ARJ C:\\T$$ INNER.TXT");
+  ASSERT_TRUE(fs::exists(C("t$$/inner.txt")));
+  fs::remove(C("t$$/inner.txt"));
+  File(D("other.txt"), "another file\n");
+  fs::rename(D("other.txt"), C("t$$/inner.txt"));
+  Arj("m -i1 -y -e D:\\X.ARJ C:\\T$$\\INNER.TXT");
+  EXPECT_EQ(Content(D("x.arj"), "sub/inner.txt"), "inner\n");
+  EXPECT_EQ(Content(D("x.arj"), "inner.txt"), "another file\n");
+}
+
+// An archive built inside the tree it is built from is not handed to the
+// archiver as one of its own members.
+TEST_F(ArjLayer, ArchiveInItsOwnTreeIsLeftOut) {
+  File(D("src/a.txt"), "a\n");
+  File(D("src/sub/b.txt"), "b\n");
+  for (int run = 0; run < 2; ++run) {
+    ProcessResult r = Arj("a -r D:\\SRC\\SELF.ARJ *.* *.*");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("Can't find"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("error"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Stored(D("src/self.arj")).size(), 2u);
 }
 
 TEST_F(ArjLayer, VirusCheckTakesPrograms) {

@@ -38,10 +38,10 @@ std::string ListingOf(const ArjMachine& m, const std::string& name, const std::s
 }
 
 std::string Row(const std::string& base, const std::string& ext, const std::string& orig9,
-                const std::string& comp7, const std::string& ratio, const std::string& date,
+                const std::string& comp7, const std::string& ratio, const std::string& date, const std::string& crc,
                 const std::string& flags6) {
   return " " + base + std::string(9 - base.size(), ' ') + ext + std::string(3 - ext.size(), ' ') + orig9 +
-         comp7 + " " + ratio + " " + date + " " + std::string(8, ' ') + " " + "---A" + flags6 + " ";
+         comp7 + " " + ratio + " " + date + " " + crc + " " + "---A" + flags6 + " ";
 }
 
 class GoldenListing : public ::testing::Test {
@@ -80,8 +80,8 @@ TEST_F(GoldenListing, GoldenArchive) {
                                                  "AB~Y3F.TXT", "INNER.TXT", "FUTURE.TXT", "SECRET.TXT"}))
       << text;
   ASSERT_EQ(r.row_line.size(), 8u);
-  EXPECT_EQ(r.row_line[0], Row("README", "TXT", "        6", "      6", "1.000", "24-03-05 14:07:09", " B 0  "));
-  EXPECT_EQ(r.row_line[1], Row("README", "", "        2", "      2", "1.000", "24-03-05 14:07:09", " B 0  "));
+  EXPECT_EQ(r.row_line[0], Row("README", "TXT", "        6", "      6", "1.000", "24-03-05 14:07:09", "363A3020", " B 0  "));
+  EXPECT_EQ(r.row_line[1], Row("README", "", "        2", "      2", "1.000", "24-03-05 14:07:09", "2981C437", " B 0  "));
   // The path flag for sub/inner.txt; the year 2100 as two digits in place.
   EXPECT_EQ(r.row_line[5].substr(67, 6), " B+0  ");
   EXPECT_EQ(r.row_line[6].substr(36, 17), "00-06-15 12:00:00");

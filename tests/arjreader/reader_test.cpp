@@ -1,7 +1,7 @@
 // The header reader and the DOS listing made from it, against archives the
-// real arj writes: the listing equals the one molvek-arj l prints from the
-// real archiver's own listing in every column that one fills, and the
-// CRC-32 column is the CRC of the data the real arj extracts.
+// real arj writes: the listing equals the one made from the real
+// archiver's own listing in every column that one fills, and the CRC-32
+// column is the CRC of the data the real arj extracts.
 #include <sys/time.h>
 
 #include <cstdlib>
@@ -51,20 +51,23 @@ void Arj(const ArjMachine& m, const std::vector<std::string>& args, const fs::pa
   ASSERT_EQ(r.status, 0) << r.out;
 }
 
-// What "molvek-arj l" prints today, from the real archiver's listing.
-std::string OldListing(const ArjMachine& m, const std::string& dos_name, const std::string& switches = "") {
-  ProcessResult r = m.Arj("l " + switches + dos_name + " > C:\\K.L");
+// What molvek-arj l printed before it read the headers: the real
+// archiver's verbose listing, in the DOS layout.
+std::string OldListing(const ArjMachine& m, const std::string& host, const std::string& dos_name,
+                       bool all_volumes = false) {
+  std::vector<std::string> args = {"v", "-y", "-ja1"};
+  if (all_volumes) args.push_back("-v");
+  args.push_back(host);
+  ProcessResult r = m.RealArj(args);
   EXPECT_FALSE(r.timed_out);
-  for (const char* n : {"k.l", "K.L"}) {
-    fs::path p = m.C() / n;
-    if (fs::exists(p)) {
-      std::string text = ReadFile(p);
-      fs::remove(p);
-      return text;
-    }
+  RealListing l = ParseVerboseListing(r.out);
+  EXPECT_EQ(l.error, ListingError::kNone) << r.out;
+  RealListing every = l;
+  if (!all_volumes && l.MultiVolume()) {
+    ProcessResult all = m.RealArj({"v", "-y", "-ja1", "-v", host});
+    every = ParseVerboseListing(all.out);
   }
-  ADD_FAILURE() << "no K.L: " << r.out << r.err;
-  return "";
+  return FormatDosListing(l, AssignEntryNames(every), dos_name, all_volumes);
 }
 
 std::string NewListing(const ArchiveReading& r, const std::string& dos_name, bool all_volumes = false) {
@@ -214,7 +217,7 @@ TEST_F(GoldenArchives, SameListingAsTheRealArchiversInEveryColumnItFilled) {
     ArchiveReading r = ReadArchive((m_->D() / g.host).string(), {.all_volumes = true});
     ASSERT_TRUE(r.ok()) << ComplaintText(r, g.dos);
     std::string text = NewListing(r, g.dos);
-    EXPECT_EQ(AsOldLayout(text), OldListing(*m_, g.dos)) << text;
+    EXPECT_EQ(AsOldLayout(text), OldListing(*m_, g.host, g.dos)) << text;
   }
 }
 
@@ -223,7 +226,7 @@ TEST_F(GoldenArchives, AllVolumesAsTheRealArchiversListing) {
   ASSERT_TRUE(r.ok()) << ComplaintText(r, "MV.ARJ");
   ASSERT_EQ(r.volumes.size(), 3u);
   std::string text = NewListing(r, "MV.ARJ", true);
-  EXPECT_EQ(AsOldLayout(text), OldListing(*m_, "MV.ARJ", "-v ")) << text;
+  EXPECT_EQ(AsOldLayout(text), OldListing(*m_, "mv.arj", "MV.ARJ", true)) << text;
   // The pieces: V on all but the last, each with the CRC of its own bytes.
   std::vector<const ArchiveEntry*> pieces;
   for (const ArchiveEntry& e : r.entries)
@@ -380,7 +383,7 @@ TEST(ArchiveNamesAcrossDirectories, SameDirectoryNamesAsToday) {
       src);
   ArchiveReading r = ReadArchive((m.D() / "n.arj").string());
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(AsOldLayout(NewListing(r, "N.ARJ")), OldListing(m, "N.ARJ"));
+  EXPECT_EQ(AsOldLayout(NewListing(r, "N.ARJ")), OldListing(m, "n.arj", "N.ARJ"));
 }
 
 // ---- the ratio ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/arj/dos_listing.h"
 #include "platform/arj/layer_private.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
@@ -150,10 +152,65 @@ std::vector<std::string> Layer::BaseArgs(char command) const {
   return a;
 }
 
+namespace {
+
+// A volume after the first (X.A01): the volumes after it are not named from it.
+bool IsLaterVolume(std::string_view host) {
+  std::string_view last = LastPart(host);
+  size_t dot = last.rfind('.');
+  return dot != std::string_view::npos && last.size() - dot == 4 && std::isdigit(static_cast<unsigned char>(last[dot + 2])) &&
+         std::isdigit(static_cast<unsigned char>(last[dot + 3]));
+}
+
+// The stored paths of the real archiver's listing, for the names the
+// reader's own listing would give them.
+ArchiveReading PathsOf(const RealListing& listing) {
+  ArchiveReading r;
+  for (size_t k = 0; k < listing.volumes.size(); ++k) {
+    ArchiveVolume v;
+    v.first_entry = r.entries.size();
+    for (const RealEntry& e : listing.volumes[k].entries) {
+      ArchiveEntry a;
+      a.path = e.path;
+      a.type = e.IsDirectory() ? EntryType::kDirectory : e.IsChapterLabel() ? EntryType::kChapterLabel : EntryType::kBinary;
+      a.volume = k;
+      r.entries.push_back(std::move(a));
+    }
+    v.entry_count = r.entries.size() - v.first_entry;
+    r.volumes.push_back(std::move(v));
+  }
+  return r;
+}
+
+}  // namespace
+
+// The archive's own headers; the real archiver's listing only for what the
+// reader has no meaning for, and for damage, which the real archiver
+// reports in its words.
+bool Layer::LoadListing() {
+  reading_ = ReadArchive(archive_host_, {.all_volumes = !IsLaterVolume(archive_host_)});
+  other_volumes_.reset();
+  listing_ = RealListing();
+  switch (reading_.status) {
+    case ReadStatus::kOk:
+    case ReadStatus::kMissingVolume: break;  // the volumes there are, as the real archiver lists them
+    case ReadStatus::kMissing: listing_.error = ListingError::kMissing; break;
+    case ReadStatus::kNotArchive: listing_.error = ListingError::kNotArchive; break;
+    case ReadStatus::kTruncated: listing_.error = ListingError::kTruncated; break;
+    case ReadStatus::kFallback:
+    case ReadStatus::kDamaged: return ListFromTheRealArchiver();
+  }
+  from_reader_ = true;
+  names_ = AssignArchiveNames(reading_);
+  return true;
+}
+
 // The plain listing with the archiver's index of names first; the verbose
 // listing, which costs the real arj many more writes, only where that one
 // cannot be read unambiguously (and for every error).
-bool Layer::LoadListing() {
+bool Layer::ListFromTheRealArchiver() {
+  from_reader_ = false;
+  reading_ = ArchiveReading();
   auto load = [&](bool all) {
     const std::string archive = ArjName(archive_host_, cwd_);
     RunSpec spec;
@@ -186,7 +243,7 @@ bool Layer::LoadListing() {
     auto all = load(true);
     if (all && !all->volumes.empty()) other_volumes_ = std::move(*all);
   }
-  names_ = AssignEntryNames(AllVolumes());
+  names_ = AssignArchiveNames(PathsOf(AllVolumes()));
   return true;
 }
 
@@ -306,7 +363,8 @@ bool Layer::AppendNames(std::vector<std::string>& args, const std::vector<std::s
   return true;
 }
 
-// l: the listing in the DOS layout, built from the real one.
+// l: the listing in the DOS layout, from the archive's headers (or the
+// real archiver's listing).
 int Layer::List() {
   std::string out = std::string(kDosBanner) + "\n\n";
   if (!ResolveArchive(true)) {
@@ -314,7 +372,6 @@ int Layer::List() {
     return 6;
   }
   if (!LoadListing()) return 8;
-  const RealListing& shown = sw_.volumes ? AllVolumes() : listing_;
   switch (listing_.error) {
     case ListingError::kMissing:
       Say(out + "Can't find " + archive_dos_);
@@ -336,6 +393,13 @@ int Layer::List() {
     filtered = true;
     for (size_t i : sel) only.push_back(names_.paths[i]);
   }
+  if (from_reader_) {
+    std::string text =
+        FormatDosListing(reading_, names_, {kDosBanner, archive_dos_, sw_.volumes, filtered ? &only : nullptr});
+    WriteAll(1, text);
+    return 0;
+  }
+  const RealListing& shown = sw_.volumes ? AllVolumes() : listing_;
   if (shown.volumes.empty()) {
     std::string text = out + "Processing archive: " + archive_dos_;
     for (const auto& c : listing_.complaints) text += "\n" + c;
@@ -361,7 +425,7 @@ int Layer::WholeArchive(char command) {
   }
   if (!LoadListing()) return 8;
   std::vector<std::string> args = BaseArgs(command);
-  if (sw_.volumes || AllVolumes().MultiVolume()) args.push_back("-v");
+  if (sw_.volumes || MultiVolume()) args.push_back("-v");
   args.push_back(ArjName(archive_host_, cwd_));
   RunSpec spec;
   spec.args = args;

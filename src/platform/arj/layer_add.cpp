@@ -16,6 +16,16 @@
 
 namespace molvek::arj {
 
+// The real path of the work drive's T$$ ("" when there is none).
+std::string Layer::WorkTempDir() const {
+  std::string root = dos::GetEnv("MOLVEK_WORK_ROOT");
+  if (root.empty()) root = "C:\\";
+  if (root.back() != '\\') root += '\\';
+  std::string host;
+  if (dos::HostPathOf(root + "T$$", host, /*must_exist=*/true) != 0) return "";
+  return RealPathOf(host);
+}
+
 void Layer::CollectPattern(const std::string& dir, const std::string& pattern, bool recurse,
                            std::vector<AddFile>& out) {
   std::vector<std::string> subdirs;
@@ -128,6 +138,12 @@ int Layer::Add() {
     if (seen.insert(f.host).second) unique.push_back(std::move(f));
 
   std::string archive_real = existing ? RealPathOf(archive_host_) : "";
+  // Put-back notes serve the program's own put-back lines only: a file it
+  // took out into T$$ (an edited entry), or an inner archive it took out
+  // beside the outer one and stores back with "u -d" (which the archiver
+  // rewrites as a new file, so no identity holds for it).
+  const std::string temp_dir = WorkTempDir();
+  const bool inner_put_back = command_ == 'u' && sw_.delete_added;
   std::vector<std::string> normal;                              // as the real arj is to get them
   std::vector<std::pair<std::string, std::string>> back_home;   // host file, stored path
   int refused = 0;
@@ -145,8 +161,12 @@ int Layer::Add() {
       ++refused;
       continue;
     }
-    if (existing) {
-      if (auto origin = LookupOrigin(archive_real, RealPathOf(f.host))) {
+    const std::string file_real = RealPathOf(f.host);
+    // The archive itself, found by a pattern in the tree it is built from.
+    if (existing && file_real == archive_real) continue;
+    const bool in_temp_dir = !temp_dir.empty() && Parent(file_real) == temp_dir;
+    if (existing && (in_temp_dir || inner_put_back)) {
+      if (auto origin = LookupOrigin(archive_real, file_real, in_temp_dir)) {
         if (!names_.DosNameOf(*origin).empty() && !LeavesTarget(*origin)) {
           back_home.emplace_back(f.host, *origin);
           continue;

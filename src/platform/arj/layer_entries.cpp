@@ -28,7 +28,7 @@ int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
     return 1;
   }
   std::vector<std::string> a = BaseArgs(command);
-  if ((command == 's' || command == 'w' || command == 'c') && AllVolumes().MultiVolume()) a.push_back("-v");
+  if ((command == 's' || command == 'w' || command == 'c') && MultiVolume()) a.push_back("-v");
   if (!everything) a.push_back("-p");
   a.push_back(ArjName(archive_host_, cwd_));
   if (!everything && !AppendNames(a, paths)) return 1;

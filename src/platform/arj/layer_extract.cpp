@@ -53,7 +53,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   std::map<std::string, FileState> before;
   for (const auto& [p, host] : targets) before[host] = StateOf(host);
 
-  bool multi = AllVolumes().MultiVolume();
+  bool multi = MultiVolume();
   auto base = [&](char command) {
     std::vector<std::string> a = BaseArgs(command);
     if (force_yes && !sw_.yes) a.push_back("-y");

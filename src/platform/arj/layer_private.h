@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/arj/listing.h"
+#include "platform/arj/reader.h"
 #include "platform/arj/runner.h"
 #include "platform/arj/switches.h"
 #include "platform/writeall.h"
@@ -101,6 +102,7 @@ class Layer {
   int JoinArchives();
   int Integrity();
 
+  std::string WorkTempDir() const;
   bool ResolveAddToken(const std::string& token, const std::string& base, std::vector<AddFile>& out);
   void CollectPattern(const std::string& dir, const std::string& pattern, bool recurse,
                       std::vector<AddFile>& out);
@@ -119,14 +121,27 @@ class Layer {
   std::string private_dir_;
   int private_files_ = 0;
 
+  // The archive as its headers say, read by the layer itself; where they
+  // hold what the reader has no meaning for (or damage, whose report is the
+  // real archiver's), the real archiver's listing instead.
+  bool from_reader_ = false;
+  ArchiveReading reading_;
+  // The layer's verdict on the archive either way (error and complaints);
+  // volumes only when the real archiver listed it.
   RealListing listing_;      // first volume
   std::optional<RealListing> other_volumes_;  // every volume, when there are more than one
   // Every volume (the first alone when single).
   const RealListing& AllVolumes() const { return other_volumes_ ? *other_volumes_ : listing_; }
+  bool MultiVolume() const { return from_reader_ ? reading_.MultiVolume() : AllVolumes().MultiVolume(); }
+  bool ListFromTheRealArchiver();
   ArchiveNames names_;
   // The whole size of a stored file, over the pieces of every volume.
   uint64_t FullSize(const std::string& path) const {
     uint64_t n = 0;
+    if (from_reader_) {
+      for (const auto& e : reading_.entries) n += e.path == path ? e.original : 0;
+      return n;
+    }
     for (const auto& v : AllVolumes().volumes)
       for (const auto& e : v.entries) n += e.path == path ? e.original : 0;
     return n;

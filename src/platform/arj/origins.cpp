@@ -73,30 +73,44 @@ bool ReadNote(const std::string& path, std::string& text) {
   return true;
 }
 
+// Which file a path holds: device and inode, as text.
+std::string IdentityOf(const std::string& file) {
+  struct stat st;
+  if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(st.st_ino));
+}
+
 }  // namespace
 
 void RecordOrigin(const std::string& archive, const std::string& file, const std::string& stored) {
   std::string dir = NotesDirectory();
   if (dir.empty()) return;
   DropOldNotes(dir);
+  std::string identity = IdentityOf(file);
+  if (identity.empty()) return;
   std::string path = dir + "/" + Key(archive, file);
   std::string tmp = path + ".new";
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  std::string text = archive + '\0' + file + '\0' + stored;
+  std::string text = archive + '\0' + file + '\0' + identity + '\0' + stored;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   close(fd);
   if (!ok || rename(tmp.c_str(), path.c_str()) != 0) unlink(tmp.c_str());
 }
 
-std::optional<std::string> LookupOrigin(const std::string& archive, const std::string& file) {
+std::optional<std::string> LookupOrigin(const std::string& archive, const std::string& file, bool same_file) {
   std::string dir = NotesDirectory();
   if (dir.empty()) return std::nullopt;
   std::string text;
   if (!ReadNote(dir + "/" + Key(archive, file), text)) return std::nullopt;
+  // The file the take-out wrote, still there: not one made later under its name.
   std::string expect = archive + '\0' + file + '\0';
-  if (text.compare(0, expect.size(), expect) != 0 || text.size() == expect.size()) return std::nullopt;
-  return text.substr(expect.size());
+  if (text.compare(0, expect.size(), expect) != 0) return std::nullopt;
+  size_t end = text.find('\0', expect.size());
+  if (end == std::string::npos || end + 1 == text.size()) return std::nullopt;
+  if (same_file && text.compare(expect.size(), end - expect.size(), IdentityOf(file)) != 0) return std::nullopt;
+  return text.substr(end + 1);
 }
 
 void ForgetOrigin(const std::string& archive, const std::string& file) {

@@ -8,7 +8,10 @@
 // file would come back at the top level under its host name, beside the
 // unchanged original. The layer notes, for every such file, the archive
 // and the stored path it came from; an add of that same file to that same
-// archive stores it under the stored path again.
+// archive stores it under the stored path again. The layer asks only for
+// the program's own put-back lines (see Layer::Add); the note knows which
+// file the take-out wrote (its device and inode, whatever was written into
+// it since), so a file gone and made again under the name is a new file.
 //
 // The notes are small files in a directory of the user's own (mode 0700):
 // $XDG_RUNTIME_DIR/molvek-arj, else $TMPDIR/molvek-arj-UID. Notes older than
@@ -22,8 +25,9 @@ namespace molvek::arj {
 
 void RecordOrigin(const std::string& archive_real_path, const std::string& file_real_path,
                   const std::string& stored_path);
+// With same_file, only while the file is the one the take-out wrote.
 std::optional<std::string> LookupOrigin(const std::string& archive_real_path,
-                                        const std::string& file_real_path);
+                                        const std::string& file_real_path, bool same_file);
 void ForgetOrigin(const std::string& archive_real_path, const std::string& file_real_path);
 
 }  // namespace molvek::arj

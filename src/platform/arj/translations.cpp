@@ -10,16 +10,18 @@ const Translation kTranslations[] = {
      "-+ on every run, so a user's ARJ_SW is ignored", "ArjLayer.UserArjSwIsIgnored"},
     {"l printed its own column layout, one line per entry",
      "l is built from the real listing in the DOS layout", "GoldenListing.GoldenArchive"},
-    {"l cost no more than the archiver's own listing",
-     "the real l with its index of stored paths (-ji) is read; the real v, whose many small writes "
-     "cost far more, only where that pair cannot be read in one way",
-     "ArjPlainListing.ReadsAsTheVerboseListing"},
+    {"l cost no more than the archiver's own listing, and showed the CRC-32, type and attributes",
+     "the layer reads the archive's headers itself; the real l with its index of stored paths (-ji), "
+     "or the real v, only for headers it has no meaning for and for damage",
+     "ArjLayer.ListReadsTheHeadersAndTheRealListingWhereItMust"},
     {"a name in a listing was one name on one line",
-     "a plain listing with a name that breaks a line or holds control characters is read again verbosely",
-     "ArjLayer.ListReadsThePlainListingWhereItCan"},
-    {"entry names were 8.3 names in capitals",
-     "l shows the last part in capitals, or an alias made per stored directory",
-     "GoldenListing.GoldenArchive"},
+     "an archive with a name that breaks a line or holds control characters is listed by the real arj, "
+     "verbosely",
+     "ArjLayer.ListReadsTheHeadersAndTheRealListingWhereItMust"},
+    {"entry names were 8.3 names in capitals, one entry per name",
+     "l shows the last part in capitals, or an alias made per stored directory and across the archive, "
+     "so every command on a name acts on that one entry",
+     "ArjLayer.OneEntryPerNameAcrossDirectories"},
     {"l put the garble flag G in column 77 and the volume flag V in column 78",
      "the real 1 in column 78 and > or * in column 79 are moved there",
      "ArjListing.FirstVolumeOfMultiVolumeArchive"},

@@ -1,0 +1,175 @@
+// One row, one entry: an archive that holds the same file name in several
+// stored directories shows a row for each under a name of its own, and
+// every command on a highlighted or tagged row acts on that entry alone,
+// through the interpreter, molvek-arj and the real arj.
+#include <algorithm>
+
+#include "arccmd_fixture.h"
+
+namespace molvek {
+namespace {
+
+namespace ak = testing::ak;
+namespace fs = std::filesystem;
+using testing::ArcCmdTest;
+using testing::ReadFile;
+using testing::RealArj;
+
+enum class Command { kDelete, kDeleteTagged, kExtract, kExtractTagged, kRename, kView, kEdit };
+
+const char* NameOf(Command c) {
+  switch (c) {
+    case Command::kDelete: return "D";
+    case Command::kDeleteTagged: return "Alt-D";
+    case Command::kExtract: return "E";
+    case Command::kExtractTagged: return "Ctrl-E";
+    case Command::kRename: return "R";
+    case Command::kView: return "F2";
+    case Command::kEdit: return "F3";
+  }
+  return "";
+}
+
+struct Layout {
+  int directories;
+  int row;     // the row the command is given on, 1-based
+  bool root;   // the first of the directories is the archive's top level
+};
+
+class SameNames : public ArcCmdTest {
+ protected:
+  static std::string Dir(int k) { return "d" + std::to_string(k); }
+  static std::string Text(int k) { return "in " + Dir(k) + "\n"; }
+  std::string Path(int k) const { return k == 1 && layout_.root ? "readme.txt" : Dir(k) + "/readme.txt"; }
+
+  // X.ARJ with readme.txt in each directory, each of its own text.
+  void MakeSameNames() {
+    fs::remove(Work() / "x.arj");
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int k = 1; k <= layout_.directories; ++k) {
+      fs::create_directories(Work() / Dir(k));
+      files.emplace_back(Path(k), Text(k));
+    }
+    MakeArchive(Work(), "x.arj", files);
+  }
+  // The stored paths, one per line.
+  std::vector<std::string> Stored() const {
+    std::vector<std::string> out;
+    const std::string text = StoredNames(Work() / "x.arj");
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      std::string line = text.substr(at, nl - at);
+      if (line.ends_with("readme.txt")) out.push_back(line);
+      at = nl + 1;
+    }
+    return out;
+  }
+  // One stored path's bytes, matched on the whole path.
+  std::string Entry(const std::string& path) const {
+    const fs::path out = Drive('E') / "check";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    if (!RealArj(out, "e -i -y -p '" + (Work() / "x.arj").string() + "' '" + out.string() + "/' '" + path + "'")) {
+      return "(not extracted)";
+    }
+    return ReadFile(out / "readme.txt");
+  }
+  // The files extracted into D:\OUT, each as its text.
+  std::vector<std::string> Extracted() const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::recursive_directory_iterator(Drive('D') / "out"))
+      if (e.is_regular_file()) out.push_back(ReadFile(e.path()));
+    return out;
+  }
+
+  Layout layout_{};
+
+  void Run(const Layout& l, Command c) {
+    SCOPED_TRACE(std::string(NameOf(c)) + " on row " + std::to_string(l.row) + " of " +
+                 std::to_string(l.directories) + (l.root ? ", the first at the top" : ""));
+    layout_ = l;
+    MakeSameNames();
+    fs::remove_all(Drive('D') / "out");
+    // Extraction with paths asks before it makes a directory.
+    for (int k = 1; k <= l.directories; ++k) fs::create_directories(Drive('D') / "out" / Dir(k));
+    fs::remove(scratch_.Root() / "viewer.log");
+    for (int i = 1; i < l.row; ++i) Keys().Key(ak::Down);
+    switch (c) {
+      case Command::kDelete: Keys().Keys({'D', 'Y'}); break;
+      case Command::kDeleteTagged: Keys().Keys({ak::Space, ak::AltD, 'Y'}); break;
+      case Command::kExtract: Keys().Key('E'); break;
+      case Command::kExtractTagged: Keys().Keys({ak::Space, ak::CtrlE}); break;
+      case Command::kRename: Keys().Keys({'R', 'Y'}); break;
+      case Command::kView: Keys().Key(ak::F2); break;
+      case Command::kEdit: Keys().Key(ak::F3); break;
+    }
+    Keys().Key(ak::Esc);
+    OpenArchive("X.ARJ");
+
+    // The rows: one per entry, no name twice.
+    std::vector<std::string> names;
+    for (size_t i = 1; i <= Files().RowCount; ++i) names.push_back(Files().RowName[i].str());
+    std::vector<std::string> unique = names;
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << ::testing::PrintToString(names);
+
+    const std::string mine = Path(l.row);
+    std::vector<std::string> all;
+    for (int k = 1; k <= l.directories; ++k) all.push_back(Path(k));
+    std::vector<std::string> others = all;
+    others.erase(others.begin() + (l.row - 1));
+    switch (c) {
+      case Command::kDelete:
+      case Command::kDeleteTagged:
+        EXPECT_EQ(Stored(), others);
+        EXPECT_EQ(Files().RowCount, static_cast<size_t>(l.directories - 1));
+        break;
+      case Command::kExtract:
+      case Command::kExtractTagged:
+        EXPECT_EQ(Extracted(), std::vector<std::string>{Text(l.row)}) << output_;
+        EXPECT_EQ(Stored(), all);
+        break;
+      case Command::kRename: {
+        // The archiver asks for the new name of that entry alone (and meets
+        // the end of its input).
+        EXPECT_NE(output_.find("Current filename: " + mine), std::string::npos) << output_;
+        size_t count = 0;
+        for (size_t at = output_.find("Current filename:"); at != std::string::npos;
+             at = output_.find("Current filename:", at + 1))
+          ++count;
+        EXPECT_EQ(count, 1u) << output_;
+        break;
+      }
+      case Command::kView: {
+        const std::string log = ViewerLog();
+        EXPECT_NE(log.find(Text(l.row)), std::string::npos) << log;
+        for (int k = 1; k <= l.directories; ++k) {
+          if (k == l.row) continue;
+          EXPECT_EQ(log.find(Text(k)), std::string::npos) << log;
+        }
+        break;
+      }
+      case Command::kEdit:
+        EXPECT_EQ(Stored(), all);
+        for (int k = 1; k <= l.directories; ++k)
+          EXPECT_EQ(Entry(Path(k)), k == l.row ? Text(k) + "edited by arccmd_editor\n" : Text(k));
+        break;
+    }
+  }
+};
+
+TEST_F(SameNames, EachCommandActsOnTheHighlightedOrTaggedEntryAlone) {
+  const Layout layouts[] = {{2, 2, false}, {5, 4, false}, {5, 1, true}, {2, 2, true}};
+  const Command commands[] = {Command::kDelete, Command::kDeleteTagged,  Command::kExtract, Command::kExtractTagged,
+                              Command::kRename, Command::kView, Command::kEdit};
+  LogViewer();
+  Detached([&] {
+    for (const Layout& l : layouts)
+      for (Command c : commands) Run(l, c);
+  });
+}
+
+}  // namespace
+}  // namespace molvek

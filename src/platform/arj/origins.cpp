@@ -73,12 +73,20 @@ bool ReadNote(const std::string& path, std::string& text) {
   return true;
 }
 
-// Which file a path holds: device and inode, as text.
+// Which file a path holds: device, inode and, where the file system keeps
+// it, the birth time, as text. A file removed and made again often gets
+// the freed inode back; its birth time tells it apart.
 std::string IdentityOf(const std::string& file) {
   struct stat st;
   if (lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
-  return std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(st.st_ino));
+  std::string id = std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+                   std::to_string(static_cast<unsigned long long>(st.st_ino));
+  struct statx sx {};
+  if (statx(AT_FDCWD, file.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME)) {
+    id += ":" + std::to_string(static_cast<long long>(sx.stx_btime.tv_sec)) + "." +
+          std::to_string(static_cast<unsigned>(sx.stx_btime.tv_nsec));
+  }
+  return id;
 }
 
 }  // namespace

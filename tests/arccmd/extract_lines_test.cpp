@@ -64,6 +64,24 @@ const LineCase kLineCases[] = {
 INSTANTIATE_TEST_SUITE_P(Numbers, ExtractLines, ::testing::ValuesIn(kLineCases),
                          [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.name); });
 
+// An archive without entries: E, D and R have no entry to act on (an empty
+// name would make the archiver take every entry), so nothing runs.
+TEST_F(ArcCmdTest, EmptyArchiveRunsNothingOnEDAndR) {
+  MakeArchive(Work(), "full.arj", {{"x.txt", "x\n"}});
+  // The main header of a real archive and the end marker.
+  const std::string data = testing::ReadFile(Work() / "full.arj");
+  const size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+  testing::WriteFile(Work() / "empty.arj", data.substr(0, 4 + size + 4 + 2) + std::string("\x60\xea\0\0", 4));
+  Record();
+  Detached([&] {
+    Keys().Keys({'E', 'D', 'Y', 'R', 'Y', Esc});
+    OpenArchive("EMPTY.ARJ");
+    EXPECT_EQ(Recorded().size(), 1u) << "the listing only";
+    EXPECT_EQ(Archive().ListingFailed, 0);
+    EXPECT_TRUE(ArchiverLines().empty()) << ArchiverLines().front();
+  });
+}
+
 // A directory as deep as DOS allows and a password make the view line longer
 // than 120 characters. Its first 120 would take out a cut name (or, for the
 // put-back, every file of T$$), so the line is kept cut and not run.

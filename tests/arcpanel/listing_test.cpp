@@ -195,6 +195,10 @@ TEST_F(Reader, UnwritableTaggedListShowsTheErrorWindow) {
   EXPECT_FALSE(WriteTaggedList());
   EXPECT_EQ(Keys().Pending(), 0u) << "the window waits for a key";
   EXPECT_FALSE(testing::ScreenHas("[ERROR MESSAGE]")) << "the screen is restored";
+  // No key: the window is up, waiting.
+  EXPECT_THROW(WriteTaggedList(), con::ScriptExhausted);
+  EXPECT_EQ(con::TextAt(33, 11, 15), "[ERROR MESSAGE]");
+  EXPECT_EQ(con::TextAt(12, 12, 36), "Cannot write the list file C:\\L.L ! ");
 }
 
 // ---- the list run on real archives ---------------------------------------------
@@ -262,14 +266,22 @@ TEST_F(RealListing, TheListRunKeepsTheScreenAndShowsItsBox) {
   Archive().ArchiveNameStack[0] = "X.ARJ";
   testing::WriteFile(WorkDrive() / "k.l", "stale listing of another archive");
   con::M().Cell(1, 12) = {'Q', 0x1E};
-  ListArchive(2);
+  ListArchive(listmode::Loading);
   EXPECT_EQ(con::M().Cell(1, 12).ch, 'Q');
   EXPECT_FALSE(testing::ScreenHas("Loading")) << "the box is taken away";
   EXPECT_EQ(Runs().CommandRan, 1);
-  ASSERT_FALSE(Keys().child_runs.empty());
-  EXPECT_FALSE(Keys().child_runs.back().screen_run);
+  ASSERT_EQ(Keys().child_runs.size(), 1u);
+  EXPECT_FALSE(Keys().child_runs[0].screen_run);
+  // Row 12 of the screen while the archiver ran.
+  auto row12 = [&](size_t run) { return Keys().child_runs[run].screen.substr(11 * 81, 80); };
+  EXPECT_EQ(row12(0).substr(28, 16), "Loading X.ARJ...") << row12(0);
   const std::string listing = ReadFile(WorkDrive() / "k.l");
   EXPECT_NE(listing.find("Processing archive: X.ARJ"), std::string::npos) << listing;
+
+  ListArchive(listmode::Reread);
+  ASSERT_EQ(Keys().child_runs.size(), 2u);
+  EXPECT_EQ(row12(1).substr(29, 15), "Reread X.ARJ...") << row12(1);
+  EXPECT_FALSE(testing::ScreenHas("Reread"));
 }
 
 }  // namespace

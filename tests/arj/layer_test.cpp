@@ -262,10 +262,32 @@ TEST_F(ArjLayer, ShowAndSearchAskTheUser) {
   UsualArchive();
   ProcessResult s = Arj("s  X.ARJ D:\\ README.TXT", "y\n");
   EXPECT_NE(s.out.find("hello"), std::string::npos) << s.out;
+  // The string is found in the one entry that holds it, and counted.
   ProcessResult w = Arj("w  X.ARJ D:\\  *.* ", "y\n0\ninner\n\n");
-  EXPECT_NE(w.out.find("occurrence"), std::string::npos) << w.out;
+  EXPECT_EQ(w.status, 0) << w.out;
+  const size_t found = w.out.find("Found    1 occurrence(s) of INNER");
+  ASSERT_NE(found, std::string::npos) << w.out;
+  EXPECT_LT(w.out.find("Searching sub/inner.txt"), found) << w.out;
+  EXPECT_GT(w.out.find("Searching a-very-long-filename-here.txt"), found) << w.out;
+  ProcessResult none = Arj("w  X.ARJ D:\\  *.* ", "y\n0\nabsent\n\n");
+  EXPECT_NE(none.out.find("Searching a-very-long-filename-here.txt"), std::string::npos) << none.out;
+  EXPECT_EQ(none.out.find("occurrence"), std::string::npos) << none.out;
+}
+
+// "i" checks the archiver's own program: a copy with one byte changed is
+// reported (the real arj waits 5 seconds before it says so).
+TEST_F(ArjLayer, IntegrityCheckOfTheArchiverItself) {
   ProcessResult i = Arj("i ");
+  EXPECT_EQ(i.status, 0) << i.out;
   EXPECT_NE(i.out.find("OK"), std::string::npos) << i.out;
+  std::string program = ReadFile(FindRealArj());
+  ASSERT_FALSE(program.empty());
+  program.back() = static_cast<char>(program.back() ^ 1);
+  WriteFile(m_.bin() / "arj", program);
+  fs::permissions(m_.bin() / "arj", fs::perms::owner_all);
+  ProcessResult damaged = Arj("i ");
+  EXPECT_EQ(damaged.status, 3) << damaged.out;
+  EXPECT_NE(damaged.out.find("CRC error!"), std::string::npos) << damaged.out;
 }
 
 TEST_F(ArjLayer, ListOfArchiveIntoFile) {

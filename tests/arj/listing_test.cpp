@@ -72,13 +72,15 @@ class GoldenListing : public ::testing::Test {
   ArjMachine m_;
 };
 
+// The entry names of G1.ARJ: the aliases come from the host names alone.
+const std::vector<std::string> kG1Names = {"README.TXT", "README",     "GAME.EXE",   "A-VE~6U6.TXT",
+                                           "AB~Y3F.TXT", "INNER.TXT", "FUTURE.TXT", "SECRET.TXT"};
+
 TEST_F(GoldenListing, GoldenArchive) {
   std::string text = ListingOf(m_, "G1.ARJ");
   DosReading r = ReadDosListing(text);
   ASSERT_FALSE(r.failed) << r.message << "\n" << text;
-  EXPECT_EQ(r.row_name, (std::vector<std::string>{"README.TXT", "README", "GAME.EXE", "A-VE~6U6.TXT",
-                                                 "AB~Y3F.TXT", "INNER.TXT", "FUTURE.TXT", "SECRET.TXT"}))
-      << text;
+  EXPECT_EQ(r.row_name, kG1Names) << text;
   ASSERT_EQ(r.row_line.size(), 8u);
   EXPECT_EQ(r.row_line[0], Row("README", "TXT", "        6", "      6", "1.000", "24-03-05 14:07:09", "363A3020", " B 0  "));
   EXPECT_EQ(r.row_line[1], Row("README", "", "        2", "      2", "1.000", "24-03-05 14:07:09", "2981C437", " B 0  "));
@@ -103,7 +105,7 @@ TEST_F(GoldenListing, GoldenArchive) {
 }
 
 TEST_F(GoldenListing, SameAliasesOnEveryRun) {
-  EXPECT_EQ(ListingOf(m_, "G1.ARJ"), ListingOf(m_, "G1.ARJ"));
+  for (int run = 1; run <= 3; ++run) EXPECT_EQ(ReadDosListing(ListingOf(m_, "G1.ARJ")).row_name, kG1Names) << run;
 }
 
 TEST(ArjListing, FirstVolumeOfMultiVolumeArchive) {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "program/config.h"
 
 namespace molvek {
@@ -26,8 +25,6 @@ std::string ReadFile(const fs::path& p) {
 class Cfg : public ::testing::Test {
  protected:
   void SetUp() override {
-    // A valid 8.3 name keeps its DOS name whatever else the temporary
-    // directory holds, so the DOS path stays put while tests come and go.
     std::string tmpl = (fs::temp_directory_path() / "mcXXXXXX").string();
     root_ = mkdtemp(tmpl.data());
     fs::create_directories(root_ / "c");
@@ -73,13 +70,6 @@ class Cfg : public ::testing::Test {
     for (int n = 0; n < kConfigSlots; ++n) s[static_cast<size_t>(n)] = ConfigSlot(r, n);
     return s;
   }
-  // The DOS path a drive map gives a host directory.
-  std::string DosPath(const fs::path& host, bool with_root = true) const {
-    dos::DriveMap map;
-    EXPECT_EQ(dos::ParseDriveMap(Drives(with_root), map), "");
-    dos::InitializeWith(map, (root_ / "c").string());
-    return dos::DosPathOf(fs::canonical(host).string());
-  }
 
   fs::path root_;
 };
@@ -89,7 +79,9 @@ TEST_F(Cfg, DefaultsForThisSystem) {
   Install("nano");
   Install("vi");
   Install("clamscan");
-  ASSERT_EQ(Run({Out().string()}), 0) << Err();
+  // D: is the directory that holds the build's bin directory.
+  const std::string drives = Drives() + ";D=" + fs::canonical(MOLVEK_BIN_DIR).parent_path().string();
+  ASSERT_EQ(Run({Out().string()}, {"MOLVEK_DRIVES=" + drives}), 0) << Err();
   const auto s = Slots();
   EXPECT_EQ(s[0], "molvek-arj");
   EXPECT_EQ(s[1], "less");
@@ -98,8 +90,7 @@ TEST_F(Cfg, DefaultsForThisSystem) {
   EXPECT_EQ(s[4], "");
   EXPECT_EQ(s[5], "");
   EXPECT_EQ(s[6], "molvek-convert");
-  EXPECT_EQ(s[7], DosPath(MOLVEK_BIN_DIR)) << "the directory of the help file beside the program";
-  EXPECT_FALSE(s[7].empty());
+  EXPECT_EQ(s[7], "D:\\BIN") << "the directory of the help file beside the program";
   EXPECT_EQ(s[8], "1");
   EXPECT_EQ(s[9], "");
 }
@@ -116,8 +107,8 @@ TEST_F(Cfg, EnvironmentChoosesViewerAndEditorWhenTheyAreInstalled) {
 
 TEST_F(Cfg, HelpFileInTheTargetDirectoryNamesIt) {
   std::ofstream(Out() / "MOLVEK.HLP") << "help";
-  ASSERT_EQ(Run({Out().string()}), 0) << Err();
-  EXPECT_EQ(Slots()[7], DosPath(Out()));
+  ASSERT_EQ(Run({Out().string()}, {"MOLVEK_DRIVES=" + Drives() + ";D=" + root_.string()}), 0) << Err();
+  EXPECT_EQ(Slots()[7], "D:\\OUT");
 }
 
 TEST_F(Cfg, AnOptionForEverySlot) {

@@ -384,6 +384,9 @@ TEST_F(Dialog, EnterOnAnArchiveOpensItUnderLoading) {
   ASSERT_EQ(Files().RowName[Files().CurrentRow], "BACKUP.ARJ");
   Archive().PasswordOption = " -gold";
   ASSERT_TRUE(RunToEnd([] { OpenOrCompress(); }).exhausted);
+  ASSERT_FALSE(Keys().child_runs.empty());
+  const std::string during_list = Keys().child_runs[0].screen.substr(11 * 81, 80);  // row 12
+  EXPECT_EQ(during_list.substr(27, 21), "Loading BACKUP.ARJ...") << during_list;
   EXPECT_TRUE(fs::is_directory(WorkDrive() / "t$$"));
   EXPECT_EQ(Archive().PasswordOption, "");
   EXPECT_EQ(Archive().ArchiveNameStack[0], "BACKUP.ARJ");

@@ -46,7 +46,7 @@ TEST_P(SearchE2e, FindOpenAndAnswer) {
   t.Key("Esc");
   ASSERT_TRUE(t.WaitForText("DO YOU WISH CHANGE DIRECTORY (Y/N):", 5000)) << t.ScreenUtf8();
   t.Key(GetParam().key);
-  WaitForPanel(t);
+  WaitForKeyBar(t, "F1=HELP    F2");  // the directory panel's bar, where the archive panel's stood
   ASSERT_TRUE(t.WaitForTextAt(13, 35, GetParam().current, 3000)) << t.ScreenUtf8();
   EXPECT_FALSE(fs::exists(m_.home() / "t$$")) << "the walk's marker is gone";
   Quit(t);

@@ -95,7 +95,6 @@ TEST_F(ConfigFile, BlanksAreRemovedAndTheMethodKeepsOneCharacter) {
   ASSERT_FALSE(Load().exited);
   EXPECT_EQ(Config().ArjProgram, "C:\\ARJ\\ARJ.EXE");
   EXPECT_EQ(Config().CompressionMethod, "2");
-  EXPECT_EQ(" -m" + Config().CompressionMethod, " -m2");
 }
 
 }  // namespace

@@ -92,6 +92,12 @@ TEST_F(MsgBoxTest, ResultLineAndPause) {
 
 TEST_F(MsgBoxTest, MessageWaitsForAnyKeyAndRestores) {
   FillPattern();
+  // No key yet: the box stays up with its title and text.
+  EXPECT_THROW(ShowMessage(kPanelArea, 1, "[ERROR MESSAGE]", "SOMETHING WENT WRONG"), con::ScriptExhausted);
+  EXPECT_EQ(con::TextAt(33, 11, 15), "[ERROR MESSAGE]");
+  EXPECT_EQ(con::TextAt(12, 12, 20), "SOMETHING WENT WRONG");
+  EXPECT_EQ(con::AttrAt(12, 12), 0x70);
+  RestoreDialogArea(kPanelArea);
   Script().Key(0x3B00);
   ShowMessage(kPanelArea, 1, "[ERROR MESSAGE]", "SOMETHING WENT WRONG");
   EXPECT_EQ(Script().Pending(), 0u);

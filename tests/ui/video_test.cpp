@@ -122,10 +122,11 @@ TEST_F(VideoTest, ShiftClassPrecedence) {
   }
 }
 
+// Bit 7 of the shift flags at 0040:0017 is the Insert toggle.
 TEST_F(VideoTest, InsertToggle) {
-  Script().SetInsert(true);
+  con::M().PokeByte(0x17, 0x80);
   EXPECT_TRUE(InsertModeOn());
-  Script().SetInsert(false);
+  con::M().PokeByte(0x17, 0x7F);
   EXPECT_FALSE(InsertModeOn());
 }
 

@@ -77,6 +77,8 @@ void ScriptedBackend::Delay(int ms) {
   now_ms += ms;
 }
 
+void ScriptedBackend::BeginChildRun(bool screen_run) { child_runs.push_back({screen_run, false, ScreenText()}); }
+
 void ScriptedBackend::EndChildRun(bool screen_run) {
   for (auto it = child_runs.rbegin(); it != child_runs.rend(); ++it) {
     if (!it->ended && it->screen_run == screen_run) {
@@ -84,7 +86,7 @@ void ScriptedBackend::EndChildRun(bool screen_run) {
       return;
     }
   }
-  child_runs.push_back({screen_run, true});
+  child_runs.push_back({screen_run, true, std::string()});  // an end without its beginning
 }
 
 ScriptedBackend& InstallScripted(bool monochrome) {

@@ -2,7 +2,7 @@
 // are queued by the test and handed to the machine one at a time (or a group
 // sent together at once) as the program waits for input; delays take no time
 // on a virtual clock; tones, bells, flushes and outside-program runs are
-// recorded.
+// recorded, each run with the screen it began under.
 #pragma once
 
 #include <cstdint>
@@ -34,6 +34,7 @@ class ScriptedBackend final : public Backend {
   struct ChildRun {
     bool screen_run;
     bool ended;
+    std::string screen;  // ScreenText() as the run began: what was up while it ran
   };
 
   // ---- the script ----
@@ -77,7 +78,7 @@ class ScriptedBackend final : public Backend {
   void Delay(int ms) override;
   void Sound(int hz) override { tones.push_back({now_ms, hz}); }
   void Bell() override { ++bells; }
-  void BeginChildRun(bool screen_run) override { child_runs.push_back({screen_run, false}); }
+  void BeginChildRun(bool screen_run) override;
   void EndChildRun(bool screen_run) override;
   void Restore() override {}
   int64_t NowMs() override { return now_ms; }

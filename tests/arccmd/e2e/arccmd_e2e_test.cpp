@@ -106,6 +106,28 @@ class ArchiveCommands : public ::testing::Test {
     FAIL() << "the pause took no key\n" << t.ScreenUtf8();
   }
 
+  // The program has given the screen to `runs` programs since `mark` of
+  // its output and taken it back after each: it enters its own screen
+  // again once per run.
+  static void WaitForScreenRuns(PtyHarness& t, size_t mark, int runs) {
+    auto back = [&] {
+      int n = 0;
+      for (size_t at = mark; (at = t.Output().find(kEnterScreen, at)) != std::string::npos; at += kEnterScreen.size()) ++n;
+      return n;
+    };
+    ASSERT_TRUE(t.WaitUntil([&] { return back() >= runs; }, kRun)) << back() << " runs\n" << t.ScreenUtf8();
+  }
+  static constexpr std::string_view kEnterScreen = "\x1b[?1049h";
+
+  // One entry of an archive in D:\PROJ as the real archiver takes it out.
+  std::string EntryOfArchive(const std::string& archive, const std::string& entry) const {
+    const fs::path out = root_ / "check";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    EXPECT_TRUE(RealArj(out, "e -y '" + (proj_ / archive).string() + "' " + entry));
+    return ReadFile(out / entry);
+  }
+
   // Enter for the viewer, which shows the file and waits.
   void CloseViewer(PtyHarness& t) {
     ASSERT_TRUE(t.WaitForText("== end of view, press Enter ==", kRun)) << t.ScreenUtf8();
@@ -229,11 +251,15 @@ TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
   EXPECT_TRUE(Contains(log, "ARG " + (work_ / "t$$").string() + "/")) << log;
   EXPECT_TRUE(Contains(log, "text of beta\n")) << log;
 
-  // F3 on GAMMA: the editor's line goes back into the archive.
+  // F3 on GAMMA: taken out, edited and put back, three runs on the screen;
+  // the panel is back after the last, with the editor's line in the archive.
   t.Key("Down");
   t.Key("Down");
+  const size_t before_edit = t.BytesReceived();
   t.Key("F3");
+  WaitForScreenRuns(t, before_edit, 3);
   PanelBackAndClean(t);
+  EXPECT_EQ(EntryOfArchive("backup.arj", "gamma.txt"), "text of gamma\nedited by arccmd_editor\n");
 
   // F5 with a row tagged: all entries to the spooler, nothing tagged after.
   Tag(t, 1);
@@ -245,10 +271,6 @@ TEST_F(ArchiveCommands, CommentViewEditAndPrint) {
   EXPECT_TRUE(Contains(printed, "text of alpha\n") && Contains(printed, "text of beta\n")) << printed;
   LeaveAndQuit(t);
 
-  const fs::path out = root_ / "check";
-  fs::create_directories(out);
-  ASSERT_TRUE(RealArj(out, "e -y '" + (proj_ / "backup.arj").string() + "' gamma.txt"));
-  EXPECT_EQ(ReadFile(out / "gamma.txt"), "text of gamma\nedited by arccmd_editor\n");
   std::string verbose;
   RealArj(proj_, "v backup.arj", &verbose);
   EXPECT_TRUE(Contains(verbose, "a note on beta")) << verbose;

@@ -71,12 +71,13 @@ TEST_F(ConsoleTest, ReadKeyGivesZeroThenScanForExtendedKeys) {
 
 TEST_F(ConsoleTest, InsertKeyFlipsTheToggleAndReadsAs5200) {
   sb.Key(0x5200).Shift(kShiftCtrl | kShiftAlt).Key(0x5200);
+  // The BIOS's bits: 0x80 Insert, 0x08 Alt, 0x04 Ctrl.
   EXPECT_EQ(BiosReadKey(), 0x5200);
-  EXPECT_EQ(BiosShiftFlags(), kShiftInsert);
+  EXPECT_EQ(BiosShiftFlags(), 0x80);
   EXPECT_FALSE(KeyPressed());  // the shift change wakes the wait
-  EXPECT_EQ(BiosShiftFlags(), kShiftInsert | kShiftCtrl | kShiftAlt);
+  EXPECT_EQ(BiosShiftFlags(), 0x8C);
   EXPECT_EQ(BiosReadKey(), 0x5200);
-  EXPECT_EQ(BiosShiftFlags(), kShiftCtrl | kShiftAlt);
+  EXPECT_EQ(BiosShiftFlags(), 0x0C);
 }
 
 TEST_F(ConsoleTest, KeysArrivingTogetherEnterTheBufferOneAtATime) {

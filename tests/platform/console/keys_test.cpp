@@ -99,6 +99,18 @@ const Case kCases[] = {
     {"xterm", "\x1b[6;5~", {0x7600}},
     {"xterm", "\x1b[Z", {0x0F00}},
     {"xterm", "\x1bO5P", {0x5E00}},  // older xterm modifier form
+    {"xterm", "\x1b[1;2P", {0x5400}},
+    {"xterm", "\x1b[1;2Q", {0x5500}},
+    {"xterm", "\x1b[1;2R", {0x5600}},
+    {"xterm", "\x1b[1;2S", {0x5700}},
+    {"xterm", "\x1b[15;2~", {0x5800}},
+    {"xterm", "\x1b[17;2~", {0x5900}},
+    {"xterm", "\x1b[18;2~", {0x5A00}},
+    {"xterm", "\x1b[19;2~", {0x5B00}},
+    {"xterm", "\x1b[20;2~", {0x5C00}},
+    {"xterm", "\x1b[21;2~", {0x5D00}},
+    {"xterm", "\x1b[23;2~", {0x8700}},
+    {"xterm", "\x1b[24;2~", {0x8800}},
     // VT220 and tmux (TERM=screen)
     {"vt220", "\x1b[1~", {0x4700}},
     {"vt220", "\x1b[4~", {0x4F00}},
@@ -120,7 +132,9 @@ const Case kCases[] = {
     {"rxvt", "\x1b[25~", {0x5600}},  // Shift-F3
     // The Linux console
     {"linux", "\x1b[[A", {0x3B00}},
+    {"linux", "\x1b[[B", {0x3C00}},
     {"linux", "\x1b[[C", {0x3D00}},
+    {"linux", "\x1b[[D", {0x3E00}},
     {"linux", "\x1b[[E", {0x3F00}},
     {"linux", "\x1b[G", {0x4C00}},
     // Several keys in one read, and broken or unknown sequences dropped

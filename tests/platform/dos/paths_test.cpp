@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "platform/dos/dosfixture.h"
 #include "ui/drives.h"
@@ -257,24 +257,25 @@ TEST(DriveMap, DefaultMap) {
   unsetenv("XDG_CACHE_HOME");
   ASSERT_EQ(DriveMapFromEnvironment(map), "");
   EXPECT_EQ(map.root[2], (dir / "home" / ".cache" / "molvek").string());
-  // Without HOME, the home directory of the user's line in the password file.
-  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-  unsetenv("HOME");
-  std::string passwd_home;
-  std::ifstream passwd("/etc/passwd");
-  for (std::string line; std::getline(passwd, line);) {
-    std::vector<std::string> f;
-    std::stringstream fields(line);
-    for (std::string part; std::getline(fields, part, ':');) f.push_back(part);
-    if (f.size() >= 6 && f[2] == std::to_string(getuid())) passwd_home = f[5];
-  }
-  if (!passwd_home.empty() && fs::is_directory(passwd_home)) {
-    ASSERT_EQ(DriveMapFromEnvironment(map), "");
-    EXPECT_EQ(map.root[3], fs::path(passwd_home).lexically_normal().string());
-  }
   setenv("MOLVEK_DRIVES", "Q", 1);
   EXPECT_FALSE(DriveMapFromEnvironment(map).empty());
   EXPECT_FALSE(Initialize().empty());
+}
+
+// Without HOME, D: is the home directory the system's user database gives.
+TEST(DriveMap, WithoutHomeTheUsersHomeFromThePasswordFile) {
+  const passwd* user = getpwuid(getuid());
+  if (user == nullptr || user->pw_dir == nullptr || !fs::is_directory(user->pw_dir)) {
+    GTEST_SKIP() << "this user has no home directory";
+  }
+  EnvGuard guard({"MOLVEK_DRIVES", "HOME", "XDG_CACHE_HOME"});
+  testing::ScratchDir dir;
+  unsetenv("MOLVEK_DRIVES");
+  unsetenv("HOME");
+  setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+  DriveMap map;
+  ASSERT_EQ(DriveMapFromEnvironment(map), "");
+  EXPECT_EQ(map.root[3], fs::path(user->pw_dir).lexically_normal().string());
 }
 
 // ---- the toolkit's drive services ----------------------------------------------
@@ -300,8 +301,17 @@ TEST_F(Paths, ToolkitDriveServices) {
   EXPECT_TRUE(molvek::FileExists("*.ARJ"));
 }
 
+// The free space that statvfs gives for the file system holding a directory.
+int64_t FreeOnHost(const fs::path& dir) {
+  struct statvfs v {};
+  EXPECT_EQ(statvfs(dir.c_str(), &v), 0) << dir;
+  return static_cast<int64_t>(v.f_bavail) * static_cast<int64_t>(v.f_frsize);
+}
+
 TEST_F(Paths, FreeSpaceAbove4GiBThroughTheSeam) {
-  EXPECT_GE(DiskFree(3), 0);
+  // Others write to the same file system meanwhile: the same within 64 MiB.
+  constexpr double kSlack = 64.0 * 1024 * 1024;
+  EXPECT_NEAR(static_cast<double>(DiskFree(3)), static_cast<double>(FreeOnHost(c_)), kSlack);
   EXPECT_EQ(DiskFree(5), -1);
   SetFreeSpaceForTesting(2, int64_t{5} << 30);
   EXPECT_EQ(DiskFree(3), int64_t{5} << 30);
@@ -310,7 +320,7 @@ TEST_F(Paths, FreeSpaceAbove4GiBThroughTheSeam) {
   EXPECT_EQ(DiskFree(3), 70000);
   EXPECT_TRUE(molvek::DriveExists(3));
   SetFreeSpaceForTesting(2, std::nullopt);
-  EXPECT_NE(DiskFree(3), 70000);
+  EXPECT_NEAR(static_cast<double>(DiskFree(3)), static_cast<double>(FreeOnHost(c_)), kSlack);
   EXPECT_GT(DiskSize(3), 0);
 }
 

@@ -1,5 +1,5 @@
-// The archive panel's commands still to come (sorting, the pull-down menu,
-// the information screen) do nothing, like a key whose guard does not hold.
+// The archive panel's commands still to come (sorting, the pull-down menu)
+// do nothing, like a key whose guard does not hold.
 #include "arcpanel/commands.h"
 
 namespace molvek::arccmd {
@@ -8,7 +8,5 @@ void SortRowsDialog() {}
 void SortArchiveDialog() {}
 
 void ArchiveMenu() {}
-
-void ArchiveInformation() {}
 
 }  // namespace molvek::arccmd

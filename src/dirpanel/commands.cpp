@@ -9,23 +9,7 @@
 
 namespace molvek::dircmd {
 
-void ViewHighlightedFile() {}
-void EditHighlightedFile() {}
-void DeleteHighlightedFile() {}
-void DeleteTaggedFiles() {}
-void HideHighlightedFile() {}
-void RenameHighlightedFile() {}
-void QuickFileFind() {}
 void SortPanel() {}
-void ChangeDrive() {}
-void MakeSubdirectory() {}
-void DeleteSubdirectory() {}
-void RunHighlightedProgram() {}
-void StartCopyMove(uint8_t) {}
-void CopyMoveHighlighted() {}
-void CopyMoveTagged() {}
-void InformationKey() {}
-void ShowDirectoryInfo() {}
 
 void CompressDialog() { molvek::CompressDialog(); }
 void CompressVolumes(uint8_t) {}

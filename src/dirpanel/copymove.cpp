@@ -105,10 +105,12 @@ bool ReplaceCheck(uint8_t kind) {
 }
 
 // Copying a file into the directory it lies in would change nothing, and
-// for a move it would leave the source deleted: nothing runs then. A
-// directory copied into its own tree would never end.
+// for a move it would leave the source deleted: nothing runs then, and
+// nothing is asked.
+bool OntoItself(std::string_view target) { return dos::SameEntry(target, dos::GetDir(0)); }
+
+// A directory copied into its own tree would never end.
 bool TargetAcceptable(std::string_view target, std::string_view name) {
-  if (dos::SameEntry(target, dos::GetDir(0))) return false;
   uint8_t attr = 0;
   if (dos::GetFAttr(name, attr) == 0 && (attr & dos::kDirectory)) {
     std::string source_host, target_host;
@@ -200,7 +202,7 @@ void CopyMoveHighlighted() {
   SaveRect(1, 2, 80, 25, *saved);
   MessageBox(2, IsMove(kind) ? "[Move Highlighted File]" : "[Copy Highlighted File]");
   const PathAnswer answer = PathDialog(PathContext::kCopyMove);
-  if (answer.result != pathresult::kCancelled) {
+  if (answer.result != pathresult::kCancelled && !OntoItself(Program().CopyTargetPath.view())) {
     const bool proceed = ReplaceCheck(kind);
     if (proceed && f.RowTagged[i] && TargetAcceptable(Program().CopyTargetPath.view(), f.RowName[i].view())) {
       CopyOne(i, kind);
@@ -223,7 +225,8 @@ void CopyMoveTagged() {
   SaveRect(1, 2, 80, 25, *saved);
   MessageBox(2, IsMove(kind) ? "[Move Taged File(s)]" : "[Copy Taged File(s)]");
   const PathAnswer answer = PathDialog(PathContext::kCopyMove);
-  if (answer.result != pathresult::kCancelled && ReplaceCheck(kind)) {
+  if (answer.result != pathresult::kCancelled && !OntoItself(Program().CopyTargetPath.view()) &&
+      ReplaceCheck(kind)) {
     for (size_t i = 1; i <= f.RowCount; ++i) {
       if (!f.RowTagged[i] || !TargetAcceptable(Program().CopyTargetPath.view(), f.RowName[i].view())) continue;
       SetTextAttr(BackgroundAttr(Colors().DialogBackground));

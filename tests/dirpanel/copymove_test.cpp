@@ -90,16 +90,20 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
 TEST_F(CopyMove, OntoItsOwnDirectoryNothingRunsWhateverTheExtractionPath) {
   Start({{"a.arj", "alpha"}});
   Program().ExtractPath = "D:\\OUT";  // set with Alt-P: it is not the panel's directory
+  // A "y" for a replace question that must not come.
   for (const char* target : {"D:\\", "D:"}) {
     Target('m', target);
+    Keys().Type("y");
     ASSERT_TRUE(RunPanel().exhausted) << target;
     EXPECT_TRUE(NothingRan()) << target;
     EXPECT_EQ(ReadFile(D("a.arj")), "alpha") << target;
   }
   Keys().Key(kw::Space);
-  Target(kAltC, "D:\\");
+  Target(kAltM, "D:\\");
+  Keys().Type("y");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(NothingRan());
+  EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
 }
 
 TEST_F(CopyMove, ADirectoryIsNotCopiedIntoItsOwnTree) {

@@ -272,6 +272,17 @@ TEST_F(FileCommands, CtrlDNeverTouchesDotRowsOrNamesWithADot) {
   EXPECT_TRUE(fs::is_directory(D("sub/x.dir")));
 }
 
+// The row text of A.ARJ without blanks, less its ends, is "AR": Ctrl-D on a
+// file row must not remove an empty directory of that name.
+TEST_F(FileCommands, CtrlDOnAFileRowRemovesNothing) {
+  Files("", {"a.arj"});
+  Dirs("", {"ar"});
+  StartIn();
+  Keys().Key(kCtrlD).Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(fs::is_directory(D("ar")));
+}
+
 TEST_F(FileCommands, CtrlSTakesNoNameThatExists) {
   Files("", {"a.arj"});
   StartIn();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "arcpanel/info.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
 #include "dirpanel/codes.h"
@@ -226,6 +227,16 @@ CompressState& Compress() {
   return state;
 }
 
+void ShowArchiveInfoOfFile(std::string_view name) {
+  ArchiveState& a = Archive();
+  a.ArchiveLevel = 0;
+  a.ArchiveNameStack[0] = name;
+  ListArchive(listmode::Silent);
+  ReadArchiveListing();
+  ShowArchiveInfo();
+  DeleteFiles(ListFile(kListK));
+}
+
 ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view current_directory) {
   std::string p = RemoveSpaces(answer);
   if (Pos("\\", p) == 0 && Pos(":", p) > 0) Insert("\\", p, Pos(":", p) + 1);
@@ -238,7 +249,9 @@ ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view cur
     out.name = p;
     out.directory = std::string(current_directory);
   }
-  out.test_mask = out.directory.size() == 3 ? out.directory + "*.*" : out.directory + "\\*.*";
+  // Only a letter, ":" and "\" make a root; "SRC" is a directory like any other.
+  const bool root = out.directory.size() == 3 && DriveOfPath(out.directory) >= 0 && out.directory[2] == '\\';
+  out.test_mask = root ? out.directory + "*.*" : out.directory + "\\*.*";
   return out;
 }
 

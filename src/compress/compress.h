@@ -44,6 +44,10 @@ void CompressDialog();
 void OpenOrCompress();
 // Alt-P (0x1900, 0x86) in the directory panel: PathDialog for ExtractPath.
 void ArchiveOptionPath();
+// I on an archive in the directory panel: the archive information screen
+// of the file name from a silent listing, K.L deleted afterwards. The
+// FileList holds archive rows then: the caller scans its directory again.
+void ShowArchiveInfoOfFile(std::string_view name);
 
 // The first answer of the compress dialog taken apart.
 struct ArchivePathAnswer {

@@ -1,5 +1,4 @@
-// The directory panel's commands. Those not yet written do nothing, like a
-// key whose guard does not hold.
+// The directory panel's commands that hand over to other subsystems.
 #include "dirpanel/commands.h"
 
 #include "dirpanel/panel.h"
@@ -8,23 +7,6 @@
 #include "exec/exec.h"
 
 namespace molvek::dircmd {
-
-void ViewHighlightedFile() {}
-void EditHighlightedFile() {}
-void DeleteHighlightedFile() {}
-void DeleteTaggedFiles() {}
-void HideHighlightedFile() {}
-void RenameHighlightedFile() {}
-void QuickFileFind() {}
-void ChangeDrive() {}
-void MakeSubdirectory() {}
-void DeleteSubdirectory() {}
-void RunHighlightedProgram() {}
-void StartCopyMove(uint8_t) {}
-void CopyMoveHighlighted() {}
-void CopyMoveTagged() {}
-void InformationKey() {}
-void ShowDirectoryInfo() {}
 
 void CompressDialog() { molvek::CompressDialog(); }
 void ArchiveOptionPath() { molvek::ArchiveOptionPath(); }

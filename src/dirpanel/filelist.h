@@ -55,6 +55,7 @@ struct FileList {
   uint8_t PendingAdd = 0;     // the archive panel's add command being served (addno::)
   uint16_t DirectoryCount = 0;  // 16-bit: a byte would wrap with more than 255 directories
   bool QuickFindPending = false;  // a quick-find result waits for the code 0xE2
+  uint8_t CopyMoveKind = 0;       // dircmd::copymove: the form the codes 0xCD and 0xCE run
 };
 
 FileList& Files();

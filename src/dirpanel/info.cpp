@@ -4,6 +4,7 @@
 #include "program/program.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
+#include "ui/msgbox.h"
 #include "ui/windows.h"
 
 namespace molvek {
@@ -51,9 +52,10 @@ void ShowDiskInfo() {
   WriteAtAttr(15, 35, c.TagMark, 0, p.ExtractPath.view());
   // A drive root is kept as "C:" and always shown as "C:\".
   const std::string_view cfp = p.CompressedFilesPath.view();
-  if (cfp.size() == 2 && cfp[1] == ':') {
+  const bool drive = DriveOfPath(cfp) >= 0;
+  if (cfp.size() == 2 && drive) {
     WriteAtAttr(17, 35, c.TagMark, 0, std::string(cfp) + "\\");
-  } else if (cfp.size() == 3 && cfp[1] == ':' && cfp[2] == '\\') {
+  } else if (cfp.size() == 3 && drive && cfp[2] == '\\') {
     WriteAtAttr(17, 35, c.TagMark, 0, cfp);
     p.CompressedFilesPath = cfp.substr(0, 2);
   } else {
@@ -61,6 +63,51 @@ void ShowDiskInfo() {
   }
   WriteAtAttr(18, 54, c.TagMark, 0, CurrentDriveLetter() + ":");
   WriteAtAttr(18, 59, c.TagMark, 0, FormatThousands(dos::DiskFree(0)));
+}
+
+void ShowDirectoryInfo() {
+  const ColorScheme& c = Colors();
+  const FileList& f = Files();
+  SaveRect(1, 2, 80, 25, SaveBuffers().Dialog);
+  const std::string directory = dos::GetDir(0);
+  OpenWindow(2, 11, 78, 15, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(11, 32, c.DialogTitle, 0, "[Directory Info]");
+  WriteAtAttr(15, 28, c.PromptText, 0, "Press key to continue");
+  WriteAtAttr(12, 3, c.PromptText, 0, "Current Directory :");
+  WriteAtAttr(13, 3, c.PromptText, 0, "Directory Files   :                   Taged Files :");
+  WriteAtAttr(14, 3, c.PromptText, 0, "Directory Size    :                   Taged Size  :");
+  WriteAtAttr(12, 23, c.DialogTitle, 0, directory);
+  WriteAtAttr(13, 23, c.DialogTitle, 0, std::to_string(f.RowCount));
+  WriteAtAttr(14, 23, c.DialogTitle, 0, DirectoryTotalSize());
+  WriteAtAttr(13, 55, c.DialogTitle, 0, std::to_string(f.TaggedCount));
+  WriteAtAttr(14, 55, c.DialogTitle, 0, TaggedTotalSize());
+  WaitKey();
+  RestoreRect(1, 2, 80, 25, SaveBuffers().Dialog);
+}
+
+void ShowFileInfo(std::string_view name) {
+  const ColorScheme& c = Colors();
+  // Read before anything is drawn: a file removed since the panel was read
+  // gets a message instead of a box of empty fields.
+  dos::SearchRec rec;
+  if (dos::FindFirst(name, dos::kAnyFile & ~dos::kVolumeLabel, rec) != 0) {
+    ShowMessage(kPanelArea, 1, "[File Info]", std::string(name) + " NO LONGER EXISTS !");
+    return;
+  }
+  SaveRect(1, 2, 80, 25, SaveBuffers().Dialog);
+  OpenWindow(2, 11, 78, 14, c.DialogBackground, c.ShadowAttr, 4);
+  WriteAtAttr(11, 35, c.DialogTitle, 0, "[File Info]");
+  WriteAtAttr(14, 28, c.PromptText, 0, "Press key to continue");
+  const char* attr = (rec.attr & dos::kArchive) ? "<ARCHIVE>" : (rec.attr & dos::kDirectory) ? "<DIR>" : "";
+  const dos::DateTime t = dos::UnpackTime(rec.time);
+  auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  WriteAtAttr(12, 3, c.DialogTitle, 0, " FILENAME: " + std::string(name));
+  WriteAtAttr(13, 3, c.PromptText, 0,
+              " SIZE: " + FormatThousands(rec.size) + "  DATE: " + two(t.day) + "-" + two(t.month) + "-" +
+                  std::to_string(t.year) + "  TIME: " + two(t.hour) + ":" + two(t.min) + ":" + two(t.sec) +
+                  "  ATRIBUT: " + attr);
+  WaitKey();
+  RestoreRect(1, 2, 80, 25, SaveBuffers().Dialog);
 }
 
 std::string HelpFileName() {

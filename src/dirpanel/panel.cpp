@@ -416,12 +416,10 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
     case key::AltQ: Shutdown(true);
     case plain::CtrlQ: Shutdown(false);
     case key::AltE: case dircode::Execute: dircmd::ExecuteDialog(); break;
-    case dircode::CopyMoveHighlighted:
-      if (!add_selection && !dir_row) dircmd::CopyMoveHighlighted();
-      break;
-    case dircode::CopyMoveTagged:
-      if (!add_selection) dircmd::CopyMoveTagged();
-      break;
+    // In the add selection and on a directory row these only redraw the
+    // panel; the commands see to that themselves.
+    case dircode::CopyMoveHighlighted: dircmd::CopyMoveHighlighted(); break;
+    case dircode::CopyMoveTagged: dircmd::CopyMoveTagged(); break;
     case key::AltP: case dircode::ArchivePath:
       if (!add_selection && !f.FileListOpen) dircmd::ArchiveOptionPath();
       break;

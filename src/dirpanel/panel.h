@@ -62,6 +62,12 @@ void ShowTaggedTotal();
 
 // The size box and the "[DISK INFO]" box beside the panel.
 void ShowDiskInfo();
+// Alt-I: the current directory, the panel's row and tag counts and sizes,
+// until a key.
+void ShowDirectoryInfo();
+// I on a file row: the file's name, size, date, time and archive or
+// directory bit, until a key; a file that is gone says so in a message box.
+void ShowFileInfo(std::string_view name);
 
 // The help file's name: the configured program directory + "\MOLVEK.HLP",
 // or, when no file lies there, the one beside the running program.

@@ -57,7 +57,10 @@ PathAnswer PathDialog(PathContext context, std::string_view addTitle) {
     std::string w = RemoveSpaces(answer);
     const bool found = FileExists(w);
     if (w.size() == 2) w += "\\";
-    if (w.size() == 3 && Pos(":\\", w) > 0 && DriveExists(static_cast<uint8_t>(DriveOfPath(w) + 1))) {
+    // Only a letter names a drive: DriveExists(0) would take "1:" or "[:"
+    // for the current drive.
+    const int drive = DriveOfPath(w);
+    if (w.size() == 3 && Pos(":\\", w) == 2 && drive >= 0 && DriveExists(static_cast<uint8_t>(drive + 1))) {
       root = true;
       a.mask = w + "*.*";
       field = w;

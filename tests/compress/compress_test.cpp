@@ -39,6 +39,7 @@ TEST(ArchivePathAnswer, SplitsIntoDirectoryNameAndTestMask) {
       {"NEW.ARJ", "D:\\", "D:\\", "NEW.ARJ", "D:\\*.*"},
       {"\\ARCH\\NEW.ARJ", "D:\\WORK", "\\ARCH", "NEW.ARJ", "\\ARCH\\*.*"},
       {"\\NEW.ARJ", "D:\\WORK", "", "NEW.ARJ", "\\*.*"},
+      {"SRC\\NEW.ARJ", "D:\\WORK", "SRC", "NEW.ARJ", "SRC\\*.*"},  // three letters, no root
       {"  C:\\AR CH\\NEW.ARJ    ", "D:\\WORK", "C:\\ARCH", "NEW.ARJ", "C:\\ARCH\\*.*"},
   };
   for (const Case& c : cases) {

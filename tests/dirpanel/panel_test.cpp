@@ -374,22 +374,6 @@ TEST_F(DirectoryPanelTest, CtrlQAndAltQEndTheProgram) {
   }
 }
 
-TEST_F(DirectoryPanelTest, KeysOfCommandsStillToComeDoNothing) {
-  Archives("", 3);
-  StartIn();
-  ASSERT_TRUE(RunPanel().exhausted);
-  const std::string before = con::ScreenText();
-  for (uint16_t k : {0x3C00, 0x3D00, 0x2064, 0x316E, 0x2368,
-                     0x1372, 0x4300, 0x1700, 0x2000, 0x1769, 0x1F13, 0x2004, 0x1312, 0x2E63,
-                     0x326D, 0x2E00, 0x3200}) {
-    Keys().Key(k);
-  }
-  ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_EQ(con::ScreenText(), before);
-  EXPECT_EQ(molvek::Files().CurrentRow, 1);
-  EXPECT_EQ(Line(1), "  A01        ARJ        ");
-}
-
 }  // namespace
 }  // namespace molvek
 

@@ -73,6 +73,39 @@ TEST_F(Path, AnswersThatFindNothingAreAskedAgain) {
   }
 }
 
+// Three characters with ":\\" are a root only for the letter of a drive
+// that exists; "1:" once passed for the current drive.
+TEST_F(Path, ARootNeedsTheLetterOfADrive) {
+  for (PathContext context : {PathContext::kCopyMove, PathContext::kCompressSource, PathContext::kExtractPath}) {
+    for (const char* answer : {"1:", "[:", "Q:", "1:\\", "@:\\"}) {
+      SetUp();
+      EXPECT_FALSE(Ask(answer, context)) << answer;
+    }
+    SetUp();
+    EXPECT_TRUE(Ask("E:", context));
+    EXPECT_EQ(answer_.directory, "E:\\");
+  }
+}
+
+// The directory part of the archive path is a root only as letter, ":" and
+// "\\"; a three-letter directory is a directory.
+TEST_F(Path, TheArchivePathTakesAThreeLetterDirectoryAsADirectory) {
+  fs::create_directories(Work() / "src");
+  fs::create_directories(Work() / "arc");
+  for (const char* typed : {"src\\new.arj", "ARC\\NEW.ARJ"}) {
+    SetUp();
+    Keys().Type(typed).Key(kEnter);
+    ASSERT_TRUE(RunToEnd([] { CompressDialog(); }).exhausted) << typed;
+    EXPECT_EQ(con::TextAt(7, 11, 22), "ADD/MOVE FILES (A/M): ") << "the answer was taken: " << typed;
+    EXPECT_EQ(Program().CompressedFilesPath, std::string(typed).substr(0, 3) == "src" ? "SRC" : "ARC") << typed;
+    EXPECT_EQ(Compress().ArchiveFileName, "NEW.ARJ") << typed;
+  }
+  SetUp();
+  Keys().Type("abc\\new.arj").Key(kEnter);  // no such directory: asked again
+  ASSERT_TRUE(RunToEnd([] { CompressDialog(); }).exhausted);
+  EXPECT_NE(con::TextAt(7, 11, 22), "ADD/MOVE FILES (A/M): ");
+}
+
 TEST_F(Path, PathOnlyRefusesMasksAndNames) {
   EXPECT_FALSE(Ask("D:\\WORK\\*.*", PathContext::kExtractPath));
   EXPECT_TRUE(ScreenHas("[Archive Option - PATH"));

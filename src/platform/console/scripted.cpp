@@ -75,6 +75,7 @@ void ScriptedBackend::Poll(int timeout_ms) {
 void ScriptedBackend::Delay(int ms) {
   delays.push_back(ms);
   now_ms += ms;
+  if (on_delay) on_delay();
 }
 
 void ScriptedBackend::BeginChildRun(bool screen_run) { child_runs.push_back({screen_run, false, ScreenText()}); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,8 @@ class ScriptedBackend final : public Backend {
 
   // ---- what the program did ----
   std::vector<int> delays;
+  // Called at every delay: a test looks at a message shown for a pause.
+  std::function<void()> on_delay;
   std::vector<Tone> tones;
   int bells = 0;
   int flushes = 0;

@@ -221,6 +221,10 @@ int Erase(std::string_view path);
 // 17 another drive.
 int Rename(std::string_view from, std::string_view to);
 
+// True when both paths name one existing entry (the same file reached by
+// two names, two drives or a link), as no comparison of the texts can tell.
+bool SameEntry(std::string_view a, std::string_view b);
+
 // ---- Names and paths for the helper programs -----------------------------------
 // Resolves a DOS or host path to a host path. With must_exist false the last
 // component may be missing and comes back as the lower-case host name it

@@ -212,6 +212,14 @@ int Erase(std::string_view path) {
   return 0;
 }
 
+bool SameEntry(std::string_view a, std::string_view b) {
+  Resolved ra, rb;
+  if (Resolve(a, Leaf::kMustExist, ra) != 0 || Resolve(b, Leaf::kMustExist, rb) != 0) return false;
+  struct stat sa {}, sb {};
+  return stat(ra.host.c_str(), &sa) == 0 && stat(rb.host.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
 int Rename(std::string_view from, std::string_view to) {
   FilesChanged();
   Resolved a, b;

@@ -1,0 +1,300 @@
+// Copy and move in the directory panel, through the real interpreter's COPY
+// (molvek-cmd) on a scratch drive: the target, the replace questions, the
+// space check, and a move that keeps its source when the copy is not there.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dirpanel/commands.h"
+#include "dirpanel/panel_fixture.h"
+#include "support/host.h"
+
+namespace molvek {
+namespace {
+
+using testing::EnvVar;
+using testing::PanelTest;
+using testing::ReadFile;
+using testing::ScreenHas;
+using testing::Scratch;
+namespace fs = std::filesystem;
+namespace kw = testing::kw;
+
+constexpr uint16_t kAltC = 0x2E00, kAltM = 0x3200, kClearField = 0x0E7F;
+
+class CopyMove : public PanelTest {
+ protected:
+  void SetUp() override {
+    if (!test::ProgramBuilt("molvek-cmd")) GTEST_SKIP() << "molvek-cmd is not built";
+    PanelTest::SetUp();
+    drives_.reset();  // gives back the value from before, then the new one is set
+    drives_ = std::make_unique<EnvVar>(
+        "MOLVEK_DRIVES", "C=" + scratch_.Drive('C').string() + ";D=" + scratch_.Drive('D').string());
+    fs::create_directories(D("out"));
+  }
+  // The panel over D:\ with the files name -> text.
+  void Start(const std::vector<std::pair<std::string, std::string>>& files) {
+    for (const auto& [name, text] : files) testing::WriteFile(D(name), text);
+    StartIn();
+  }
+  // The command key, then the target typed into a fresh field.
+  void Target(uint16_t key, std::string_view target) {
+    if (key == 'c' || key == 'm') Keys().Type(std::string(1, static_cast<char>(key)));
+    else Keys().Key(key);
+    Keys().Key(kClearField).Type(target).Key(kw::Enter);
+  }
+  void CatchMessages() {
+    Keys().on_delay = [this] { shown_.push_back(con::ScreenText()); };
+  }
+  bool Said(std::string_view text) const {
+    for (const std::string& s : shown_) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  bool NothingRan() const { return con::Scripted().child_runs.empty(); }
+
+  std::unique_ptr<EnvVar> drives_;
+  EnvVar path_{"PATH", std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin"};
+  EnvVar comspec_{"COMSPEC", std::nullopt};
+  std::vector<std::string> shown_;
+};
+
+TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
+  Start({{"a.arj", "alpha"}, {"b.arj", "bravo"}});
+  Target('c', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
+  EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('C') / "y.l")) << "COPY's messages are not left behind";
+  EXPECT_EQ(Program().CopyTargetPath, "D:\\OUT");
+  EXPECT_EQ(molvek::Files().CopyMoveKind, 0);
+  EXPECT_EQ(molvek::Files().TaggedCount, 0);
+
+  Keys().Key(kw::Down);
+  Target('m', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/b.arj")), "bravo");
+  EXPECT_FALSE(fs::exists(D("b.arj")));
+  EXPECT_EQ(molvek::Files().RowCount, 2) << "A.ARJ and <OUT>";
+}
+
+TEST_F(CopyMove, OntoItsOwnDirectoryNothingRunsWhateverTheExtractionPath) {
+  Start({{"a.arj", "alpha"}});
+  Program().ExtractPath = "D:\\OUT";  // set with Alt-P: it is not the panel's directory
+  // A "y" for a replace question that must not come.
+  for (const char* target : {"D:\\", "D:"}) {
+    Target('m', target);
+    Keys().Type("y");
+    ASSERT_TRUE(RunPanel().exhausted) << target;
+    EXPECT_TRUE(NothingRan()) << target;
+    EXPECT_EQ(ReadFile(D("a.arj")), "alpha") << target;
+  }
+  Keys().Key(kw::Space);
+  Target(kAltM, "D:\\");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(NothingRan());
+  EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
+}
+
+TEST_F(CopyMove, ADirectoryIsNotCopiedIntoItsOwnTree) {
+  fs::create_directories(D("sub/inner"));
+  testing::WriteFile(D("sub/s.txt"), "s");
+  StartIn();
+  FileList& f = molvek::Files();
+  f.RowCount = 1;
+  f.CurrentRow = 1;
+  f.RowLine[1] = FileRowText("SUB");  // a file row whose name is now a directory's
+  f.RowName[1] = "SUB";
+  f.CopyMoveKind = dircmd::copymove::MoveHighlighted;
+  Keys().Key(kClearField).Type("D:\\SUB\\INNER").Key(kw::Enter);
+  ASSERT_FALSE(testing::RunToEnd([] { dircmd::CopyMoveHighlighted(); }).exhausted);
+  EXPECT_TRUE(NothingRan());
+  EXPECT_FALSE(fs::exists(D("sub/inner/s.txt")));
+}
+
+TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
+  struct Case {
+    const char* answer;
+    const char* after;
+    const char* said;
+  } cases[] = {{"y", "new", "A.ARJ WILL BE REPLACED...       "},
+               {"\r", "new", "A.ARJ WILL BE REPLACED..."},
+               {"n", "old", "A.ARJ WILL BE NOT REPLACED...   "}};
+  testing::WriteFile(D("out/a.arj"), "old");
+  Start({{"a.arj", "new"}});
+  Target('c', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(ScreenHas("DO YOU WISH REPLACE A.ARJ (Y/N)"));
+  for (const Case& c : cases) {
+    SetUp();
+    testing::WriteFile(D("out/a.arj"), "old");
+    Start({{"a.arj", "new"}});
+    CatchMessages();
+    Target('c', "D:\\OUT");
+    Keys().Type(c.answer);
+    ASSERT_TRUE(RunPanel().exhausted) << c.answer;
+    EXPECT_EQ(ReadFile(D("out/a.arj")), c.after) << c.answer;
+    EXPECT_TRUE(Said(c.said)) << c.answer;
+  }
+}
+
+// One question, for the second file; "A" answers for the rest.
+TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
+  testing::WriteFile(D("out/b.arj"), "old b");
+  Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
+  Keys().Keys({kw::Space, kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(ScreenHas("DO YOU WISH REPLACE B.ARJ (Y/N/All)"));
+
+  SetUp();
+  StartIn();
+  CatchMessages();
+  Keys().Keys({kw::Space, kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  Keys().Type("a");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), "a");
+  EXPECT_EQ(ReadFile(D("out/b.arj")), "b");
+  EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
+  EXPECT_TRUE(Said("REPLACE ALL FILE(s)..."));
+}
+
+TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
+  testing::WriteFile(D("out/b.arj"), "old b");
+  Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
+  Keys().Keys({kw::Space, kw::Space, kw::Space});
+  Target(kAltM, "D:\\OUT");
+  Keys().Type("n");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/b.arj")), "old b");
+  EXPECT_EQ(ReadFile(D("b.arj")), "b") << "not moved";
+  EXPECT_FALSE(fs::exists(D("a.arj")));
+  EXPECT_FALSE(fs::exists(D("c.arj")));
+  EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
+}
+
+TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('D', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
+
+  SetUp();
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('D', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  Keys().Type("x");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(NothingRan());
+  EXPECT_FALSE(fs::exists(D("out/a.arj")));
+  EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+}
+
+// Free space beyond 32 bits: 4 GiB and 100 bytes is room for 200 bytes.
+TEST_F(CopyMove, FreeSpaceIsComparedIn64Bits) {
+  Start({{"a.arj", std::string(200, 'a')}});
+  Scratch::SetFree('D', (int64_t{1} << 32) + 100);
+  Target('c', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), std::string(200, 'a'));
+}
+
+// In a child process with a mount namespace of its own, a tmpfs mounted on
+// `at`; the child's failures are the test's. Returns why no tmpfs could be
+// mounted, or "" when the body ran.
+std::string WithTmpfs(const fs::path& at, unsigned long flags, const char* options,
+                      const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t pid = fork();
+  if (pid < 0) return "no child process";
+  if (pid == 0) {
+    bool ok = false;
+    if (geteuid() == 0) {
+      ok = unshare(CLONE_NEWNS) == 0;
+    } else {
+      const uid_t uid = geteuid();
+      const gid_t gid = getegid();
+      ok = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+      auto put = [](const char* file, const std::string& text) {
+        const int fd = open(file, O_WRONLY);
+        const bool done = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        return done;
+      };
+      ok = ok && put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
+           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
+    }
+    ok = ok && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("tmpfs", at.c_str(), "tmpfs", flags, options) == 0;
+    if (!ok) _exit(77);
+    body();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(::testing::Test::HasFailure() ? 1 : 0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "no mount namespace for a tmpfs here";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test body failed (see above)";
+  return "";
+}
+
+// A move into a directory nobody may write (a read-only file system, which
+// binds root too): COPY fails, the source stays byte for byte.
+TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
+  fs::create_directories(D("ro"));
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
+  const std::string why = WithTmpfs(D("ro"), MS_RDONLY, "size=1m", [&] {
+    for (uint16_t key : {uint16_t{'m'}, kAltM}) {
+      SetUp();
+      Start({{"a.arj", bytes}, {"b.arj", "b"}});
+      CatchMessages();
+      if (key == kAltM) Keys().Keys({kw::Space});
+      Target(key, "D:\\RO");
+      ASSERT_TRUE(RunPanel().exhausted);
+      EXPECT_FALSE(NothingRan()) << "COPY ran";
+      EXPECT_EQ(ReadFile(D("a.arj")), bytes);
+      EXPECT_TRUE(Said("A.ARJ NOT MOVED...")) << key;
+      EXPECT_EQ(ReadFile(D("b.arj")), "b");
+    }
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// The target drive fills up half-way (its free space read wrong, or taken
+// by another program after the check): the source stays byte for byte.
+TEST_F(CopyMove, AMoveOntoAFullDriveKeepsTheSource) {
+  fs::create_directories(D("full"));
+  std::string bytes;
+  for (int i = 0; i < 300'000; ++i) bytes += static_cast<char>(i * 13);
+  const std::string why = WithTmpfs(D("full"), 0, "size=64k", [&] {
+    Start({{"a.arj", bytes}});
+    CatchMessages();
+    Target('m', "D:\\FULL");
+    ASSERT_TRUE(RunPanel().exhausted);
+    EXPECT_FALSE(NothingRan()) << "COPY ran";
+    EXPECT_EQ(ReadFile(D("a.arj")), bytes);
+    EXPECT_FALSE(fs::exists(D("full/a.arj"))) << "COPY leaves no part of a file";
+    EXPECT_TRUE(Said("A.ARJ NOT MOVED..."));
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+}  // namespace
+}  // namespace molvek

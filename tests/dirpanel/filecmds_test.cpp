@@ -1,0 +1,338 @@
+// The directory panel's file and directory commands on a scratch drive:
+// delete, hide, rename, quick find, drive change, make and remove a
+// directory, and the outside programs they run.
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dirpanel/commands.h"
+#include "dirpanel/panel_fixture.h"
+#include "exec/exec.h"
+#include "support/host.h"
+#include "ui/strings.h"
+
+namespace molvek {
+namespace {
+
+using testing::EnvVar;
+using testing::PanelTest;
+using testing::ReadFile;
+namespace fs = std::filesystem;
+namespace kw = testing::kw;
+
+constexpr uint16_t kAltD = 0x2000, kF9 = 0x4300, kCtrlS = 0x1F13, kCtrlD = 0x2004, kCtrlR = 0x1312;
+constexpr uint16_t kF2 = 0x3C00, kF3 = 0x3D00, kClearField = 0x0E7F;
+
+class FileCommands : public PanelTest {
+ protected:
+  // Every screen shown for a pause, for the messages that go with it.
+  void CatchMessages() {
+    shown_.clear();
+    Keys().on_delay = [this] { shown_.push_back(con::ScreenText()); };
+  }
+  bool Said(std::string_view text) const {
+    for (const std::string& s : shown_) {
+      if (s.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
+  static void ReadOnly(const fs::path& p) { chmod(p.c_str(), 0444); }
+  std::vector<std::string> shown_;
+};
+
+TEST_F(FileCommands, DeleteOnADirectoryRowDoesNothing) {
+  Dirs("", {"sub"});
+  Files("", {"x.arj"});
+  StartIn();
+  Keys().Type("d");  // row 1 is <SUB>
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(testing::ScreenHas("[Delete Highlighted File]"));
+  EXPECT_TRUE(fs::is_directory(D("sub")));
+}
+
+TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
+  struct Case {
+    bool read_only;
+    char answer;
+    bool gone;
+    const char* message;
+  } cases[] = {{false, 'y', true, "A.ARJ DELETED..."},
+               {true, 'y', false, "A.ARJ NOT DELETED..."},
+               {false, 'n', false, nullptr}};
+  for (const Case& c : cases) {
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    if (c.read_only) ReadOnly(D("a.arj"));
+    StartIn();
+    CatchMessages();
+    Keys().Type("d");
+    Keys().Type(std::string(1, c.answer));
+    ASSERT_TRUE(RunPanel().exhausted);
+    EXPECT_EQ(fs::exists(D("a.arj")), !c.gone) << c.answer;
+    if (c.message) {
+      EXPECT_TRUE(Said(c.message)) << c.message;
+    }
+    if (c.read_only) {
+      EXPECT_FALSE(Said("A.ARJ DELETED...")) << "no success reported";
+    }
+    EXPECT_EQ(Line(1), c.gone ? "  B          ARJ        " : "  A          ARJ        ");
+    EXPECT_FALSE(testing::ScreenHas("[Delete Highlighted File]"));
+  }
+}
+
+TEST_F(FileCommands, DeleteTaggedDeletesEveryTaggedFileAndNamesTheOneLeft) {
+  Files("", {"a.arj", "b.arj", "c.arj", "d.arj"});
+  ReadOnly(D("c.arj"));
+  StartIn();
+  CatchMessages();
+  Keys().Keys({kw::Space, kw::Down, kw::Space, kw::Space, kAltD}).Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(fs::exists(D("a.arj")));
+  EXPECT_TRUE(fs::exists(D("b.arj"))) << "not tagged";
+  EXPECT_TRUE(fs::exists(D("c.arj"))) << "read-only";
+  EXPECT_FALSE(fs::exists(D("d.arj")));
+  EXPECT_TRUE(Said("C.ARJ NOT DELETED..."));
+  EXPECT_EQ(molvek::Files().RowCount, 2);
+  EXPECT_EQ(molvek::Files().TaggedCount, 0);
+}
+
+TEST_F(FileCommands, AltDWithNothingTaggedAsksNothing) {
+  Files("", {"a.arj"});
+  StartIn();
+  Keys().Key(kAltD);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(testing::ScreenHas("[Delete Taged File(s)]"));
+}
+
+TEST_F(FileCommands, HideKeepsTheFileAndItsNameAndTakesItOffThePanel) {
+  Files("", {"a.arj", "b.arj"});
+  testing::WriteFile(D("a.arj"), "content of a");
+  StartIn();
+  CatchMessages();
+  Keys().Type("hy");
+  ASSERT_TRUE(RunPanel().exhausted);
+  uint8_t attr = 0;
+  ASSERT_EQ(dos::GetFAttr("D:\\A.ARJ", attr), 0);
+  if (!(attr & dos::kHidden)) GTEST_SKIP() << "this file system keeps no DOS attributes";
+  EXPECT_EQ(attr, dos::kHidden);
+  EXPECT_EQ(ReadFile(D("a.arj")), "content of a");
+  EXPECT_FALSE(fs::exists(D(".a.arj")));
+  EXPECT_TRUE(Said("HIDE A.ARJ..."));
+  EXPECT_EQ(molvek::Files().RowCount, 1);
+  EXPECT_EQ(Line(1), "  B          ARJ        ");
+}
+
+TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
+  struct Case {
+    const char* typed;
+    const char* host_after;  // the host name of the highlighted file afterwards
+  } cases[] = {
+      {"NEW.ARJ", "new.arj"},      {"", "a.arj"},           {"B.ARJ", "a.arj"},  // another row's name
+      {"ABCDEFGHI.J", "a.arj"},    {"NODOT", "a.arj"},      {"ABCDEFGH.ARJ", "abcdefgh.arj"},
+      {"NOTE.TXT", "a.arj"},  // an unlisted file of that name: never replaced
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Files("", {"a.arj", "b.arj", "note.txt"});
+    testing::WriteFile(D("a.arj"), "A");
+    StartIn();
+    Keys().Type("r").Key(kClearField).Type(c.typed).Key(kw::Enter);
+    ASSERT_TRUE(RunPanel().exhausted) << c.typed;
+    EXPECT_EQ(ReadFile(D(c.host_after)), "A") << c.typed;
+    EXPECT_EQ(ReadFile(D("note.txt")), "x") << c.typed;
+  }
+}
+
+TEST_F(FileCommands, RenameRenamesAReadOnlyFile) {
+  Files("", {"a.arj", "b.arj"});
+  ReadOnly(D("a.arj"));
+  StartIn();
+  CatchMessages();
+  Keys().Type("r").Key(kClearField).Type("z.arj").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(fs::exists(D("z.arj")));
+  EXPECT_FALSE(fs::exists(D("a.arj")));
+  EXPECT_TRUE(Said("A.ARJ RENAMED TO Z.ARJ"));
+}
+
+// The panel rows are read once and the rename redraws one row: run the
+// command on a panel drawn before, not through a new panel call.
+TEST_F(FileCommands, RenameLeavesTheOtherRowsAsDrawn) {
+  Files("", {"a.arj", "b.arj"});
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  FileList& f = molvek::Files();
+  f.RowLine[2] = "  STALE      ROW        ";  // what a rescan would replace
+  f.RowTagged[1] = 1;
+  f.RowLine[1] = SetCharAt(f.RowLine[1].view(), kTagChar, 2);
+  f.TaggedCount = 1;
+  Keys().Key(kClearField).Type("new.arj").Key(kw::Enter);
+  ASSERT_FALSE(testing::RunToEnd([] { dircmd::RenameHighlightedFile(); }).exhausted);
+  EXPECT_EQ(f.RowName[1], "NEW.ARJ");
+  EXPECT_EQ(Line(1), "  NEW        ARJ        ");
+  EXPECT_TRUE(BarOn(1));
+  EXPECT_EQ(f.RowTagged[1], 0);
+  EXPECT_EQ(f.TaggedCount, 0);
+  EXPECT_EQ(f.RowLine[2], "  STALE      ROW        ") << "no rescan";
+  EXPECT_FALSE(testing::ScreenHas("[Rename Highlighted File]"));
+}
+
+TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
+  Dirs("", {"0dir"});
+  Archives("", 20);  // A01.ARJ .. A20.ARJ after <0DIR>
+  Files("", {"x1.arj", "x2.arj"});
+  struct Case {
+    const char* typed;
+    int row;
+    int page;  // one-based, as the panel shows it
+    int bar;
+  } cases[] = {
+      {"ARJ", 2, 1, 2},   // through ".ARJ": the directory row has no name
+      {"X", 22, 2, 7},    // the first name beginning with X
+      {"A14", 15, 1, 15}, // row 15 of 15: page 1, last line
+      {"A15", 16, 2, 1},  // row 16: page 2, first line
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    StartIn();
+    Keys().Type("n").Type(c.typed).Key(kw::Enter);
+    ASSERT_TRUE(RunPanel().exhausted) << c.typed;
+    const FileList& f = molvek::Files();
+    EXPECT_EQ(f.CurrentRow, c.row) << c.typed;
+    EXPECT_EQ(f.CurrentPage, c.page) << c.typed;
+    EXPECT_EQ(f.BarRow, c.bar) << c.typed;
+    EXPECT_TRUE(BarOn(c.bar)) << c.typed;
+    EXPECT_FALSE(f.QuickFindPending);
+  }
+  SetUp();
+  StartIn();
+  Keys().Type("n").Type("NONE").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(molvek::Files().CurrentRow, 1);
+  EXPECT_FALSE(testing::ScreenHas("[Quick File Find]"));
+}
+
+TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
+  StartIn();
+  // Accepted, "z" or "1" would close the box and Enter would leave the panel.
+  Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Key(kw::Esc);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(dos::CurrentDrive(), 3);
+  EXPECT_FALSE(testing::ScreenHas("Drive"));
+}
+
+TEST_F(FileCommands, F9ChangesToTheCurrentDirectoryOfTheDrive) {
+  fs::create_directories(scratch_.Drive('C') / "deep");
+  testing::WriteFile(scratch_.Drive('C') / "deep" / "c.arj", "c");
+  StartIn();
+  ASSERT_EQ(dos::ChDir("C:\\DEEP"), 0);
+  dos::SelectDrive(3);
+  Keys().Key(kF9).Type("c").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(dos::GetDir(0), "C:\\DEEP");
+  EXPECT_EQ(Program().CurrentDirectory, "C:\\DEEP");
+  EXPECT_EQ(Program().ExtractPath, "C:\\DEEP");
+  EXPECT_EQ(Line(3), "  C          ARJ        ");
+}
+
+TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
+  Files("", {"a.arj"});
+  Dirs("", {"full"});
+  Files("full", {"keep.txt"});
+  StartIn();
+  Keys().Key(kCtrlS).Type("new").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(fs::is_directory(D("new")));
+  EXPECT_EQ(Line(3), "  <NEW>                 ");
+
+  // Rows: A.ARJ, <FULL>, <NEW>. Ctrl-D on the file row, on a full directory
+  // and on the empty one.
+  Keys().Key(kCtrlD);
+  Keys().Key(kw::Down).Key(kCtrlD).Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(fs::exists(D("a.arj")));
+  EXPECT_TRUE(fs::is_directory(D("full")));
+  Keys().Keys({kw::Down, kw::Down, kCtrlD}).Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(fs::exists(D("new")));
+  EXPECT_EQ(molvek::Files().RowCount, 2);
+}
+
+TEST_F(FileCommands, CtrlDNeverTouchesDotRowsOrNamesWithADot) {
+  Dirs("sub", {"x.dir"});
+  StartIn("sub");
+  for (int down = 0; down < 3; ++down) {  // ".", "..", "X.DIR"
+    for (int i = 0; i < down; ++i) Keys().Key(kw::Down);
+    Keys().Key(kCtrlD);
+    ASSERT_TRUE(RunPanel().exhausted);
+    EXPECT_FALSE(testing::ScreenHas("[Delete Subdirectory]")) << down;
+  }
+  EXPECT_TRUE(fs::is_directory(D("sub/x.dir")));
+}
+
+// The row text of A.ARJ without blanks, less its ends, is "AR": Ctrl-D on a
+// file row must not remove an empty directory of that name.
+TEST_F(FileCommands, CtrlDOnAFileRowRemovesNothing) {
+  Files("", {"a.arj"});
+  Dirs("", {"ar"});
+  StartIn();
+  Keys().Key(kCtrlD).Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(fs::is_directory(D("ar")));
+}
+
+TEST_F(FileCommands, CtrlSTakesNoNameThatExists) {
+  Files("", {"a.arj"});
+  StartIn();
+  Keys().Key(kCtrlS).Type("a.arj").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(fs::is_regular_file(D("a.arj")));
+  EXPECT_EQ(molvek::Files().RowCount, 1);
+}
+
+// The outside programs get the highlighted name as their one argument.
+class PanelRuns : public FileCommands {
+ protected:
+  void SetUp() override {
+    FileCommands::SetUp();
+    if (!test::ProgramBuilt("arccmd_recorder")) GTEST_SKIP() << "arccmd_recorder is not built";
+    record_ = scratch_.Root() / "recorded.txt";
+    comspec_ = std::make_unique<EnvVar>("COMSPEC", std::string(MOLVEK_BIN_DIR) + "/arccmd_recorder");
+    env_ = std::make_unique<EnvVar>("ARCCMD_RECORD", record_.string());
+    Config().ViewerProgram = "VIEWER";
+    Config().EditorProgram = "EDITOR";
+  }
+  fs::path record_;
+  std::unique_ptr<EnvVar> comspec_, env_;
+};
+
+TEST_F(PanelRuns, ViewEditAndRunTakeTheHighlightedName) {
+  Dirs("", {"sub"});
+  Files("", {"tool.arj", "zz.arj"});
+  StartIn();
+  RunPanel();
+  const std::string panel = con::ScreenText();
+  // On <SUB> (row 1) nothing runs; then F2, V and F3 on TOOL.ARJ.
+  Keys().Keys({kF2, kF3}).Key(kw::Down).Keys({kF2}).Type("v").Key(kF3);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(record_), "/C VIEWER TOOL.ARJ\n/C VIEWER TOOL.ARJ\n/C EDITOR TOOL.ARJ\n");
+  EXPECT_EQ(con::ScreenText().substr(80), panel.substr(80)) << "the screen comes back";
+}
+
+TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
+  Files("", {"go.bat"});
+  StartIn();
+  molvek::Files().FileListMode = true;  // every file listed
+  Keys().Key(kCtrlR);
+  ASSERT_TRUE(testing::RunToEnd([] {
+                const ColorScheme& c = Colors();
+                DirectoryPanel(true, "*.*", 6, 46, 15, 25, c.RowText, c.HighlightBar);
+              }).exhausted);
+  EXPECT_EQ(ReadFile(record_), "/C GO.BAT \n");
+  EXPECT_EQ(Runs().RunMode, 0);
+}
+
+}  // namespace
+}  // namespace molvek

@@ -143,4 +143,28 @@ TEST_F(MenuRoad, TheExtractItemExtractsTheHighlightedEntry) {
   Quit(t);
 }
 
+// "/", View, Enter on its first item: the viewer runs on the highlighted
+// file, as after F2.
+TEST_F(MenuRoad, ViewFromTheMenuRunsTheViewerOnTheHighlightedFile) {
+  MolvekInstall m{"molvek-menu-view"};
+  ASSERT_TRUE(m.Install({"arccmd_viewer"}));
+  ASSERT_TRUE(m.Configure("--viewer=arccmd_viewer"));
+  WriteFile(m.proj() / "notes.arj", "some notes\n");
+  PtyHarness t = m.Start({"ARCCMD_VIEW_WAIT=1", "ARCCMD_VIEW_LOG=" + (m.root() / "viewer.log").string()});
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.WaitForQuiet(100, 2000);
+  OpenMenu(t, " View   ");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("View Highlighted File", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(100, 2000);
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("== end of view, press Enter ==", 10000)) << t.ScreenUtf8();
+  t.Type("\r");
+  WaitForPanel(t);
+  EXPECT_EQ(ReadFile(m.root() / "viewer.log"), "ARG notes.arj\nsome notes\nEND\n");
+  Quit(t);
+}
+
 }  // namespace

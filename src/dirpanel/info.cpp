@@ -69,8 +69,10 @@ std::string HelpFileName() {
   // The build puts the help file beside the programs; look there when the
   // configured directory does not hold it (another drive map, a moved tree).
   // A host path serves where no drive holds that directory.
-  const std::string beside = dos::ExecutableDirectory();
-  if (!beside.empty()) {
+  // An installation keeps it in <prefix>/share/molvek.
+  const std::string own = dos::ExecutableDirectory();
+  if (own.empty()) return configured;
+  for (const std::string& beside : {own, dos::NormalHostPath(own + "/../share/molvek")}) {
     std::string name = dos::DosPathOf(beside);
     if (!name.empty()) {
       if (name.back() != '\\') name += '\\';

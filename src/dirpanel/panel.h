@@ -64,7 +64,8 @@ void ShowTaggedTotal();
 void ShowDiskInfo();
 
 // The help file's name: the configured program directory + "\MOLVEK.HLP",
-// or, when no file lies there, the one beside the running program.
+// or, when no file lies there, the one beside the running program or in
+// its installation's share/molvek.
 std::string HelpFileName();
 
 }  // namespace molvek

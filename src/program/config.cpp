@@ -13,10 +13,25 @@ namespace {
   EndProcess(1);
 }
 
+// An installed program finds the configuration written at its installation
+// when the search along PATH finds none: beside itself, then in the data
+// directory of its prefix (<prefix>/bin/molvek, <prefix>/share/molvek).
+std::string InstalledConfiguration() {
+  const std::string own = dos::ExecutableDirectory();
+  if (own.empty()) return "";
+  for (const std::string& dir : {own, dos::NormalHostPath(own + "/../share/molvek")}) {
+    const std::string candidate = dir + "/" + std::string(kConfigFileName);
+    dos::SearchRec rec;
+    if (dos::FindFirst(candidate, 0, rec) == 0) return candidate;
+  }
+  return "";
+}
+
 }  // namespace
 
 void LoadConfiguration() {
-  const std::string path = dos::SearchPath(kConfigFileName);
+  std::string path = dos::SearchPath(kConfigFileName);
+  if (path.empty()) path = InstalledConfiguration();
   dos::SearchRec rec;
   if (path.empty() || dos::FindFirst(path, 0, rec) != 0) {
     RefuseConfiguration("Can not find MOLVEK.CFG,start CFG.EXE");

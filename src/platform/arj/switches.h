@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace molvek::arj {
 
@@ -24,5 +25,17 @@ struct Switches {
 // Applies one switch of the DOS archiver (the text after "-"), in either
 // case; false when the layer does not know it.
 bool ApplySwitch(std::string_view sw, Switches& s);
+
+// One command line of the DOS archiver: the command letter, the switches
+// that follow it, then the operands (archive, target, names), split at
+// blanks and tabs.
+struct DosCommandLine {
+  char command = 0;  // lower case
+  Switches switches;
+  std::vector<std::string> operands;
+  std::string error;  // the layer's line for a line it refuses, else empty
+};
+
+DosCommandLine ParseDosCommandLine(std::string_view text);
 
 }  // namespace molvek::arj

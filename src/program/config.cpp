@@ -14,17 +14,14 @@ namespace {
 }
 
 // An installed program finds the configuration written at its installation
-// when the search along PATH finds none: beside itself, then in the data
-// directory of its prefix (<prefix>/bin/molvek, <prefix>/share/molvek).
+// in the data directory of its prefix (<prefix>/bin/molvek,
+// <prefix>/share/molvek) when the search along PATH finds none.
 std::string InstalledConfiguration() {
   const std::string own = dos::ExecutableDirectory();
   if (own.empty()) return "";
-  for (const std::string& dir : {own, dos::NormalHostPath(own + "/../share/molvek")}) {
-    const std::string candidate = dir + "/" + std::string(kConfigFileName);
-    dos::SearchRec rec;
-    if (dos::FindFirst(candidate, 0, rec) == 0) return candidate;
-  }
-  return "";
+  const std::string candidate = dos::NormalHostPath(own + "/../share/molvek") + "/" + std::string(kConfigFileName);
+  dos::SearchRec rec;
+  return dos::FindFirst(candidate, 0, rec) == 0 ? candidate : "";
 }
 
 }  // namespace

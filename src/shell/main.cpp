@@ -25,24 +25,11 @@ constexpr const char* kUsage =
     "  MOLVEK_DRIVES='C=/home/me/.cache/molvek;D=/home/me;E=/'  (the default)\n"
     "  C: is the work drive unless it is mapped to a full disk.\n"
     "Configuration: MOLVEK.CFG, looked for in the current directory, along PATH, then\n"
-    "  beside the program and in its share/molvek; write your own with molvek-cfg DIR.\n"
+    "  in the installation's share/molvek; write your own with molvek-cfg DIR.\n"
     "Keys: F1 help, arrows and PgUp/PgDn move, Space tags, Enter opens a directory or\n"
     "  an archive, Esc goes back or asks to leave, Alt-Q leaves; hold Ctrl or Alt to\n"
     "  see their keys on the key bar (terminals with the kitty keyboard protocol).\n"
     "Help: F1 shows MOLVEK.HLP; man molvek tells more.\n";
-
-// Children (molvek-cmd, which looks for molvek-arj along PATH) and the
-// configuration search find the programs' own directory after the user's.
-void AppendOwnDirectoryToPath() {
-  const std::string own = molvek::dos::ExecutableDirectory();
-  if (own.empty()) return;
-  const char* old = std::getenv("PATH");
-  const std::string path = old ? old : "";
-  const std::string padded = ":" + path + ":";
-  if (padded.find(":" + own + ":") != std::string::npos) return;
-  const std::string now = path.empty() ? own : path + ":" + own;
-  setenv("PATH", now.c_str(), 1);
-}
 
 }  // namespace
 
@@ -59,7 +46,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "molvek: takes no arguments but --help and --version (got \"%s\")\n", argv[1]);
     return 2;
   }
-  AppendOwnDirectoryToPath();
   const std::string drive_error = molvek::dos::Initialize();
   if (!drive_error.empty()) {
     std::fprintf(stdout, "%s\n", drive_error.c_str());

@@ -87,7 +87,8 @@ TEST(Installed, StartsFromAnotherDirectoryAndShowsItsHelp) {
   TempDir tmp;
   const fs::path prefix = tmp.path() / "prefix", home = tmp.path() / "home", elsewhere = home / "away";
   fs::create_directories(elsewhere);
-  WriteFile(elsewhere / "notes.txt", "x");
+  WriteFile(elsewhere / "hello.txt", "hello");
+  ASSERT_TRUE(RealArj(elsewhere, "a -y pack.arj hello.txt"));
   int status = -1;
   const std::string log = ShellOutput("timeout 120 cmake --install " + Quoted(kBuild) + " --prefix " + Quoted(prefix) +
                                           " </dev/null 2>&1",
@@ -114,6 +115,12 @@ TEST(Installed, StartsFromAnotherDirectoryAndShowsItsHelp) {
   t.Key("F1");
   ASSERT_TRUE(t.WaitForText("MOVING AND TAGGING", 5000)) << t.ScreenUtf8();
   t.Key("Esc");
+  t.WaitForQuiet(150, 3000);
+  // The archive opens: molvek-cmd finds molvek-arj beside itself, off PATH.
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("HELLO    TXT", 10000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
   t.Key("Alt-Q");
   EXPECT_TRUE(t.WaitForExit(5000));

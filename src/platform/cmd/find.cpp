@@ -187,6 +187,11 @@ std::optional<FoundProgram> FindProgram(std::string_view name) {
       if (auto p = InHostDirectory(dir, c)) return p;
     }
   }
+  // The programs of this system lie beside the interpreter, also where an
+  // installation's bin is not on PATH.
+  if (name.size() > 7 && SameWordIgnoringCase(name.substr(0, 7), "molvek-")) {
+    if (const std::string own = dos::ExecutableDirectory(); !own.empty()) return InHostDirectory(own, name);
+  }
   return std::nullopt;
 }
 

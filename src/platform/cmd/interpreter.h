@@ -58,7 +58,8 @@ struct FoundProgram {
 //     directory first, then in each absolute directory of PATH; other bare
 //     names only on PATH, so a file lying in the browsed directory can never
 //     stand in for a configured tool;
-//   - a name without an extension also as name.BAT, name.COM, name.EXE.
+//   - a name without an extension also as name.BAT, name.COM, name.EXE;
+//   - a bare name beginning "molvek-" last beside the interpreter itself.
 // A candidate must be a regular file that may be executed, or a .BAT file.
 std::optional<FoundProgram> FindProgram(std::string_view name);
 

@@ -101,6 +101,9 @@ std::string Initialize();
 // The same over a given map and host start directory (tests, helpers).
 void InitializeWith(const DriveMap& map, const std::string& host_start_directory);
 const DriveMap& Drives();
+// The host directory the set-up was given when no drive holds it (the start
+// went to the first drive's root instead); "" when a drive holds it.
+const std::string& UnreachedStartDirectory();
 
 // ---- Drives -------------------------------------------------------------------
 int CurrentDrive();                // 0 = A

@@ -52,4 +52,29 @@ TEST(StartedOutsideTheDrives, InsideADriveNothingIsSaid) {
   Quit(t);
 }
 
+// The compress dialog leaves its 46-blank path behind; the DISK INFO box
+// shows it inside its frame, which stays whole with its shadow.
+TEST(DiskInfoBox, AfterF7AndEscTheCompressedFilesRowStaysInsideTheFrame) {
+  MolvekInstall m("molvek-info");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  const TermCell edge = t.Cell(76, 17), shadow = t.Cell(77, 17), beyond = t.Cell(79, 17);
+  ASSERT_EQ(edge.ch, U'\u2551') << t.ScreenUtf8();  // the double vertical frame line
+  t.Key("F7");
+  ASSERT_TRUE(t.WaitForText("ENTER ARJ PATH/NAME", 5000)) << t.ScreenUtf8();
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("ENTER ARJ PATH/NAME") == std::string::npos; }, 5000))
+      << t.ScreenUtf8();
+  WaitForPanel(t);
+  for (int row = 10; row <= 19; ++row) {
+    EXPECT_EQ(t.Cell(76, row).ch, U'\u2551') << "row " << row << "\n" << t.ScreenUtf8();
+  }
+  EXPECT_EQ(t.Cell(77, 17).DosAttr(), shadow.DosAttr());
+  EXPECT_EQ(t.Cell(79, 17).DosAttr(), beyond.DosAttr());
+  EXPECT_EQ(t.Cell(76, 17).DosAttr(), edge.DosAttr());
+  Quit(t);
+}
+
 }  // namespace

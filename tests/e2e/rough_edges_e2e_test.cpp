@@ -77,4 +77,34 @@ TEST(DiskInfoBox, AfterF7AndEscTheCompressedFilesRowStaysInsideTheFrame) {
   Quit(t);
 }
 
+// The search for archives (F) walks the drive without writing to it: the
+// root of D: (the user's home here) keeps its modification time, and no T$$
+// shows up in it while the list is on the screen.
+TEST(ArjFileSearch, WalksTheDriveWithoutWritingToIt) {
+  MolvekInstall m("molvek-find");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  fs::create_directories(m.home() / "a");
+  fs::create_directories(m.home() / "z");
+  ASSERT_TRUE(RealArj(m.home() / "a", "a -y one.arj ../../bin/MOLVEK.HLP"));
+  ASSERT_TRUE(RealArj(m.home() / "z", "a -y two.arj ../../bin/MOLVEK.HLP"));
+  const auto before = fs::last_write_time(m.home());
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  t.Key("F");
+  ASSERT_TRUE(t.WaitForText("[ARJ FILE LIST]", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  const std::string screen = t.ScreenUtf8();
+  const size_t one = screen.find("D:\\A\\ONE.ARJ"), two = screen.find("D:\\Z\\TWO.ARJ");
+  EXPECT_NE(one, std::string::npos) << screen;
+  EXPECT_NE(two, std::string::npos) << screen;
+  EXPECT_LT(one, two) << screen;
+  EXPECT_FALSE(fs::exists(m.home() / "t$$"));
+  EXPECT_EQ(fs::last_write_time(m.home()), before);
+  t.Key("Esc");
+  WaitForPanel(t);
+  EXPECT_EQ(fs::last_write_time(m.home()), before);
+  Quit(t);
+}
+
 }  // namespace

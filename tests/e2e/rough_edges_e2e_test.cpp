@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "support/host.h"
 #include "support/molvek_install.h"
 
 namespace {
@@ -104,6 +105,53 @@ TEST(ArjFileSearch, WalksTheDriveWithoutWritingToIt) {
   t.Key("Esc");
   WaitForPanel(t);
   EXPECT_EQ(fs::last_write_time(m.home()), before);
+  Quit(t);
+}
+
+// F4 in the archive panel on a machine without lp or lpr: the entry goes to
+// LPT1.PRN on the work drive, and the interpreter's line naming that file
+// stays on the screen until a key is pressed.
+TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
+  MolvekInstall m("molvek-print");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  WriteFile(m.proj() / "hello.txt", "hello printer\n");
+  ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj hello.txt"));
+  fs::remove(m.proj() / "hello.txt");
+  // PATH: the programs and the real arj, and no spooler whatever the host has.
+  const fs::path tools = m.root() / "tools";
+  fs::create_directories(tools);
+  fs::create_symlink(ShellOutput("command -v arj | tr -d '\\n'"), tools / "arj");
+  PtyOptions o = m.Options();
+  for (std::string& e : o.env) {
+    if (e.rfind("PATH=", 0) == 0) e = "PATH=" + m.bin().string() + ":" + tools.string();
+  }
+  PtyHarness t(o);
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("HELLO    TXT", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Key("F4");
+  ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK", 10000)) << t.ScreenUtf8();
+  const fs::path printed = m.work() / "lpt1.prn";
+  // The line wraps at column 80: the file's path is read across the rows.
+  std::string joined;
+  for (int row = 1; row <= 25; ++row) {
+    std::string r = t.RowUtf8(row);
+    while (!r.empty() && r.back() == ' ') r.pop_back();
+    joined += r;
+  }
+  EXPECT_NE(joined.find("the output was added to " + printed.string()), std::string::npos) << t.ScreenUtf8();
+  // Still there a while later: the pause waits for the user.
+  t.Pump(700);
+  EXPECT_NE(t.ScreenUtf8().find("Press any key to return to MOLVEK"), std::string::npos) << t.ScreenUtf8();
+  EXPECT_NE(ReadFile(printed).find("hello printer"), std::string::npos);
+  t.Key("Space");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("Press any key") == std::string::npos; }, 5000))
+      << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForText("HELLO    TXT", 5000)) << t.ScreenUtf8();
   Quit(t);
 }
 

@@ -273,6 +273,11 @@ struct ExecOptions {
   std::string pause_text;
 };
 
+// One key on the terminal (/dev/tty) while it is in its normal mode: no
+// echo, no line editing, no signals for the moment; the rest of a key's
+// sequence is swallowed with it. Returns at once without a terminal.
+void WaitKeyOnTerminal();
+
 // The interpreter COMSPEC names (a host path or a DOS path) as a host path;
 // with COMSPEC unset, the molvek-cmd beside the running executable. "" when
 // COMSPEC is set but names nothing.

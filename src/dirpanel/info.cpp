@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/dos/dos.h"
@@ -10,6 +12,8 @@
 namespace molvek {
 
 namespace {
+
+constexpr size_t kDiskInfoPathWidth = 41;  // columns 35 to 75
 
 void ClearInPanelBackground(int left, int row, int right) {
   SetTextAttr(BackgroundAttr(Colors().PanelBackground));
@@ -47,19 +51,27 @@ void ShowDiskInfo() {
   ClearInPanelBackground(16, 3, 28);
   WriteAtAttr(9, 49, c.TagMark, 0, "[DISK INFO]");
   WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize());
-  WriteAtAttr(11, 35, c.TagMark, 0, p.StartDirectory.view());
-  WriteAtAttr(13, 35, c.TagMark, 0, p.CurrentDirectory.view());
-  WriteAtAttr(15, 35, c.TagMark, 0, p.ExtractPath.view());
+  // A path is cut or padded to the box's inside (columns 35 to 75): the
+  // compress dialog leaves 46 blanks here, and long paths would run over
+  // the frame and the shadow.
+  auto path_row = [&](int row, std::string_view text) {
+    std::string fit(text.substr(0, std::min<size_t>(text.size(), kDiskInfoPathWidth)));
+    fit.resize(kDiskInfoPathWidth, ' ');
+    WriteAtAttr(row, 35, c.TagMark, 0, fit);
+  };
+  path_row(11, p.StartDirectory.view());
+  path_row(13, p.CurrentDirectory.view());
+  path_row(15, p.ExtractPath.view());
   // A drive root is kept as "C:" and always shown as "C:\".
   const std::string_view cfp = p.CompressedFilesPath.view();
   const bool drive = DriveOfPath(cfp) >= 0;
   if (cfp.size() == 2 && drive) {
-    WriteAtAttr(17, 35, c.TagMark, 0, std::string(cfp) + "\\");
+    path_row(17, std::string(cfp) + "\\");
   } else if (cfp.size() == 3 && drive && cfp[2] == '\\') {
-    WriteAtAttr(17, 35, c.TagMark, 0, cfp);
+    path_row(17, cfp);
     p.CompressedFilesPath = cfp.substr(0, 2);
   } else {
-    WriteAtAttr(17, 35, c.TagMark, 0, cfp);
+    path_row(17, cfp);
   }
   WriteAtAttr(18, 54, c.TagMark, 0, CurrentDriveLetter() + ":");
   WriteAtAttr(18, 59, c.TagMark, 0, FormatThousands(dos::DiskFree(0)));
@@ -116,8 +128,10 @@ std::string HelpFileName() {
   // The build puts the help file beside the programs; look there when the
   // configured directory does not hold it (another drive map, a moved tree).
   // A host path serves where no drive holds that directory.
-  const std::string beside = dos::ExecutableDirectory();
-  if (!beside.empty()) {
+  // An installation keeps it in <prefix>/share/molvek.
+  const std::string own = dos::ExecutableDirectory();
+  if (own.empty()) return configured;
+  for (const std::string& beside : {own, dos::NormalHostPath(own + "/../share/molvek")}) {
     std::string name = dos::DosPathOf(beside);
     if (!name.empty()) {
       if (name.back() != '\\') name += '\\';

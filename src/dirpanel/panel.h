@@ -70,7 +70,8 @@ void ShowDirectoryInfo();
 void ShowFileInfo(std::string_view name);
 
 // The help file's name: the configured program directory + "\MOLVEK.HLP",
-// or, when no file lies there, the one beside the running program.
+// or, when no file lies there, the one beside the running program or in
+// its installation's share/molvek.
 std::string HelpFileName();
 
 }  // namespace molvek

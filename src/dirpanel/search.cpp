@@ -66,9 +66,14 @@ SearchResult WalkDrive(SearchDirectoryList& dirs, PickList& list) {
   // a longer one could not be entered again.
   const std::string start = dos::GetDir(0);
   dos::ChDir("\\");
-  const std::string marker = "\\" + std::string(kTempDirName);
-  // A T$$ that was there before is not ours to remove.
-  const bool made_marker = dos::MkDir(marker) == 0;
+  dos::SearchRec rec;
+  // The walk's marker, an empty directory T$$ in the root, is kept in
+  // memory: it takes its place among the root's entries in the order of the
+  // names and is listed as the walk reaches it, so the order, the limit and
+  // the list stay as they were and nothing is written to the user's drive.
+  // A T$$ that is there already is walked as it is.
+  const std::string marker(kTempDirName);
+  bool marker_pending = dos::FindFirst("\\" + marker, dos::kDirectory, rec) != 0;
 
   dirs.fill(Str<kSearchPathWidth>());
   list.fill(Str<kSearchPathWidth>());
@@ -76,9 +81,16 @@ SearchResult WalkDrive(SearchDirectoryList& dirs, PickList& list) {
   std::string here = dos::GetDir(0);
   const std::string root = here.substr(0, 2) + "\\";
   CollectHere(root, true, list, r.archives);
-  dos::SearchRec rec;
   int rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
   while (r.directories < kSearchDirectories) {
+    if (marker_pending && IsRoot(here) && (rc != 0 || rec.name > marker)) {
+      // Entered and left at once: it holds nothing, and the root's search
+      // starts again from its first entry.
+      marker_pending = false;
+      dirs[static_cast<size_t>(r.directories++)] = PathOf(here, marker);
+      rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
+      continue;
+    }
     if (rc == 0) {
       if ((rec.attr & dos::kDirectory) && rec.name != "." && rec.name != "..") {
         const Str<kSearchPathWidth> path = PathOf(here, rec.name);
@@ -107,7 +119,6 @@ SearchResult WalkDrive(SearchDirectoryList& dirs, PickList& list) {
     rc = dos::FindFirst(kDirectoryMask, dos::kDirectory, rec);
   }
 
-  if (made_marker) dos::RmDir(marker);
   dirs[0] = root;
   if (dos::ChDir(start) != 0) dos::ChDir("\\");
   return r;

@@ -13,10 +13,22 @@ namespace {
   EndProcess(1);
 }
 
+// An installed program finds the configuration written at its installation
+// in the data directory of its prefix (<prefix>/bin/molvek,
+// <prefix>/share/molvek) when the search along PATH finds none.
+std::string InstalledConfiguration() {
+  const std::string own = dos::ExecutableDirectory();
+  if (own.empty()) return "";
+  const std::string candidate = dos::NormalHostPath(own + "/../share/molvek") + "/" + std::string(kConfigFileName);
+  dos::SearchRec rec;
+  return dos::FindFirst(candidate, 0, rec) == 0 ? candidate : "";
+}
+
 }  // namespace
 
 void LoadConfiguration() {
-  const std::string path = dos::SearchPath(kConfigFileName);
+  std::string path = dos::SearchPath(kConfigFileName);
+  if (path.empty()) path = InstalledConfiguration();
   dos::SearchRec rec;
   if (path.empty() || dos::FindFirst(path, 0, rec) != 0) {
     RefuseConfiguration("Can not find MOLVEK.CFG,start CFG.EXE");

@@ -1,14 +1,51 @@
 // molvek: the program. The machine goes on the terminal, the DOS layer on
 // the drive map; everything else is the shell's.
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <string>
 
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "platform/dos/dos.h"
 #include "shell/shell.h"
 
-int main() {
+#ifndef MOLVEK_VERSION
+#define MOLVEK_VERSION "5.0.0"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: molvek [--help | --version]\n"
+    "A full-screen shell for ARJ archives; it takes no other arguments and starts in the\n"
+    "current directory.\n"
+    "\n"
+    "Drives: MOLVEK_DRIVES maps DOS drive letters to host directories, as in\n"
+    "  MOLVEK_DRIVES='C=/home/me/.cache/molvek;D=/home/me;E=/'  (the default)\n"
+    "  C: is the work drive unless it is mapped to a full disk.\n"
+    "Configuration: MOLVEK.CFG, looked for in the current directory, along PATH, then\n"
+    "  in the installation's share/molvek; write your own with molvek-cfg DIR.\n"
+    "Keys: F1 help, arrows and PgUp/PgDn move, Space tags, Enter opens a directory or\n"
+    "  an archive, Esc goes back or asks to leave, Alt-Q leaves; hold Ctrl or Alt to\n"
+    "  see their keys on the key bar (terminals with the kitty keyboard protocol).\n"
+    "Help: F1 shows MOLVEK.HLP; man molvek tells more.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+      std::printf("molvek %s (MOLVEK v 5.00)\n", MOLVEK_VERSION);
+      return 0;
+    }
+    std::fprintf(stderr, "molvek: takes no arguments but --help and --version (got \"%s\")\n", argv[1]);
+    return 2;
+  }
   const std::string drive_error = molvek::dos::Initialize();
   if (!drive_error.empty()) {
     std::fprintf(stdout, "%s\n", drive_error.c_str());

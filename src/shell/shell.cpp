@@ -11,6 +11,7 @@
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/msgbox.h"
+#include "ui/strings.h"
 #include "ui/video.h"
 #include "ui/windows.h"
 
@@ -72,6 +73,21 @@ void DrawDesktop() {
   OpenWindow(33, 9, 76, 20, c.PanelBackground, c.ShadowAttr, 4);
 }
 
+// Started in a directory that no drive reaches, the panel opens on the
+// first drive instead: the user is told where they started and where they are.
+void ShowUnreachedStart(const std::string& host_dir) {
+  constexpr size_t kRoom = 58;  // columns 12 to 69 inside the kind 2 box
+  const std::string lead = "No drive reaches ";
+  std::string dir = host_dir;
+  if (lead.size() + dir.size() > kRoom) dir = "..." + dir.substr(dir.size() - (kRoom - lead.size() - 3));
+  SaveRect(kPanelArea.left, kPanelArea.top, kPanelArea.right, kPanelArea.bottom, SaveBuffers().Dialog);
+  MessageBox(2, "[MESSAGE]");
+  WriteAtAttr(12, 12, Colors().PromptText, 0, lead + dir);
+  WriteAtAttr(13, 12, Colors().MessageText, 0, Copy("Started on " + Program().StartDirectory.str(), 1, kRoom));
+  WaitKey();
+  RestoreDialogArea(kPanelArea);
+}
+
 void StartUp() {
   con::SetCheckBreak(false);
   SetTextAttr(0x07);
@@ -99,6 +115,7 @@ void StartUp() {
   DrawDesktop();
   FlushKeyboard();
   WriteAtAttr(25, 1, 0x07, 0, "MOLVEK v 5.0 ");
+  if (const std::string& away = dos::UnreachedStartDirectory(); !away.empty()) ShowUnreachedStart(away);
 }
 
 void MainLoop() {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 
 namespace molvek::arj {
 namespace {
@@ -53,6 +56,37 @@ TEST(Switches, UnknownOrMalformedSwitchesAreRefused) {
                          "p2", "-"}) {
     Switches s;
     EXPECT_FALSE(ApplySwitch(sw, s)) << sw;
+  }
+}
+
+TEST(DosCommandLine, CommandSwitchesOperandsOrTheRefusal) {
+  struct Case {
+    std::string text;
+    char command;
+    std::string switches;  // Describe()
+    std::vector<std::string> operands;
+    std::string error;
+  } cases[] = {
+      {"x -v -i1 -y X.ARJ C:\\OUT A.TXT", 'x', "yes volumes indicator=i1", {"X.ARJ", "C:\\OUT", "A.TXT"}, ""},
+      {"  L\tB.ARJ  ", 'l', "", {"B.ARJ"}, ""},
+      {"i", 'i', "", {}, ""},
+      {"a -gSECRET X.ARJ -y", 'a', "password=SECRET", {"X.ARJ", "-y"}, ""},
+      {"", 0, "", {}, "No command given"},
+      {" \t ", 0, "", {}, "No command given"},
+      {"q X.ARJ", 0, "", {}, "Invalid command: q"},
+      {"xx X.ARJ", 0, "", {}, "Invalid command: xx"},
+      {"x -z X.ARJ", 'x', "", {}, "Invalid switch: -z"},
+      {"x - X.ARJ", 'x', "", {}, "Invalid switch: -"},
+      // A NUL byte once matched the end of the list of command letters.
+      {std::string("\0 X.ARJ", 7), 0, "", {}, std::string("Invalid command: \0", 18)},
+  };
+  for (const Case& c : cases) {
+    const DosCommandLine line = ParseDosCommandLine(c.text);
+    EXPECT_EQ(line.error, c.error) << c.text;
+    EXPECT_EQ(line.command, c.command) << c.text;
+    if (!c.error.empty()) continue;
+    EXPECT_EQ(Describe(line.switches), c.switches) << c.text;
+    EXPECT_EQ(line.operands, c.operands) << c.text;
   }
 }
 

@@ -2,6 +2,7 @@
 // drive map, a private PATH.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 
 #include "cmd/cmdtest.h"
@@ -56,6 +57,46 @@ TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
                                 "NOSUCH.TXT"};
   EXPECT_EQ(rec.argv, want);
   EXPECT_EQ(r.output, "record-out\n");
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// Alt-E types capitals: "cat /tmp/x/hello.txt" arrives as "CAT /TMP/X/HELLO.TXT".
+TEST_F(Interpreter, HostPathsInCapitalsFindTheOnePathThatMatchesWithoutRegardToCase) {
+  fs::create_directories(m_.D() / "Mixed" / "x");
+  WriteFile(m_.D() / "Mixed" / "x" / "hello.txt", "hello\n");
+  WriteFile(m_.D() / "Mixed" / "x" / "Twin.txt", "");
+  WriteFile(m_.D() / "Mixed" / "x" / "twin.TXT", "");
+  WriteFile(m_.D() / "Mixed" / "x" / "EXACT.TXT", "");
+  WriteFile(m_.D() / "Mixed" / "x" / "exact.txt", "");
+  const std::string top = m_.D().string();
+  struct Case {
+    std::string given, passed;
+  } cases[] = {
+      {Upper(top + "/Mixed/x/hello.txt"), top + "/Mixed/x/hello.txt"},
+      {Upper(top) + "/mixed/X/./HELLO.TXT", top + "/Mixed/x/./hello.txt"},
+      {Upper(top + "/Mixed/x/twin.txt"), Upper(top + "/Mixed/x/twin.txt")},  // two match: as written
+      {top + "/Mixed/x/EXACT.TXT", top + "/Mixed/x/EXACT.TXT"},                // exists as written
+      {Upper(top + "/Mixed/x/none.txt"), Upper(top + "/Mixed/x/none.txt")},
+      {Upper(top + "/Mixed/x/hello.txt/more"), Upper(top + "/Mixed/x/hello.txt/more")},
+  };
+  std::string tail = "/C " + kRecord;
+  std::vector<std::string> want{kRecord};
+  for (const Case& c : cases) {
+    tail += " " + c.given;
+    want.push_back(c.passed);
+  }
+  Machine::Result r = m_.Run(tail, work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadRecord(m_.Record()).argv, want);
+
+  // The program named by a host path in capitals, and its argument.
+  r = m_.Run("/C " + Upper("/bin/cat") + " " + Upper(top + "/Mixed/x/hello.txt"), work_);
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(r.output, "hello\n");
 }
 
 TEST_F(Interpreter, ShellCharactersInNamesAndCommandsAreData) {

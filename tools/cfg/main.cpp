@@ -48,6 +48,8 @@ void Usage(std::ostream& out) {
          "Writes DIRECTORY/MOLVEK.CFG. MOLVEK finds it in its current directory or along PATH.\n"
          "Settings (a value may not contain blanks, at most 80 characters):\n";
   for (const Option& o : kOptions) out << "  --" << o.name << "=VALUE  " << o.meaning << "\n";
+  out << "  --help-dir=HOSTDIR  the host directory that holds MOLVEK.HLP, written as its DOS path\n"
+         "                      (instead of --program-dir)\n";
 }
 
 bool IsExecutableFile(const std::string& path) {
@@ -97,12 +99,14 @@ bool FileExists(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The DOS path of the directory that holds the help file: the target
-// directory when the file lies there, else the directory of this program,
-// where the build puts it.
-std::string DefaultProgramDirectory(const std::string& target_dir, std::string& note) {
+// The DOS path of the directory that holds the help file: the one given
+// with --help-dir, else the target directory when the file lies there, else
+// the directory of this program, where the build puts it.
+std::string DefaultProgramDirectory(const std::string& target_dir, const std::string& help_dir,
+                                    std::string& note) {
   std::string host = molvek::dos::ExecutableDirectory();
   if (FileExists(target_dir + "/MOLVEK.HLP")) host = target_dir;
+  if (!help_dir.empty()) host = molvek::dos::NormalHostPath(help_dir);
   if (host.empty()) return "";
   const std::string dos_path = molvek::dos::DosPathOf(host);
   if (!dos_path.empty() && dos_path.size() <= static_cast<size_t>(kConfigSlotText) &&
@@ -119,11 +123,18 @@ std::string DefaultProgramDirectory(const std::string& target_dir, std::string& 
 int main(int argc, char** argv) {
   std::vector<std::optional<std::string>> given(kConfigSlots);
   std::string target_dir;
+  std::string help_dir;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       Usage(std::cout);
       return 0;
+    }
+    // An installation writes the configuration before the help file is where
+    // it will be used (a package is built in a staging directory).
+    if (arg.substr(0, 11) == "--help-dir=") {
+      help_dir = std::string(arg.substr(11));
+      continue;
     }
     if (arg.substr(0, 2) == "--") {
       const size_t eq = arg.find('=');
@@ -197,7 +208,7 @@ int main(int argc, char** argv) {
       case slot::kEditor: s = ProgramOfVariable("EDITOR").value_or(FirstInstalled({"nano", "vi"})); break;
       case slot::kVirusCheck: s = ProgramInstalled("clamscan") ? "clamscan" : ""; break;
       case slot::kConvert: s = "molvek-convert"; break;
-      case slot::kProgramDirectory: s = DefaultProgramDirectory(target_dir, note); break;
+      case slot::kProgramDirectory: s = DefaultProgramDirectory(target_dir, help_dir, note); break;
       case slot::kCompressionMethod: s = "1"; break;
       default: break;
     }

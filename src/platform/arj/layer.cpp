@@ -527,24 +527,13 @@ int Layer::Integrity() {
 }
 
 int Layer::Run(std::string_view text) {
-  std::vector<std::string> tokens = SplitBlanks(text);
-  if (tokens.empty()) {
-    Say("No command given");
+  DosCommandLine line = ParseDosCommandLine(text);
+  if (!line.error.empty()) {
+    Say(line.error);
     return 7;
   }
-  const std::string& word = tokens[0];
-  if (word.size() != 1 || !std::strchr("lvexamufdnorctpswij", Lower(word[0]))) {
-    Say("Invalid command: " + word);
-    return 7;
-  }
-  command_ = Lower(word[0]);
-  size_t k = 1;
-  for (; k < tokens.size() && tokens[k][0] == '-'; ++k) {
-    if (!ApplySwitch(std::string_view(tokens[k]).substr(1), sw_)) {
-      Say("Invalid switch: " + tokens[k]);
-      return 7;
-    }
-  }
+  command_ = line.command;
+  sw_ = line.switches;
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return 2;
   cwd_ = cwd;
@@ -555,12 +544,12 @@ int Layer::Run(std::string_view text) {
                        (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev));
   }
   if (command_ == 'i') return Integrity();
-  if (k >= tokens.size()) {
+  if (line.operands.empty()) {
     Say("Archive name argument missing");
     return 7;
   }
-  archive_token_ = tokens[k++];
-  rest_.assign(tokens.begin() + static_cast<long>(k), tokens.end());
+  archive_token_ = line.operands[0];
+  rest_.assign(line.operands.begin() + 1, line.operands.end());
 
   // The target or base directory of the commands that take one: the first
   // token when it ends with a backslash, names a directory, or is a path

@@ -1,6 +1,7 @@
 #include "platform/arj/switches.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace molvek::arj {
 
@@ -81,6 +82,36 @@ uint64_t DosVolumeBytes(std::string_view size) {
   }
   if (unit == 1 && (n == 360 || n == 720 || n == 1200 || n == 1440)) unit = 1000;
   return n * unit;
+}
+
+DosCommandLine ParseDosCommandLine(std::string_view text) {
+  DosCommandLine line;
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < text.size();) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    const size_t start = i;
+    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
+    if (i > start) tokens.emplace_back(text.substr(start, i - start));
+  }
+  if (tokens.empty()) {
+    line.error = "No command given";
+    return line;
+  }
+  const std::string& word = tokens[0];
+  if (word.size() != 1 || word[0] == '\0' || !std::strchr("lvexamufdnorctpswij", Lower(word[0]))) {
+    line.error = "Invalid command: " + word;
+    return line;
+  }
+  line.command = Lower(word[0]);
+  size_t k = 1;
+  for (; k < tokens.size() && tokens[k][0] == '-'; ++k) {
+    if (!ApplySwitch(std::string_view(tokens[k]).substr(1), line.switches)) {
+      line.error = "Invalid switch: " + tokens[k];
+      return line;
+    }
+  }
+  line.operands.assign(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.end());
+  return line;
 }
 
 }  // namespace molvek::arj

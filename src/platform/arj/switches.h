@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace molvek::arj {
 
@@ -31,5 +32,17 @@ bool ApplySwitch(std::string_view sw, Switches& s);
 // any other N is N bytes (a kilobyte is 1000 bytes, as the program's
 // kilobyte volumes count it).
 uint64_t DosVolumeBytes(std::string_view size);
+
+// One command line of the DOS archiver: the command letter, the switches
+// that follow it, then the operands (archive, target, names), split at
+// blanks and tabs.
+struct DosCommandLine {
+  char command = 0;  // lower case
+  Switches switches;
+  std::vector<std::string> operands;
+  std::string error;  // the layer's line for a line it refuses, else empty
+};
+
+DosCommandLine ParseDosCommandLine(std::string_view text);
 
 }  // namespace molvek::arj

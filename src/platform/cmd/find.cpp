@@ -97,6 +97,47 @@ std::optional<FoundProgram> InCurrentDirectory(std::string_view name) {
   return std::nullopt;
 }
 
+// Alt-E types capitals, so "/tmp/x/a.txt" arrives as "/TMP/X/A.TXT": a
+// host path that does not exist as written stands for the one existing path
+// that matches it without regard to case, when exactly one does. Each
+// component may match several entries; the search gives up beyond a few.
+std::optional<std::string> HostPathIgnoringCase(std::string_view path) {
+  constexpr size_t kMostCandidates = 16;
+  if (path.empty() || path[0] != '/') return std::nullopt;
+  struct stat st {};
+  if (lstat(std::string(path).c_str(), &st) == 0) return std::nullopt;
+  std::vector<std::string> found{"/"};
+  size_t i = 0;
+  while (i < path.size()) {
+    if (path[i] == '/') {
+      ++i;
+      continue;
+    }
+    const size_t j = std::min(path.find('/', i), path.size());
+    const std::string_view comp = path.substr(i, j - i);
+    i = j;
+    std::vector<std::string> next;
+    for (const std::string& dir : found) {
+      const std::string prefix = dir.ends_with('/') ? dir : dir + "/";
+      if (comp == "." || comp == "..") {
+        next.push_back(prefix + std::string(comp));
+        continue;
+      }
+      DIR* d = opendir(dir.c_str());
+      if (d == nullptr) continue;
+      while (dirent* e = readdir(d)) {
+        if (SameWordIgnoringCase(e->d_name, comp)) next.push_back(prefix + e->d_name);
+      }
+      closedir(d);
+      if (next.size() > kMostCandidates) return std::nullopt;
+    }
+    found = std::move(next);
+    if (found.empty()) return std::nullopt;
+  }
+  if (found.size() != 1 || lstat(found[0].c_str(), &st) != 0) return std::nullopt;
+  return found[0];
+}
+
 }  // namespace
 
 bool IsDosPath(std::string_view word) {
@@ -114,7 +155,8 @@ std::string TranslateArgument(std::string_view word) {
     if (dos::HostPathOf(word, host, /*must_exist=*/false) == 0) return host;
     return std::string(word);
   }
-  if (word.empty() || word.find('/') != std::string_view::npos) return std::string(word);
+  if (word.empty()) return std::string(word);
+  if (word.find('/') != std::string_view::npos) return HostPathIgnoringCase(word).value_or(std::string(word));
   if (std::optional<std::string> host = dos::HostNameOf(HostCwd(), word)) return *host;
   return std::string(word);
 }
@@ -127,6 +169,7 @@ std::optional<FoundProgram> FindProgram(std::string_view name) {
       if (dos::HostPathOf(c, host, /*must_exist=*/true) != 0) continue;
       if (auto p = Runnable(host)) return p;
     }
+    if (auto host = HostPathIgnoringCase(name)) return Runnable(*host);
     return std::nullopt;
   }
   if (IsDosProgramName(name)) {
@@ -143,6 +186,11 @@ std::optional<FoundProgram> FindProgram(std::string_view name) {
     for (const std::string& c : Candidates(name)) {
       if (auto p = InHostDirectory(dir, c)) return p;
     }
+  }
+  // The programs of this system lie beside the interpreter, also where an
+  // installation's bin is not on PATH.
+  if (name.size() > 7 && SameWordIgnoringCase(name.substr(0, 7), "molvek-")) {
+    if (const std::string own = dos::ExecutableDirectory(); !own.empty()) return InHostDirectory(own, name);
   }
   return std::nullopt;
 }

@@ -91,6 +91,13 @@ void FinishPrinter(const PrinterJob& job, int terminal) {
     WaitProgram(job.spooler);
   } else if (!job.file.empty()) {
     Say(terminal, "No printer spooler (lp, lpr): the output was added to " + job.file);
+    // A print run has no pause of its own, and the panel would cover the
+    // line at once.
+    if (isatty(terminal)) {
+      Say(terminal, "");
+      Say(terminal, "Press any key to return to MOLVEK v 5.00");
+      dos::WaitKeyOnTerminal();
+    }
   }
 }
 

@@ -39,8 +39,10 @@ bool IsDosPath(std::string_view word);
 
 // An argument for an ordinary program: a DOS path (also behind one leading
 // "!", which stays) becomes the host path; a word that is the DOS name of an
-// entry of the current directory becomes that entry's host name; anything
-// else stays as it is.
+// entry of the current directory becomes that entry's host name; a host
+// path that does not exist as written becomes the one existing path that
+// matches it without regard to case, when exactly one does (Alt-E types
+// capitals); anything else stays as it is.
 std::string TranslateArgument(std::string_view word);
 
 struct FoundProgram {
@@ -50,12 +52,14 @@ struct FoundProgram {
 };
 
 // Finds the program a command names, without regard to case:
-//   - a DOS path or a host path ("/" in it) as given;
+//   - a DOS path or a host path ("/" in it) as given, a host path also
+//     without regard to case when it matches one existing path alone;
 //   - a bare name with the extension .COM, .EXE or .BAT in the current
 //     directory first, then in each absolute directory of PATH; other bare
 //     names only on PATH, so a file lying in the browsed directory can never
 //     stand in for a configured tool;
-//   - a name without an extension also as name.BAT, name.COM, name.EXE.
+//   - a name without an extension also as name.BAT, name.COM, name.EXE;
+//   - a bare name beginning "molvek-" last beside the interpreter itself.
 // A candidate must be a regular file that may be executed, or a .BAT file.
 std::optional<FoundProgram> FindProgram(std::string_view name);
 

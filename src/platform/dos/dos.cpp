@@ -100,6 +100,7 @@ void InitializeWith(const DriveMap& map, const std::string& host_start_directory
   std::string on;
   int d = DriveOf(NormalHostPath(host_start_directory), on);
   if (d < 0 || !IsDir(on)) {
+    s.unreached_start = NormalHostPath(host_start_directory);
     d = -1;
     for (int i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
                   24, 25, 0, 1}) {
@@ -119,6 +120,8 @@ void InitializeWith(const DriveMap& map, const std::string& host_start_directory
 }
 
 const DriveMap& Drives() { return S().drives; }
+
+const std::string& UnreachedStartDirectory() { return S().unreached_start; }
 
 // ---- Drives ------------------------------------------------------------------
 

@@ -101,6 +101,9 @@ std::string Initialize();
 // The same over a given map and host start directory (tests, helpers).
 void InitializeWith(const DriveMap& map, const std::string& host_start_directory);
 const DriveMap& Drives();
+// The host directory the set-up was given when no drive holds it (the start
+// went to the first drive's root instead); "" when a drive holds it.
+const std::string& UnreachedStartDirectory();
 
 // ---- Drives -------------------------------------------------------------------
 int CurrentDrive();                // 0 = A
@@ -273,6 +276,11 @@ struct ExecOptions {
   // wait for one key, while the child's output is still on the terminal.
   std::string pause_text;
 };
+
+// One key on the terminal (/dev/tty) while it is in its normal mode: no
+// echo, no line editing, no signals for the moment; the rest of a key's
+// sequence is swallowed with it. Returns at once without a terminal.
+void WaitKeyOnTerminal();
 
 // The interpreter COMSPEC names (a host path or a DOS path) as a host path;
 // with COMSPEC unset, the molvek-cmd beside the running executable. "" when

@@ -104,7 +104,8 @@ std::string ParseDriveMap(std::string_view text, DriveMap& out) {
       return prefix + "drive " + c + ": \"" + dir + "\" is not an absolute path";
     }
     struct stat st {};
-    if (stat(dir.c_str(), &st) != 0) {
+    // A NUL would end the name the system sees before the one we keep.
+    if (dir.find('\0') != std::string::npos || stat(dir.c_str(), &st) != 0) {
       return prefix + "drive " + c + ": directory \"" + dir + "\" does not exist";
     }
     if (!S_ISDIR(st.st_mode)) {

@@ -17,13 +17,6 @@ namespace molvek::dos {
 
 using namespace detail;
 
-namespace {
-
-void WriteTerminal(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
-
-// One key on the terminal while it is in its normal mode: no echo, no line
-// editing, no signals for the moment; the rest of a key's sequence is
-// swallowed with it.
 void WaitKeyOnTerminal() {
   int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
@@ -48,6 +41,10 @@ void WaitKeyOnTerminal() {
   tcsetattr(fd, TCSANOW, &saved);
   close(fd);
 }
+
+namespace {
+
+void WriteTerminal(std::string_view text) { WriteAll(STDOUT_FILENO, text); }
 
 std::string ExecutableBeside(const char* name) {
   const std::string dir = ExecutableDirectory();

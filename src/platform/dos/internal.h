@@ -59,6 +59,7 @@ struct DosState {
   DriveMap drives;
   std::array<std::string, kDriveCount> real_root;  // the roots with symbolic links resolved
   int current_drive = 2;
+  std::string unreached_start;  // the start directory no drive holds, else ""
   std::array<std::string, kDriveCount> cwd;  // host path of each drive's current directory
   std::map<std::string, std::shared_ptr<const DirView>> views;
   // Bumped by every change this process makes and after every child run.

@@ -192,6 +192,8 @@ TEST(DriveMap, Parse) {
       {"C=" + c + ";C=" + d, false},
       {"", false},
       {";;", false},
+      // Found by the drive map's fuzz target: the system saw "/" and the map kept the rest.
+      {std::string("i=/\0\0x", 7), false},
   };
   for (const Case& k : cases) {
     DriveMap map;

@@ -359,6 +359,8 @@ int Layer::WholeArchive(char command) {
     return 6;
   }
   if (!LoadListing()) return 8;
+  if (command == 't')
+    if (int rc = SettlePasswordForArchive(); rc >= 0) return rc;
   std::vector<std::string> args = BaseArgs(command);
   if (sw_.volumes || AllVolumes().MultiVolume()) args.push_back("-v");
   args.push_back(ArjName(archive_host_, cwd_));
@@ -412,15 +414,28 @@ int Layer::Run(std::string_view text) {
   }
   command_ = Lower(word[0]);
   size_t k = 1;
-  for (; k < tokens.size() && tokens[k][0] == '-'; ++k) {
-    if (!ApplySwitch(std::string_view(tokens[k]).substr(1), sw_)) {
-      Say("Invalid switch: " + tokens[k]);
-      return 7;
-    }
-  }
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return 2;
   cwd_ = cwd;
+  // A file where the archive belongs is the archive, even when its name
+  // begins with "-" (-RF.ARJ), unless it reads as a switch and the next
+  // token is a file too.
+  auto names_file = [&](size_t at) {
+    if (at >= tokens.size()) return false;
+    auto host = ResolveToken(tokens[at], true);
+    struct stat st;
+    return host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  };
+  for (; k < tokens.size() && tokens[k][0] == '-'; ++k) {
+    Switches trial = sw_;
+    const bool is_switch = ApplySwitch(std::string_view(tokens[k]).substr(1), trial);
+    if (command_ != 'i' && names_file(k) && (!is_switch || !names_file(k + 1))) break;
+    if (!is_switch) {
+      Say("Invalid switch: " + tokens[k]);
+      return 7;
+    }
+    sw_ = trial;
+  }
   {
     struct stat out, null;
     stdout_is_file_ = fstat(1, &out) == 0 &&

@@ -103,6 +103,14 @@ TEST_F(ArjExtract, SwappedArchiveNeverEscapes) {
   Craft(D("honest.arj"), D("hostile.arj"), {"aaaaaaa/evil.txt=a/../../evil.txt"});
   fs::copy_file(D("honest.arj"), D("x.arj"));
   std::atomic<bool> done{false};
+  struct Join {
+    std::atomic<bool>& done;
+    std::thread& t;
+    ~Join() {
+      done = true;
+      t.join();
+    }
+  };
   std::thread swapper([&] {
     const std::string tmp = D("x.new").string(), x = D("x.arj").string();
     for (bool hostile = true; !done; hostile = !hostile) {
@@ -111,6 +119,7 @@ TEST_F(ArjExtract, SwappedArchiveNeverEscapes) {
       usleep(500);
     }
   });
+  Join join{done, swapper};
   int extracted = 0;
   for (int i = 0; i < 40; ++i) {
     fs::remove_all(D("dst"));
@@ -120,8 +129,6 @@ TEST_F(ArjExtract, SwappedArchiveNeverEscapes) {
     ASSERT_FALSE(fs::exists(D("dst/evil.txt"))) << "try " << i;
     ASSERT_FALSE(fs::exists(D("dst/1/evil.txt"))) << "try " << i;
   }
-  done = true;
-  swapper.join();
   EXPECT_GT(extracted, 0) << "the honest archive was never the one read";
 }
 
@@ -211,12 +218,17 @@ TEST_F(ArjExtract, DotPartsAnywhereInThePath) {
 // A part of a stored name over the file system's limit: refused by name,
 // the other entries extracted, no crash reported.
 TEST_F(ArjExtract, NameTooLongForTheHostIsRefusedByName) {
-  const std::string dir(200, 'd'), file(99, 'f');
-  WriteFile(D("src/" + dir + "/" + file), "long\n");
+  // Stored as two directories and a file (501 characters, about the most
+  // the real arj stores), then made one part.
+  std::string honest;
+  for (int k = 0; k < 2; ++k) honest += std::string(249, static_cast<char>('a' + k)) + "/";
+  honest += "f";
+  WriteFile(D("src/" + honest), "long\n");
   WriteFile(D("src/ok.txt"), "ok\n");
-  RealArj({"a", "-y", "-i", "../h.arj", dir + "/" + file, "ok.txt"}, D("src"));
-  const std::string long_part = std::string(200, 'd') + "x" + std::string(99, 'f');  // 300 bytes
-  Craft(D("h.arj"), D("long.arj"), {dir + "/" + file + "=" + long_part});
+  RealArj({"a", "-y", "-i", "../h.arj", honest, "ok.txt"}, D("src"));
+  std::string long_part = honest;
+  std::replace(long_part.begin(), long_part.end(), '/', 'x');
+  Craft(D("h.arj"), D("long.arj"), {honest + "=" + long_part});
   fs::create_directories(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y LONG.ARJ D:\\OUT  *.*");
   EXPECT_EQ(ReadFile(D("OUT/ok.txt")), "ok\n") << r.out;

@@ -102,7 +102,8 @@ TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPa
 
 // Directory entries stored as a/../../fresh and b/../../vict beside one
 // file: E, Ctrl-E and Alt-X each extract the file and make nothing above
-// the target (D:\PROJ), nor change the mode of what is there.
+// the target (D:\PROJ, so D:\ is where they point), nor change the mode of
+// what is there.
 TEST_F(ExtractSafety, ClimbingDirectoryEntriesStayInTheTarget) {
   const fs::path src = root_ / "src";
   for (const char* d : {"aaaaaaaaaaaaa", "bbbbbbbbbbbb"}) {
@@ -112,15 +113,15 @@ TEST_F(ExtractSafety, ClimbingDirectoryEntriesStayInTheTarget) {
   WriteFile(src / "good.txt", "good\n");
   ASSERT_TRUE(RealArj(src, "a -y -hbd ../honest.arj '*'"));
   ASSERT_TRUE(RealArj(src, "a -y ../honest.arj good.txt"));
-  std::string out;
-  ASSERT_TRUE(RealArj(root_, "v honest.arj", &out)) << out;
   ASSERT_EQ(std::system(("python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py' '" +
                          (root_ / "honest.arj").string() + "' '" + (proj_ / "climb.arj").string() +
                          "' aaaaaaaaaaaaa=a/../../fresh bbbbbbbbbbbb=b/../../vict")
                             .c_str()),
             0);
-  fs::create_directories(root_ / "vict");
-  chmod((root_ / "vict").c_str(), 0700);
+  // One level above D:\PROJ: D:\.
+  const fs::path above = m_.home();
+  fs::create_directories(above / "vict");
+  chmod((above / "vict").c_str(), 0700);
 
   PtyHarness t = m_.Start();
   WaitForPanel(t);
@@ -139,9 +140,9 @@ TEST_F(ExtractSafety, ClimbingDirectoryEntriesStayInTheTarget) {
     t.Key(key);
     RunOver(t, before);
     EXPECT_EQ(ReadFile(proj_ / "good.txt"), "good\n") << key << "\n" << t.ScreenUtf8();
-    EXPECT_FALSE(fs::exists(root_ / "fresh")) << key;
+    EXPECT_FALSE(fs::exists(above / "fresh")) << key;
     struct stat st;
-    ASSERT_EQ(stat((root_ / "vict").c_str(), &st), 0);
+    ASSERT_EQ(stat((above / "vict").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << key;
   }
   t.Key("Esc");

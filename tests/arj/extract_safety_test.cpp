@@ -95,12 +95,13 @@ TEST_F(ArjExtract, DirectoryEntriesStayInTheTarget) {
 
 // The archive is swapped between an honest and a hostile one (link and
 // rename, over and over) while it is extracted: what was checked is what
-// the archiver reads, so nothing ever lands outside the target.
+// the archiver reads, so nothing ever lands outside the target. The climb
+// is deep enough to leave the private directory the archiver writes in.
 TEST_F(ArjExtract, SwappedArchiveNeverEscapes) {
-  WriteFile(D("src/aaaaaaa/evil.txt"), "escaped\n");
+  WriteFile(D("src/aaaaaaaaaaaaa/evil.txt"), "escaped\n");
   WriteFile(D("src/good.txt"), "good\n");
-  RealArj({"a", "-y", "-i", "../honest.arj", "aaaaaaa/evil.txt", "good.txt"}, D("src"));
-  Craft(D("honest.arj"), D("hostile.arj"), {"aaaaaaa/evil.txt=a/../../evil.txt"});
+  RealArj({"a", "-y", "-i", "../honest.arj", "aaaaaaaaaaaaa/evil.txt", "good.txt"}, D("src"));
+  Craft(D("honest.arj"), D("hostile.arj"), {"aaaaaaaaaaaaa/evil.txt=a/../../../../evil.txt"});
   fs::copy_file(D("honest.arj"), D("x.arj"));
   std::atomic<bool> done{false};
   struct Join {
@@ -125,7 +126,7 @@ TEST_F(ArjExtract, SwappedArchiveNeverEscapes) {
     fs::remove_all(D("dst"));
     fs::create_directories(D("dst/1/2"));
     Arj("x -v -i1 -y X.ARJ D:\\DST\\1\\2  *.*");
-    if (fs::exists(D("dst/1/2/aaaaaaa/evil.txt"))) ++extracted;
+    if (fs::exists(D("dst/1/2/aaaaaaaaaaaaa/evil.txt"))) ++extracted;
     ASSERT_FALSE(fs::exists(D("dst/evil.txt"))) << "try " << i;
     ASSERT_FALSE(fs::exists(D("dst/1/evil.txt"))) << "try " << i;
   }

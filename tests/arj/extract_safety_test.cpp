@@ -1,6 +1,7 @@
 // Extraction from hostile and unlucky archives, through molvek-cmd and
 // molvek-arj on the real arj: archives built here by the real archiver,
 // then renamed in their headers (craft-arj.py fixes the header CRCs).
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,33 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   EXPECT_NE(r.out.find("sub/b.txt"), std::string::npos) << r.out;
   // Nothing private is left behind.
   EXPECT_EQ(Tree(D("OUT")), (Names{"a.txt", "sub"}));
+  EXPECT_TRUE(fs::is_empty(m_.tmp()));
+}
+
+// SIGTERM while the archiver writes: the run ends, and neither the private
+// directory in the target nor anything of the layer's own is left.
+TEST_F(ArjExtract, SignalLeavesNothingBehind) {
+  std::string random;
+  uint32_t x = 7;
+  for (int i = 0; i < 40000000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(D("src/big.bin"), random);
+  RealArj({"a", "-y", "-i", "-m0", "../big.arj", "big.bin"}, D("src"));
+  fs::create_directories(D("OUT"));
+  ProcessResult r;
+  std::thread run([&] { r = Arj("x -v -i1 -y BIG.ARJ D:\\OUT  *.*"); });
+  // The private directory is named after the process that made it.
+  long pid = 0;
+  for (int i = 0; i < 2000 && pid == 0; ++i) {
+    for (const auto& e : fs::directory_iterator(D("OUT"))) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".molvek-arj-", 0) == 0) pid = std::atol(n.c_str() + 12);
+    }
+    if (pid == 0) usleep(5000);
+  }
+  ASSERT_GT(pid, 0);
+  kill(static_cast<pid_t>(pid), SIGTERM);
+  run.join();
+  EXPECT_EQ(Tree(D("OUT")), Names{}) << r.out;
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
 }
 

@@ -96,6 +96,23 @@ TEST_F(ArcCmdTest, ViewTakesTheEntryIntoTheTempDirUntilTheArchiveIsLeft) {
   });
 }
 
+TEST_F(ArcCmdTest, ViewOfAnEntryThatDidNotComeOutStartsNoViewer) {
+  // Garbled, and no password given: the entry cannot be taken out.
+  WriteFile(Work() / "s.txt", "secret text\n");
+  ASSERT_EQ(std::system(("cd '" + Work().string() +
+                         "' && arj a -i -y '-gkey****************' g.arj s.txt </dev/null >/dev/null 2>&1")
+                            .c_str()),
+            0);
+  fs::remove(Work() / "s.txt");
+  LogViewer();
+  Detached([&] {
+    Keys().Keys({ak::F2, ak::Esc});
+    OpenArchive("G.ARJ");
+    EXPECT_EQ(ViewerLog(), "");
+    EXPECT_FALSE(fs::exists(WorkDrive() / "t$$" / "s.txt"));
+  });
+}
+
 TEST_F(ArcCmdTest, EditStoresTheChangedFileBackInTheArchive) {
   MakeThreeEntryArchive();
   Detached([&] {

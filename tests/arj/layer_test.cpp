@@ -452,7 +452,7 @@ TEST_F(ArjLayer, HugeFilesAreRefused) {
   File(D("src/small.txt"), "small\n");
   {
     std::ofstream(D("src/huge.bin")).close();
-    fs::resize_file(D("src/huge.bin"), 4294967296ull + 10);
+    fs::resize_file(D("src/huge.bin"), 4294967296ull);  // exactly 4 GiB: already too large
   }
   ProcessResult r = Arj("a -i1 -va -e -m1 D:\\X.ARJ *.*", "", D("src"));
   EXPECT_NE(r.out.find("huge.bin"), std::string::npos) << r.out;

@@ -424,6 +424,8 @@ int Layer::WholeArchive(char command) {
     return 6;
   }
   if (!LoadListing()) return 8;
+  if (command == 't')
+    if (int rc = SettlePasswordForArchive(); rc >= 0) return rc;
   std::vector<std::string> args = BaseArgs(command);
   if (sw_.volumes || MultiVolume()) args.push_back("-v");
   args.push_back(ArjName(archive_host_, cwd_));
@@ -527,16 +529,20 @@ int Layer::Integrity() {
 }
 
 int Layer::Run(std::string_view text) {
-  DosCommandLine line = ParseDosCommandLine(text);
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return 2;
+  cwd_ = cwd;
+  DosCommandLine line = ParseDosCommandLine(text, [&](std::string_view token) {
+    auto host = ResolveToken(std::string(token), true);
+    struct stat st;
+    return host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  });
   if (!line.error.empty()) {
     Say(line.error);
     return 7;
   }
   command_ = line.command;
   sw_ = line.switches;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return 2;
-  cwd_ = cwd;
   {
     struct stat out, null;
     stdout_is_file_ = fstat(1, &out) == 0 &&

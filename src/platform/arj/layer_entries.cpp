@@ -11,6 +11,8 @@ namespace molvek::arj {
 int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
   std::vector<size_t> selected;
   if (int rc = OpenAndSelect(keep_order, selected); rc >= 0) return rc;
+  if (command == 's')
+    if (int rc = SettlePasswordForArchive(); rc >= 0) return rc;
   std::vector<std::string> paths;
   int refused = 0;
   for (size_t i : selected) {

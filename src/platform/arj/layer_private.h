@@ -17,6 +17,7 @@
 #include "platform/arj/reader.h"
 #include "platform/arj/runner.h"
 #include "platform/arj/switches.h"
+#include "platform/arj/visible.h"
 #include "platform/writeall.h"
 
 namespace molvek::arj {
@@ -53,6 +54,21 @@ void RemoveTree(const std::string& path);
 bool MakeDirs(const std::string& path);
 bool CopyFile(const std::string& from, const std::string& to, mode_t mode);
 
+// The archive opened once, for a check and the runs that follow it: the
+// real archiver reads the same open files (through links in a private
+// directory to /proc/self/fd/N, named as the volumes are), so no file put
+// in its place between the check and a run is ever read.
+struct HeldArchive {
+  std::vector<int> fds;   // every volume, inherited by the archiver's runs
+  std::string dir;        // the private directory of the links: the runs' working directory
+  std::string argument;   // the first volume's name in `dir`, as the archiver is given it
+  ArchiveReading reading; // every entry, names with control characters included
+  HeldArchive() = default;
+  HeldArchive(const HeldArchive&) = delete;
+  HeldArchive& operator=(const HeldArchive&) = delete;
+  ~HeldArchive();
+};
+
 struct AddFile {
   std::string host;  // absolute host path
   std::string shown; // for messages
@@ -64,7 +80,8 @@ class Layer {
 
  private:
   // Output of the layer's own lines.
-  void Say(const std::string& line) const { WriteAll(print_mode_ ? 2 : 1, line + "\n"); }
+  // Its names come from archives: their control characters are shown as text.
+  void Say(const std::string& line) const { WriteAll(print_mode_ ? 2 : 1, VisibleText(line) + "\n"); }
 
   std::string PrivateDir();
   std::string NewPrivateFile(const std::string& stem);
@@ -95,6 +112,16 @@ class Layer {
   int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
                   bool force_yes, bool note_origins);
   int Print();
+  bool HoldArchive(HeldArchive& held);
+  // Before garbled entries are read: the password tried on the smallest
+  // garbled file, padded as given and then as the plain word. -1 when the
+  // run may go on (the password that passed in sw_), else the exit code.
+  int SettlePassword(const HeldArchive& held, const std::vector<const ArchiveEntry*>& garbled);
+  // The same for the whole archive, opened for the purpose (t, s).
+  int SettlePasswordForArchive();
+  // A question of the archiver's, asked here: 'y', 'n', 'q', or 0 when no
+  // answer can come (end of input, a redirected run, a signal).
+  char Ask(const std::string& question);
   int EntryCommand(char command, bool keep_order, bool always_list);
   int Test();
   int Add();
@@ -119,6 +146,7 @@ class Layer {
   bool stdout_is_file_ = false;
   bool print_mode_ = false;
   std::string private_dir_;
+  bool yes_to_all_ = false;  // "a" answered to a question
   int private_files_ = 0;
 
   // The archive as its headers say, read by the layer itself; where they

@@ -245,7 +245,8 @@ Step FindMainHeader(Source& src, Basic& b) {
   return Step::kBadHeader;  // no archive in this file
 }
 
-VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, ArchiveReading& out) {
+VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, ArchiveReading& out,
+                        bool control_names = false) {
   auto basic = std::make_unique<Basic>();
   Basic& b = *basic;
   Step s = FindMainHeader(src, b);
@@ -303,7 +304,7 @@ VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, Archiv
                                                     std::to_string(b.offset)));
     ArchiveEntry e;
     e.name_position = U16(b.bytes + 24);
-    if (c.name.empty() || HasControl(c.name) || e.name_position > c.name.size())
+    if (c.name.empty() || (!control_names && HasControl(c.name)) || e.name_position > c.name.size())
       return finish(Fail(ReadStatus::kDamaged, kBadHeaderText));
     e.path = std::move(c.name);
     e.comment = std::move(c.comment);
@@ -427,7 +428,7 @@ ArchiveReading ReadArchive(const std::string& host_path, const ReadOptions& opti
       }
       return r;
     }
-    VolumeResult v = ReadVolume(src, path, k, r);
+    VolumeResult v = ReadVolume(src, path, k, r, options.control_names);
     if (v.status != ReadStatus::kOk) {
       Settle(r, std::move(v));
       return r;

@@ -164,6 +164,9 @@ struct ArchiveReading {
 struct ReadOptions {
   // Follow X.ARJ, X.A01, X.A02, ... while a volume says another follows.
   bool all_volumes = false;
+  // Take names with control characters as they are (extraction shows them
+  // made visible) instead of refusing them as bad headers.
+  bool control_names = false;
 };
 
 // Reads the archive at host_path (and its further volumes when asked).

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/arj/visible.h"
 #include "platform/writeall.h"
 
 namespace molvek::arj {
@@ -209,7 +210,14 @@ RunResult RunRealArj(const RunSpec& spec) {
 
   int out_pipe[2] = {-1, -1};
   int pipe_size = 0;
-  if (spec.capture) {
+  // Not captured: forwarded, made visible.
+  const bool forward = !spec.capture;
+  const int forward_to = spec.stdout_to_stderr ? 2 : 1;
+  VisibleStream visible(spec.rewrite);
+  if (forward) {
+    if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
+    fcntl(out_pipe[1], F_SETFL, 0);
+  } else if (spec.capture) {
     if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
     fcntl(out_pipe[1], F_SETFL, 0);  // the archiver writes blocking
     pipe_size = fcntl(out_pipe[1], F_SETPIPE_SZ, 1 << 20);
@@ -240,11 +248,7 @@ RunResult RunRealArj(const RunSpec& spec) {
         if (null != 0) close(null);
       }
     }
-    if (spec.capture) {
-      dup2(out_pipe[1], 1);
-    } else if (spec.stdout_to_stderr) {
-      dup2(2, 1);
-    }
+    if (out_pipe[1] >= 0) dup2(out_pipe[1], 1);
     // The in-memory files stay open across exec, under the numbers their names give.
     for (int fd : {response.fd, side.fd})
       if (fd >= 0) fcntl(fd, F_SETFD, 0);
@@ -280,14 +284,24 @@ RunResult RunRealArj(const RunSpec& spec) {
     // A pipe of 1 MiB holds far more than the archiver writes in 5 ms (some
     // 25 KiB); a smaller one, which a user over the kernel's quota gets, is
     // read more often, so that the archiver is not kept waiting.
-    const int wait_ms = reading ? std::clamp(pipe_size / (200 << 10), 1, 5) : 100;
-    if (pidfd >= 0) {
+    const int wait_ms = reading && !forward ? std::clamp(pipe_size / (200 << 10), 1, 5) : 100;
+    if (forward && reading) {
+      // Shown as soon as it comes: a question has no line end after it.
+      pollfd p[2] = {{out_pipe[0], POLLIN, 0}, {pidfd, POLLIN, 0}};
+      poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? wait_ms : 1);
+    } else if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
       poll(&p, 1, wait_ms);
     } else {
       usleep(1000);
     }
-    if (reading) reading = Drain(out_pipe[0], result.output);
+    if (reading && forward) {
+      std::string piece;
+      reading = Drain(out_pipe[0], piece);
+      if (!piece.empty()) WriteAll(forward_to, visible.Feed(piece));
+    } else if (reading) {
+      reading = Drain(out_pipe[0], result.output);
+    }
     pid_t w = waitpid(pid, &status, WNOHANG);
     if (w == pid) break;
     if (spec.timeout_seconds > 0 &&
@@ -322,17 +336,23 @@ RunResult RunRealArj(const RunSpec& spec) {
   if (pidfd >= 0) close(pidfd);
   if (out_pipe[0] >= 0) {
     // Whatever the child left in the pipe.
+    std::string rest;
     for (;;) {
       char buf[65536];
       ssize_t n = read(out_pipe[0], buf, sizeof buf);
       if (n > 0) {
-        result.output.append(buf, static_cast<size_t>(n));
+        rest.append(buf, static_cast<size_t>(n));
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
       break;
     }
     close(out_pipe[0]);
+    if (forward) {
+      WriteAll(forward_to, visible.Feed(rest) + visible.Finish());
+    } else {
+      result.output += rest;
+    }
   }
   if (!spec.file_switch.empty()) result.file_output = ReadPrivateFile(side);
   g_child = 0;

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace molvek::arj {
@@ -36,6 +37,11 @@ struct RunSpec {
   bool capture = false;           // standard output into RunResult::output
   bool stdin_null = false;        // standard input from the null device
   bool stdout_to_stderr = false;  // the archiver's messages onto standard error
+  // Output that is not captured reaches this program's standard output (or
+  // error) through a pipe, its control characters made visible (names and
+  // comments from an archive must not act on a terminal), each of these
+  // texts replaced by the other.
+  std::vector<std::pair<std::string, std::string>> rewrite;
   double spin_seconds = 10;
   double timeout_seconds = 0;     // a hard limit (tests); 0 = none
   // A switch that names a file the archiver is to write (such as "-ji",

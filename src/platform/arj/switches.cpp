@@ -1,5 +1,6 @@
 #include "platform/arj/switches.h"
 
+#include <functional>
 #include <algorithm>
 #include <cstring>
 
@@ -84,7 +85,7 @@ uint64_t DosVolumeBytes(std::string_view size) {
   return n * unit;
 }
 
-DosCommandLine ParseDosCommandLine(std::string_view text) {
+DosCommandLine ParseDosCommandLine(std::string_view text, const std::function<bool(std::string_view)>& is_file) {
   DosCommandLine line;
   std::vector<std::string> tokens;
   for (size_t i = 0; i < text.size();) {
@@ -103,12 +104,20 @@ DosCommandLine ParseDosCommandLine(std::string_view text) {
     return line;
   }
   line.command = Lower(word[0]);
+  // A file where the archive belongs is the archive, even when its name
+  // begins with "-" (-RF.ARJ), unless it reads as a switch and the next
+  // token is a file too.
+  auto names_file = [&](size_t at) { return is_file && at < tokens.size() && is_file(tokens[at]); };
   size_t k = 1;
   for (; k < tokens.size() && tokens[k][0] == '-'; ++k) {
-    if (!ApplySwitch(std::string_view(tokens[k]).substr(1), line.switches)) {
+    Switches trial = line.switches;
+    const bool is_switch = ApplySwitch(std::string_view(tokens[k]).substr(1), trial);
+    if (line.command != 'i' && names_file(k) && (!is_switch || !names_file(k + 1))) break;
+    if (!is_switch) {
       line.error = "Invalid switch: " + tokens[k];
       return line;
     }
+    line.switches = trial;
   }
   line.operands.assign(tokens.begin() + static_cast<std::ptrdiff_t>(k), tokens.end());
   return line;

@@ -1,6 +1,7 @@
 // The switches of the DOS archiver's command lines, read into one struct.
 #pragma once
 
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -43,6 +44,9 @@ struct DosCommandLine {
   std::string error;  // the layer's line for a line it refuses, else empty
 };
 
-DosCommandLine ParseDosCommandLine(std::string_view text);
+// is_file tells whether a token names an existing file, for an archive
+// whose name begins with "-".
+DosCommandLine ParseDosCommandLine(std::string_view text,
+                                   const std::function<bool(std::string_view)>& is_file = {});
 
 }  // namespace molvek::arj

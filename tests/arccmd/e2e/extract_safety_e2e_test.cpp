@@ -1,0 +1,153 @@
+// Extraction in the real program, in a real terminal emulator, with the
+// real archiver: a wrong password with overwrite on leaves the user's file,
+// the typed word opens archives garbled with it plain or padded, and
+// E, Ctrl-E and Alt-X on an archive whose directory entries climb out of
+// the target make nothing outside it.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/molvek_install.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace molvek::test;
+
+constexpr int kRun = 15000;
+constexpr int kStep = 5000;
+
+class ExtractSafety : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_.Install());
+    ASSERT_TRUE(m_.Configure());
+  }
+
+  static void WaitForArchivePanel(PtyHarness& t) { WaitForKeyBar(t, "F1=HELP  F2=VIEW", kRun); }
+
+  void Open(PtyHarness& t, int line, const std::string& name) {
+    for (int i = 1; i < line; ++i) t.Key("Down");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : D:\\PROJ\\" + name, kRun)) << t.ScreenUtf8();
+    WaitForArchivePanel(t);
+  }
+
+  void Password(PtyHarness& t, const std::string& word) {
+    t.Key("P");
+    ASSERT_TRUE(t.WaitForTextAt(12, 12, "PASSWORD    :", kStep)) << t.ScreenUtf8();
+    Slowly(t, word);
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[Enter Password") == std::string::npos; }, kStep));
+    WaitForArchivePanel(t);
+  }
+
+  // The archiver's run over: the screen it was shown on gone, the panel back.
+  static void RunOver(PtyHarness& t, size_t bytes_before) {
+    ASSERT_TRUE(t.WaitUntil([&] { return t.BytesReceived() > bytes_before; }, kRun));
+    ASSERT_TRUE(t.WaitUntil([&] { return t.Output().find("file(s)", bytes_before) != std::string::npos ||
+                                         t.Output().find("Wrong password", bytes_before) != std::string::npos; },
+                            kRun))
+        << t.ScreenUtf8();
+    WaitForArchivePanel(t);
+  }
+
+  MolvekInstall m_{"molvek-extract-e2e"};
+  const fs::path &root_ = m_.root(), &proj_ = m_.proj();
+};
+
+// P, a wrong word, O, Alt-X: the user's a.txt stays and the run says why;
+// then the right word, typed as the user knows it, opens an archive
+// garbled with the plain word and one garbled with the padded word.
+TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPadded) {
+  WriteFile(proj_ / "a.txt", "archived a\n");
+  ASSERT_TRUE(RealArj(proj_, "a -y -gkey plain.arj a.txt"));
+  ASSERT_TRUE(RealArj(proj_, "a -y '-gkey****************' padded.arj a.txt"));
+  WriteFile(proj_ / "a.txt", "the user's a\n");
+
+  PtyHarness t = m_.Start();
+  WaitForPanel(t);
+  Open(t, 4, "PLAIN.ARJ");
+  Password(t, "wrong");
+  t.Key("O");
+  ASSERT_TRUE(t.WaitForTextAt(5, 58, "[OVERWRITE MODE]", kStep)) << t.ScreenUtf8();
+  size_t before = t.BytesReceived();
+  t.Key("Alt-X");
+  RunOver(t, before);
+  EXPECT_NE(t.Output().find("Wrong password", before), std::string::npos);
+  EXPECT_EQ(ReadFile(proj_ / "a.txt"), "the user's a\n");
+
+  Password(t, "key");
+  before = t.BytesReceived();
+  t.Key("Alt-X");
+  RunOver(t, before);
+  EXPECT_EQ(ReadFile(proj_ / "a.txt"), "archived a\n");
+  t.Key("Esc");
+  WaitForPanel(t);
+
+  WriteFile(proj_ / "a.txt", "the user's a\n");
+  Open(t, 3, "PADDED.ARJ");
+  Password(t, "key");
+  before = t.BytesReceived();
+  t.Key("Alt-X");  // overwrite mode stays on from one archive to the next
+  RunOver(t, before);
+  EXPECT_EQ(ReadFile(proj_ / "a.txt"), "archived a\n");
+  t.Key("Esc");
+  WaitForPanel(t);
+  Quit(t);
+}
+
+// Directory entries stored as a/../../fresh and b/../../vict beside one
+// file: E, Ctrl-E and Alt-X each extract the file and make nothing above
+// the target (D:\PROJ, so D:\ is where they point), nor change the mode of
+// what is there.
+TEST_F(ExtractSafety, ClimbingDirectoryEntriesStayInTheTarget) {
+  const fs::path src = root_ / "src";
+  for (const char* d : {"aaaaaaaaaaaaa", "bbbbbbbbbbbb"}) {
+    fs::create_directories(src / d);
+    chmod((src / d).c_str(), 0777);
+  }
+  WriteFile(src / "good.txt", "good\n");
+  ASSERT_TRUE(RealArj(src, "a -y -hbd ../honest.arj '*'"));
+  ASSERT_TRUE(RealArj(src, "a -y ../honest.arj good.txt"));
+  ASSERT_EQ(std::system(("python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py' '" +
+                         (root_ / "honest.arj").string() + "' '" + (proj_ / "climb.arj").string() +
+                         "' aaaaaaaaaaaaa=a/../../fresh bbbbbbbbbbbb=b/../../vict")
+                            .c_str()),
+            0);
+  // One level above D:\PROJ: D:\.
+  const fs::path above = m_.home();
+  fs::create_directories(above / "vict");
+  chmod((above / "vict").c_str(), 0700);
+
+  PtyHarness t = m_.Start();
+  WaitForPanel(t);
+  Open(t, 3, "CLIMB.ARJ");
+  t.Key("O");
+  ASSERT_TRUE(t.WaitForTextAt(5, 58, "[OVERWRITE MODE]", kStep)) << t.ScreenUtf8();
+  for (const char* key : {"E", "Ctrl-E", "Alt-X"}) {
+    fs::remove(proj_ / "good.txt");
+    if (std::string(key) == "Ctrl-E") {
+      t.Key("Space");
+      ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:  1]", kStep)) << t.ScreenUtf8();
+      t.Key("Up");
+      t.WaitForQuiet(100, 2000);
+    }
+    const size_t before = t.BytesReceived();
+    t.Key(key);
+    RunOver(t, before);
+    EXPECT_EQ(ReadFile(proj_ / "good.txt"), "good\n") << key << "\n" << t.ScreenUtf8();
+    EXPECT_FALSE(fs::exists(above / "fresh")) << key;
+    struct stat st;
+    ASSERT_EQ(stat((above / "vict").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << key;
+  }
+  t.Key("Esc");
+  WaitForPanel(t);
+  Quit(t);
+}
+
+}  // namespace

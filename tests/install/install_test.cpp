@@ -94,7 +94,7 @@ TEST(Installed, StartsFromAnotherDirectoryAndShowsItsHelp) {
                                           " </dev/null 2>&1",
                                       &status);
   ASSERT_EQ(ExitCode(status), 0) << log;
-  for (const char* f : {"bin/molvek", "bin/molvek-cmd", "bin/molvek-arj", "bin/molvek-cfg", "share/molvek/MOLVEK.HLP",
+  for (const char* f : {"bin/molvek", "bin/molvek-cmd", "bin/molvek-arj", "bin/molvek-cfg", "bin/molvek-convert", "share/molvek/MOLVEK.HLP",
                         "share/molvek/MOLVEK.CFG", "share/man/man1/molvek.1.gz"}) {
     EXPECT_TRUE(fs::exists(prefix / f)) << f << "\n" << log;
   }
@@ -148,10 +148,10 @@ TEST(Package, DebianPackageHoldsTheInstallationAndNamesItsRelations) {
   }
   ASSERT_FALSE(deb.empty()) << log;
   EXPECT_EQ(Field(deb, "Package"), "molvek");
-  EXPECT_EQ(Field(deb, "Depends"), "arj");
+  EXPECT_EQ(Field(deb, "Depends"), "arj, libarchive13");
   EXPECT_EQ(Field(deb, "Recommends"), "less, nano, clamav, libarchive-tools");
   const std::string contents = ShellOutput("dpkg-deb -c " + Quoted(deb));
-  for (const char* f : {"./usr/bin/molvek", "./usr/bin/molvek-cmd", "./usr/bin/molvek-arj", "./usr/bin/molvek-cfg",
+  for (const char* f : {"./usr/bin/molvek", "./usr/bin/molvek-cmd", "./usr/bin/molvek-arj", "./usr/bin/molvek-cfg", "./usr/bin/molvek-convert",
                         "./usr/share/molvek/MOLVEK.HLP", "./usr/share/molvek/MOLVEK.CFG",
                         "./usr/share/man/man1/molvek.1.gz"}) {
     EXPECT_NE(contents.find(std::string(f) + "\n"), std::string::npos) << f << "\n" << contents;

@@ -174,6 +174,18 @@ TEST_F(Interpreter, RedirectionTruncatesAppendsAndReads) {
   EXPECT_FALSE(fs::exists(m_.Record()));
 }
 
+TEST_F(Interpreter, RedirectionToNulDiscardsTheOutput) {
+  for (const char* target : {"NUL", "nul", "NUL:"}) {
+    fs::remove(m_.Record());
+    Machine::Result r = m_.Run("/C " + kRecord + " > " + target, work_);
+    ASSERT_EQ(r.status, 0) << target;
+    EXPECT_EQ(r.output, "") << target << ": the output stayed on the caller's standard output";
+    EXPECT_TRUE(ReadRecord(m_.Record()).valid) << target << ": the program did not run";
+    EXPECT_TRUE(fs::is_empty(m_.C())) << target;
+    EXPECT_TRUE(fs::is_empty(work_)) << target;
+  }
+}
+
 TEST_F(Interpreter, PrinterGoesToTheSpooler) {
   fs::create_symlink(BinPath("cmd_fake_lp"), m_.Bin() / "lp");
   fs::path printed = m_.Top() / "printed";

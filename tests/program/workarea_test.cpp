@@ -36,6 +36,21 @@ TEST_F(WorkArea, SingleFileFormDeletesOnlyAnExistingFile) {
   EXPECT_TRUE(Hooks().output.empty());
 }
 
+// The user's read-only file stays, read-only; one of T$$ goes.
+TEST_F(WorkArea, SingleFileFormTakesReadOnlyAwayOnlyInsideTempDir) {
+  MakeTemp({"locked.txt"});
+  WriteFile(scratch_.Drive('D') / "mine.txt", "user's own");
+  ASSERT_EQ(dos::SetFAttr("C:\\T$$\\LOCKED.TXT", dos::kReadOnly), 0);
+  ASSERT_EQ(dos::SetFAttr("D:\\MINE.TXT", dos::kReadOnly), 0);
+  DeleteFiles("C:\\T$$\\LOCKED.TXT");
+  DeleteFiles("D:\\MINE.TXT");
+  EXPECT_FALSE(fs::exists(Temp() / "locked.txt"));
+  ASSERT_TRUE(fs::exists(scratch_.Drive('D') / "mine.txt"));
+  uint8_t attr = 0;
+  ASSERT_EQ(dos::GetFAttr("D:\\MINE.TXT", attr), 0);
+  EXPECT_TRUE(attr & dos::kReadOnly);
+}
+
 TEST_F(WorkArea, MarkerWithoutTempDirDoesNothing) {
   WriteFile(scratch_.Drive('C') / "keep.txt", "x");
   DeleteFiles("KRAJ");

@@ -114,6 +114,9 @@ constexpr int kMomentaryMs = 60;
 // the key bar follows a held Ctrl or Alt without a visible lag.
 constexpr int kLinuxShiftPollMs = 50;
 constexpr int64_t kMinuteMs = 60000;
+// How long a terminal may take to answer the start-up query before the
+// program gives the terminal to someone else (the shell, a child).
+constexpr int kQueryAnswerMs = 500;
 
 std::string EnterString(bool kitty) {
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
@@ -216,7 +219,22 @@ void TerminalBackend::Start() {
   // answer is taken whenever it comes (Deliver), so the first screen does
   // not wait for a round trip to the terminal; the device-attributes request
   // behind it is answered by every terminal and tells that none is coming.
-  if (!linux_console_) Send("\x1b[?u\x1b[c");
+  if (!linux_console_) {
+    Send("\x1b[?u\x1b[c");
+    query_open_ = true;
+  }
+}
+
+void TerminalBackend::AwaitQueryAnswer() {
+  // Cleared first: ReadInput gives the terminal back itself when it is gone.
+  if (!query_open_) return;
+  query_open_ = false;
+  const int64_t until = NowMs() + kQueryAnswerMs;
+  while (!decoder_.device_answered()) {
+    const int64_t left = until - NowMs();
+    if (left <= 0) break;
+    ReadInput(static_cast<int>(left));
+  }
 }
 
 void TerminalBackend::EnterScreen() {
@@ -445,6 +463,7 @@ void TerminalBackend::Bell() {
 
 void TerminalBackend::BeginChildRun(bool screen_run) {
   if (!started_ || !screen_run) return;
+  AwaitQueryAnswer();
   LeaveScreen();
   Send("\x1b[H\x1b[2J");
   in_child_ = true;
@@ -469,6 +488,7 @@ void TerminalBackend::EndChildRun(bool screen_run) {
 
 void TerminalBackend::Restore() {
   if (!started_) return;
+  AwaitQueryAnswer();
   if (linux_console_) ::ioctl(out_fd_, KIOCSOUND, 0);
   LeaveScreen();
   started_ = false;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/arj/layer_private.h"
+#include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
@@ -425,7 +426,8 @@ int Layer::Run(std::string_view text) {
     struct stat out, null;
     stdout_is_file_ = fstat(1, &out) == 0 &&
                       (S_ISREG(out.st_mode) ||
-                       (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev));
+                       (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev) ||
+                       (S_ISFIFO(out.st_mode) && dos::GetEnv(cmd::kOutputToFileVariable) == "1"));
   }
   if (command_ == 'i') return Integrity();
   if (k >= tokens.size()) {

@@ -257,7 +257,7 @@ bool WriteTaggedList() {
     if (f.RowTagged[i] == 1) text += f.RowName[i].str() + "\r\n";
   }
   const std::string path = ListFile(kListL);
-  if (dos::WriteWholeFile(path, text) == 0) return true;
+  if (WriteListFile(path, text) == 0) return true;
   ShowErrorWindow("Cannot write the list file " + path + " !");
   return false;
 }

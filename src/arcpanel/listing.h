@@ -39,6 +39,9 @@ struct ArchiveState {
   // found in the current directory.
   std::array<Str<13>, kMaxArchiveLevel + 1> ArchiveNameStack;
   uint8_t ArchiveLevel = 0;
+  // How many inner archives are taken out now and not yet put back: those
+  // of ArchiveNameStack[1..OpenInnerArchives].
+  uint8_t OpenInnerArchives = 0;
   ArchiveSummary Summary;
   // 1 when the last ReadArchiveListing found an error; the message is then
   // RowLine[1].

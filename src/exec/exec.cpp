@@ -55,6 +55,8 @@ void RunCommand(std::string_view program_text, std::string_view arguments_text) 
     }
     if (dos::ExecInterpreter("/C " + program + " " + arguments, options) != 0) RunFailure();
     r.LastStatus = dos::DosExitCode();
+    // A signal that ended the program's wait ends the program now.
+    con::CheckEndRequest();
     if (r.RunMode == 2 && !screen_run) {
       con::Write("\r\n" + std::string(kPauseText));
       WaitKey();

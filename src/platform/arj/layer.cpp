@@ -124,6 +124,7 @@ bool Layer::ResolveArchive(bool must_exist) {
 RunResult Layer::Spawn(RunSpec spec) {
   spec.stdin_null = spec.stdin_null || stdout_is_file_;
   spec.stdout_to_stderr = spec.stdout_to_stderr || (print_mode_ && !spec.capture);
+  if (spec.temp_dir.empty() && !archive_host_.empty()) spec.temp_dir = Parent(archive_host_);
   RunResult r = RunRealArj(spec);
   if (!r.started) Say("Can't run the archiver arj: " + std::string(std::strerror(errno ? errno : ENOENT)));
   return r;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/endsignal.h"
 #include "platform/writeall.h"
 
 namespace molvek::con {
@@ -63,6 +64,13 @@ void OnEndSignal(int sig) {
   // While an outside program runs in the normal mode, Ctrl-C and Ctrl-\ are its business.
   if (g_rescue.in_child && (sig == SIGINT || sig == SIGQUIT)) return;
   int saved_errno = errno;
+  // The first of these ends the program the usual way, once the outside
+  // program it was passed to has ended; a second one at once.
+  if ((sig == SIGTERM || sig == SIGHUP) && NoteEndSignal(sig)) {
+    Wake();
+    errno = saved_errno;
+    return;
+  }
   RescueTerminal();
   SetHandler(sig, SIG_DFL);
   ::raise(sig);

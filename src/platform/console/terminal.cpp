@@ -409,7 +409,8 @@ void TerminalBackend::Poll(int timeout_ms) {
       woke = true;
     }
     if (linux_console_) woke |= PollLinuxShift();
-    if (woke) return;
+    // An end signal is the program's to act on at once.
+    if (woke || EndSignal() != 0) return;
     const int64_t now = NowMs();
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -453,7 +454,7 @@ void TerminalBackend::Delay(int ms) {
     decoder_.Timeout(NowMs());
     Deliver();
     int64_t left = until - NowMs();
-    if (left <= 0) return;
+    if (left <= 0 || EndSignal() != 0) return;
     int wait = static_cast<int>(left);
     if (int esc = decoder_.MsUntilTimeout(NowMs()); esc >= 0) wait = std::min(wait, std::max(esc, 0));
     ReadInput(wait);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ TEST_F(WorkAreaRoad, TheEndAtANestedLevelPutsTheInnerArchiveBackFirst) {
   WriteFile(build / "deep.txt", "deep inside\n");
   WriteFile(build / "keep.txt", "kept inside\n");
   ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt keep.txt"));
+  // Stored with a time well before the change, which the archiver's update
+  // (two-second steps) must see as newer.
+  fs::last_write_time(build / "inner.arj", fs::file_time_type::clock::now() - std::chrono::hours(24));
   WriteFile(build / "note.txt", "outer note\n");
   ASSERT_TRUE(RealArj(build, "a -y outer.arj inner.arj note.txt"));
   fs::create_directories(proj_ / "sub");

@@ -339,7 +339,9 @@ bool TerminalBackend::ReadInput(int wait_ms) {
     if (r > 0) {
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), NowMs());
     } else if ((r < 0 && errno == EIO) || (r == 0 && (pf[0].revents & (POLLHUP | POLLERR)))) {
-      // The terminal is gone: end as a hangup ends us.
+      // The terminal is gone: end as a hangup ends us, in order where the
+      // program ends in order.
+      if (NoteEndSignal(SIGHUP)) return true;
       Restore();
       SetHandler(SIGHUP, SIG_DFL);
       ::raise(SIGHUP);

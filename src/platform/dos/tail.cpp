@@ -76,6 +76,7 @@ bool HasName(const std::string& entry, const char* name) {
 [[noreturn]] void ChildExec(const char* path, char* const* argv, char* const* envp, int tail_fd,
                             int in_fd, int out_fd, int err_fd, const char* dir,
                             const struct sigaction* old_int, const struct sigaction* old_quit,
+                            const struct sigaction* old_term, const struct sigaction* old_hup,
                             const sigset_t* old_mask, int report_fd, bool own_group, int tty) {
   if (own_group) {
     setpgid(0, 0);
@@ -91,6 +92,10 @@ bool HasName(const std::string& entry, const char* name) {
   }
   sigaction(SIGINT, old_int, nullptr);
   sigaction(SIGQUIT, old_quit, nullptr);
+  if (!own_group) {
+    sigaction(SIGTERM, old_term, nullptr);
+    sigaction(SIGHUP, old_hup, nullptr);
+  }
   sigprocmask(SIG_SETMASK, old_mask, nullptr);
   int err = 0;
   if (dir != nullptr && chdir(dir) != 0) err = errno;
@@ -106,6 +111,15 @@ bool HasName(const std::string& entry, const char* name) {
   ssize_t ignored = write(report_fd, &err, sizeof err);
   (void)ignored;
   _exit(127);
+}
+
+// A child of our group: SIGTERM and SIGHUP reach it too, or are passed on
+// here, and we wait for it rather than end before it (the archiver then
+// still cleans up after itself).
+volatile sig_atomic_t g_forward_pid = 0;
+
+void PassToChild(int sig) {
+  if (g_forward_pid > 0) kill(static_cast<pid_t>(g_forward_pid), sig);
 }
 
 // waitpid, with the end of the program in view: once an end signal came
@@ -193,25 +207,36 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {}, old_quit {}, old_term {}, old_hup {};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  struct sigaction pass {};
+  pass.sa_handler = PassToChild;
+  sigemptyset(&pass.sa_mask);
+  if (!options.own_group) {
+    sigaction(SIGTERM, &pass, &old_term);
+    sigaction(SIGHUP, &pass, &old_hup);
+  }
   sigset_t block, old_mask;
   sigemptyset(&block);
   sigaddset(&block, SIGCHLD);
   sigprocmask(SIG_BLOCK, &block, &old_mask);
 
-  pid_t fg = isatty(0) ? tcgetpgrp(0) : -1;
+  // The controlling terminal: standard input, else /dev/tty.
+  const int ctty = isatty(0) ? 0 : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  pid_t fg = ctty >= 0 ? tcgetpgrp(ctty) : -1;
   const char* dir = options.working_directory.empty() ? nullptr : options.working_directory.c_str();
-  const int tty = options.own_group && options.take_terminal && fg >= 0 && fg == getpgrp() ? 0 : -1;
+  const int tty = options.own_group && options.take_terminal && fg >= 0 && fg == getpgrp() ? ctty : -1;
 
   pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
     ChildExec(program_host_path.c_str(), argp.data(), envp.data(), tail_fd, in_fd, out_fd,
-              err_choice, dir, &old_int, &old_quit, &old_mask, report[1], options.own_group, tty);
+              err_choice, dir, &old_int, &old_quit, &old_term, &old_hup, &old_mask, report[1],
+              options.own_group, tty);
   }
   int fork_errno = errno;
+  if (pid > 0 && !options.own_group) g_forward_pid = pid;
   close(report[1]);
   close_all();
   if (pid > 0 && options.own_group) {
@@ -253,18 +278,24 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
 
   // An interactive child may have moved the terminal's foreground to its own
   // process group; take it back, or the next key read would stop us.
-  if (fg >= 0 && fg == getpgrp() && isatty(0) && tcgetpgrp(0) != fg) {
+  if (fg >= 0 && fg == getpgrp() && tcgetpgrp(ctty) != fg) {
     struct sigaction ign_ttou {}, old_ttou {};
     ign_ttou.sa_handler = SIG_IGN;
     sigemptyset(&ign_ttou.sa_mask);
     sigaction(SIGTTOU, &ign_ttou, &old_ttou);
-    tcsetpgrp(0, fg);
+    tcsetpgrp(ctty, fg);
     sigaction(SIGTTOU, &old_ttou, nullptr);
   }
+  if (ctty > 0) close(ctty);
 
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  if (!options.own_group) {
+    g_forward_pid = 0;
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+  }
   if (child_errno != 0) errno = child_errno;
   return status_result;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "exec/exec.h"
+#include "platform/cmd/interpreter.h"
 #include "dirpanel/filelist.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -74,6 +75,30 @@ void FailListing(std::string_view message) {
   Files().RowLine[1] = message;
 }
 
+// A listing whose run failed, where the reader found no error text of its
+// own: what is in K.L may be a part, or nothing.
+void FailUnfinishedListing(std::string_view text) {
+  const ArchiveState& a = Archive();
+  const int status = a.ListingStatus;
+  if (a.ListingFailed || status == 0) return;
+  if (status == cmd::kStatusOutputNotWritten) {
+    FailListing(cmd::kDiskFull);
+  } else if (status >= 128) {
+    FailListing("The listing of " + CurrentArchiveName() + " was cut short !");
+  } else if (Files().RowCount == 0) {
+    // The archiver's own word, below its banner and the archive's name.
+    std::vector<std::string> lines;
+    SplitListing(text, lines);
+    for (size_t i = 4; i < lines.size(); ++i) {
+      if (!RemoveSpaces(lines[i]).empty()) {
+        FailListing(lines[i]);
+        return;
+      }
+    }
+    FailListing("The archiver could not list " + CurrentArchiveName() + " !");
+  }
+}
+
 }  // namespace
 
 ArchiveState& Archive() {
@@ -108,6 +133,7 @@ void ListArchive(uint8_t mode) {
   // A run that leaves no K.L must not let an earlier listing pass for this one.
   DeleteFiles(ListFile(kListK));
   RunCommand(Config().ArjProgram.view(), "l " + name + " > " + ListFile(kListK));
+  Archive().ListingStatus = Runs().LastStatus;
   if (boxed) RestoreRect(1, 2, 80, 25, *saved);
 }
 
@@ -214,6 +240,7 @@ void ReadArchiveListing() {
   std::string text;
   if (dos::ReadWholeFile(ListFile(kListK), text) == 0) {
     ReadArchiveListingText(text);
+    FailUnfinishedListing(text);
     return;
   }
   // No listing to read: nothing of an earlier one may pass for this archive.
@@ -230,7 +257,7 @@ bool WriteTaggedList() {
     if (f.RowTagged[i] == 1) text += f.RowName[i].str() + "\r\n";
   }
   const std::string path = ListFile(kListL);
-  if (dos::WriteWholeFile(path, text) == 0) return true;
+  if (WriteListFile(path, text) == 0) return true;
   ShowErrorWindow("Cannot write the list file " + path + " !");
   return false;
 }

@@ -39,10 +39,16 @@ struct ArchiveState {
   // found in the current directory.
   std::array<Str<13>, kMaxArchiveLevel + 1> ArchiveNameStack;
   uint8_t ArchiveLevel = 0;
+  // How many inner archives are taken out now and not yet put back: those
+  // of ArchiveNameStack[1..OpenInnerArchives].
+  uint8_t OpenInnerArchives = 0;
   ArchiveSummary Summary;
   // 1 when the last ReadArchiveListing found an error; the message is then
   // RowLine[1].
   uint8_t ListingFailed = 0;
+  // The interpreter's status after the last ListArchive: a run that failed
+  // or was cut must not pass for an archive with fewer entries.
+  int ListingStatus = 0;
 
   // The command that the internal codes 0xBE (PendingCommand) and 0xBF
   // (FileList::PendingAdd) run, from its key to the end of the command.
@@ -86,7 +92,8 @@ void ListArchive(uint8_t mode);
 // Reads K.L into the archive rows of the FileList and the ArchiveSummary;
 // sets ListingFailed (the message in RowLine[1]) when the archiver reported
 // an error, when the listing has more than 508 lines or when K.L cannot be
-// read.
+// read; also when the list run could not write all of K.L ("Insufficient
+// disk space"), was ended by a signal, or failed and left no entry.
 void ReadArchiveListing();
 // The same over a listing text already in memory (K.L's bytes).
 void ReadArchiveListingText(std::string_view text);

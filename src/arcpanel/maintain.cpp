@@ -79,7 +79,10 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
   std::string line = "e -i1 -y " + a.PasswordOption;
   if (with_overwrite) line += " " + a.OverwriteOption;
   line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir() + " " + std::string(names);
-  return RunArchiveLine(line);
+  const TempDirSnapshot before = SnapshotTempDir();
+  const bool ran = RunArchiveLine(line);
+  NoteTakenOut(before);
+  return ran;
 }
 
 // The four confirmed commands that change the archive's entries.
@@ -176,7 +179,7 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
     case cmdno::CommentTagged: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list, 0};
     case cmdno::CommentAll: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + " *.*", 0};
     case cmdno::ViewComments:
-      return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + ListFile(kListComment), 0};
+      return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + FreshListFile(kListComment), 0};
     case cmdno::Test: return ArchiveCommand{"t -v -y -i1" + pw + " " + arc, 2};
     case cmdno::PrintHighlighted:
       return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " " + name + " > LPT1", 0};

@@ -299,8 +299,12 @@ void PullDownMenu() {
 // Esc, and the end after a failed fresh listing.
 void LeaveArchive() {
   ArchiveState& a = Archive();
-  if (a.ArchiveLevel == 0) DeleteFiles(kRemoveTempDir);
-  else --a.ArchiveLevel;
+  if (a.ArchiveLevel == 0) {
+    DeleteFiles(kRemoveTempDir);
+    TellKeptFiles();
+  } else {
+    --a.ArchiveLevel;
+  }
   FullScreenWindow();
 }
 
@@ -319,6 +323,18 @@ void UntagRowsFirst() {
   FileList& f = Files();
   for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 0;
   f.TaggedCount = 0;
+}
+
+// The inner archive of the level back into the archive one level up; kept
+// in the recovery directory when that failed.
+void PutBackInnerArchive(int level) {
+  ArchiveState& a = Archive();
+  const std::string inner = a.ArchiveNameStack[static_cast<size_t>(level)].str();
+  RunCommand(Config().ArjProgram.view(), "u -e -d -y" + a.PasswordOption + " " +
+                                             a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
+                                             " > " + FreshListFile(kListK));
+  a.OpenInnerArchives = static_cast<uint8_t>(level - 1);
+  if (FileExists(inner)) KeepInRecovery(inner);
 }
 
 // Enter: a stored archive is taken out into the current directory, shown one
@@ -342,14 +358,14 @@ void EnterStoredArchive() {
   }
   const uint8_t outer = a.ArchiveLevel;
   const std::string arj = Config().ArjProgram.str();
-  const std::string k_list = ListFile(kListK);
   a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
   a.ArchiveNameStack[a.ArchiveLevel] = name;
   WriteArchiveNameRow();
   RunCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
-                              a.ArchiveNameStack[a.ArchiveLevel] + " > " + k_list);
+                              a.ArchiveNameStack[a.ArchiveLevel] + " > " + FreshListFile(kListK));
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
+    a.OpenInnerArchives = static_cast<uint8_t>(outer + 1);
     ListArchive(listmode::Loading);
     ClearArchiveEntries();
     const ArchivePlace p = Place();
@@ -358,8 +374,8 @@ void EnterStoredArchive() {
     // However the inner panel ended (Esc, or a listing that failed), this
     // panel's archive is current again.
     a.ArchiveLevel = outer;
-    RunCommand(arj, "u -e -d -y" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
-                                a.ArchiveNameStack[outer + 1] + " > " + k_list);
+    PutBackInnerArchive(outer + 1);
+    TellKeptFiles();
   } else {
     a.ArchiveLevel = outer;
   }
@@ -450,8 +466,12 @@ std::optional<std::string> Dispatch(KeyCode k) {
       if (DosShell()) Archive().EndPanel = true;
       break;
     case key::AltE: case arccode::Execute: ExecuteDialog(); break;
-    case key::AltQ: Shutdown(true);
-    case plain::CtrlQ: Shutdown(false);
+    case key::AltQ:
+      PutBackOpenArchives();
+      Shutdown(true);
+    case plain::CtrlQ:
+      PutBackOpenArchives();
+      Shutdown(false);
     default: break;
   }
   return std::nullopt;
@@ -492,6 +512,12 @@ constexpr KeyBarItem kAltBar[] = {
 };
 
 }  // namespace
+
+void PutBackOpenArchives() {
+  ArchiveState& a = Archive();
+  while (a.OpenInnerArchives > 0) PutBackInnerArchive(a.OpenInnerArchives);
+  a.ArchiveLevel = 0;
+}
 
 bool IsArchiveName(std::string_view name) {
   return Pos(".ARJ", name) > 0 || Pos(".A0", name) > 0 || Pos(".A1", name) > 0;
@@ -571,7 +597,10 @@ std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int l
     if (a.ListingFailed) {
       ShowErrorWindow(f.RowLine[1].view());
       // The archive is left: at level 0 nothing remains to be taken out.
-      if (a.ArchiveLevel == 0) DeleteFiles(kRemoveTempDir);
+      if (a.ArchiveLevel == 0) {
+        DeleteFiles(kRemoveTempDir);
+        TellKeptFiles();
+      }
       FullScreenWindow();
       return std::string();
     }

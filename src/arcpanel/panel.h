@@ -55,4 +55,12 @@ bool ShowFreshListing();
 // True when a name marks an archive: it holds ".ARJ", ".A0" or ".A1".
 bool IsArchiveName(std::string_view name);
 
+// Puts every inner archive that is open (taken out of its outer archive
+// into the current directory) back into its outer archive, innermost first,
+// with the command Esc's way back runs. One that cannot be put back is
+// kept in the recovery directory (program/workarea.h), never left among
+// the user's files. Alt-Q and Ctrl-Q, and the end on a signal, run it
+// before the program ends.
+void PutBackOpenArchives();
+
 }  // namespace molvek

@@ -171,7 +171,7 @@ void OpenArchive() {
   CompressState& s = Compress();
   const ColorScheme& c = Colors();
   const std::string name = a.ArchiveNameStack[0].str();
-  dos::MkDir(TempDir());
+  MakeTempDir();
   a.PasswordOption = "";
   a.PasswordText = "";
   auto saved = std::make_unique<SaveBuffer>();

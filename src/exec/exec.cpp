@@ -33,6 +33,7 @@ void RunCommand(std::string_view program_text, std::string_view arguments_text) 
   const std::string arguments = Cut255(std::string(arguments_text));
   RunState& r = Runs();
   r.CommandRan = program.empty() ? 0 : 1;
+  r.LastStatus = 0;
   if (!program.empty()) {
     // The printer is no file: " > LPT1" gets the screen like any other run.
     const bool into_file =
@@ -53,6 +54,9 @@ void RunCommand(std::string_view program_text, std::string_view arguments_text) 
       if (r.RunMode == 2) options.pause_text = kPauseText;
     }
     if (dos::ExecInterpreter("/C " + program + " " + arguments, options) != 0) RunFailure();
+    r.LastStatus = dos::DosExitCode();
+    // A signal that ended the program's wait ends the program now.
+    con::CheckEndRequest();
     if (r.RunMode == 2 && !screen_run) {
       con::Write("\r\n" + std::string(kPauseText));
       WaitKey();

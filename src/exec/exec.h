@@ -22,6 +22,9 @@ struct RunState {
   uint8_t RunMode = 0;
   // 1 when the last RunCommand had a program to run, 0 when it had none.
   uint8_t CommandRan = 0;
+  // The interpreter's exit status after the last RunCommand that ran (128 +
+  // n for signal n); 0 after one that had no program.
+  int LastStatus = 0;
   // The program name last accepted by ExecuteDialog.
   Str<53> LastExecuteName;
 };

@@ -47,7 +47,7 @@ void LoadConfiguration() {
                         " bytes instead of " + std::to_string(kConfigRecordSize) + "; run molvek-cfg to write it again");
   }
   Config() = ParseConfigRecord(record);
-  RemoveLeftoverTempDir();
+  RemoveLeftoverWorkFiles();
 }
 
 }  // namespace molvek

@@ -39,6 +39,8 @@ void Shutdown(bool restoreStartDirectory, std::string_view finalLine) {
     if (!p.WorkRoot.Empty()) DeleteFiles(ListFile(list));
   }
   RemoveLeftoverTempDir();
+  // Where kept files went is in the final output already.
+  ForgetKeptFilesNote();
   if (restoreStartDirectory) {
     SelectDrive(p.StartDrive);
     dos::ChDir("\\");

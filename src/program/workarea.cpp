@@ -1,67 +1,158 @@
 #include "program/workarea.h"
 
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <memory>
+
 #include "platform/dos/dos.h"
+#include "platform/dos/workdrive.h"
 #include "program/program.h"
+#include "ui/colors.h"
+#include "ui/msgbox.h"
 #include "ui/pstring.h"
+#include "ui/windows.h"
 
 namespace molvek {
 
 namespace {
 
-bool IsDotEntry(std::string_view name) { return name == "." || name == ".."; }
+// Beside T$$ in the work drive's root: the state of every file as it was
+// taken out, so that a change made afterwards is known, also to the next
+// start after a killed run. A dot name keeps it out of the DOS listings.
+constexpr const char* kTakenRecord = ".t$$-taken";
+constexpr const char* kRecoveryName = "recover";
 
-// Deletes a file of T$$, taking away a read-only (or hidden, system)
-// attribute that stops it.
-void EraseInTempDir(const std::string& path) {
-  if (dos::Erase(path) == dos::kErrAccessDenied) {
-    dos::SetFAttr(path, 0);
-    dos::Erase(path);
-  }
+using TakenFiles = std::map<std::string, dos::FileStamp>;
+
+// The line that tells where changed files were kept, until it was shown.
+std::string& PendingNote() {
+  static std::string note;
+  return note;
 }
 
-// Removes everything below a directory of T$$: files of every attribute and
-// subdirectories with their contents.
-void EmptyDirectory(const std::string& dir) {
-  // A read-only directory keeps its entries; it gives up the attribute first.
-  uint8_t attr = 0;
-  if (dos::GetFAttr(dir, attr) == 0 && (attr & dos::kReadOnly)) dos::SetFAttr(dir, 0);
-  dos::SearchRec rec;
-  for (int rc = dos::FindFirst(dir + "\\*.*", dos::kAnyFile, rec); rc == 0; rc = dos::FindNext(rec)) {
-    if (IsDotEntry(rec.name)) continue;
-    const std::string path = dir + "\\" + rec.name;
-    if (rec.attr & dos::kDirectory) {
-      EmptyDirectory(path);
-      dos::RmDir(path);
-    } else {
-      EraseInTempDir(path);
-    }
-  }
-}
-
-bool TempDirExists() {
-  dos::SearchRec rec;
-  return dos::FindFirst(TempDir() + "\\*.*", dos::kAnyFile, rec) == 0;
+std::string Upper(std::string_view s) {
+  std::string u(s);
+  for (char& c : u)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return u;
 }
 
 bool InsideTempDir(std::string_view path) {
   const std::string prefix = TempDir() + "\\";
-  if (path.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char a = path[i], b = prefix[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
+  return path.size() > prefix.size() && Upper(path.substr(0, prefix.size())) == prefix;
 }
 
-// A drive's current directory inside T$$ would stop its removal (as on
-// DOS); that drive goes back to its root first.
-void RemoveTempDirItself() {
-  if (dos::RmDir(TempDir()) != dos::kErrCurrentDirectory) return;
+bool IsListFile(std::string_view path) {
+  const std::string up = Upper(path);
+  for (std::string_view list : {kListL, kListK, kListY, kListT, kListComment}) {
+    if (up == ListFile(list)) return true;
+  }
+  return false;
+}
+
+std::string WorkRootHost() {
+  std::string host;
+  if (Program().WorkRoot.Empty() || dos::HostPathOf(Program().WorkRoot.view(), host) != 0) return "";
+  return host == "/" ? host : host + "/";
+}
+
+// Made by the program, so in lower case on the host.
+std::string TempDirHost(const std::string& root_host) { return root_host + "t$$"; }
+
+TakenFiles ReadTaken(const std::string& root_host) {
+  TakenFiles taken;
+  std::FILE* f = std::fopen((root_host + kTakenRecord).c_str(), "re");
+  if (f == nullptr) return taken;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    std::string l(line);
+    if (!l.empty() && l.back() == '\n') l.pop_back();
+    size_t t1 = l.rfind('\t');
+    size_t t2 = t1 == std::string::npos || t1 == 0 ? std::string::npos : l.rfind('\t', t1 - 1);
+    size_t t3 = t2 == std::string::npos || t2 == 0 ? std::string::npos : l.rfind('\t', t2 - 1);
+    if (t3 == std::string::npos) continue;
+    dos::FileStamp s;
+    s.exists = true;
+    s.ino = std::strtoull(l.c_str() + t3 + 1, nullptr, 10);
+    s.size = std::strtoll(l.c_str() + t2 + 1, nullptr, 10);
+    s.mtime_ns = std::strtoll(l.c_str() + t1 + 1, nullptr, 10);
+    taken[l.substr(0, t3)] = s;
+  }
+  std::fclose(f);
+  return taken;
+}
+
+void WriteTaken(const std::string& root_host, const TakenFiles& taken) {
+  std::string text;
+  for (const auto& [name, s] : taken) {
+    if (name.find_first_of("\t\n") != std::string::npos) continue;  // such a file is kept as changed
+    text += name + "\t" + std::to_string(s.ino) + "\t" + std::to_string(s.size) + "\t" +
+            std::to_string(s.mtime_ns) + "\n";
+  }
+  dos::WriteFreshFile(root_host + kTakenRecord, text);
+}
+
+std::string RecoveryBase(const std::string& root_host) {
+  const std::string parent = dos::PrivateWorkDriveParent();
+  return (parent.empty() ? root_host : parent + "/") + kRecoveryName;
+}
+
+// A directory of its own under the recovery directory for one rescue.
+std::string NewRecoveryDirectory(const std::string& base) {
+  char stamp[32];
+  const std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+  std::string dir = base + "/" + stamp;
+  for (int n = 2; dos::PathExists(dir); ++n) dir = base + "/" + stamp + "-" + std::to_string(n);
+  return dir;
+}
+
+// Moves every file of a T$$ that is no longer as it was taken out into the
+// recovery directory; the line that says where, or "".
+std::string KeepChangedFiles(const std::string& root_host, const std::string& base) {
+  const std::string temp = TempDirHost(root_host);
+  const TakenFiles taken = ReadTaken(root_host);
+  std::string kept_in;
+  for (const std::string& rel : dos::FilesBelow(temp)) {
+    const std::string path = temp + "/" + rel;
+    auto it = taken.find(rel);
+    // What was not taken out (a file the user put there) goes as before.
+    if (it == taken.end() || it->second == dos::StampOf(path)) continue;
+    if (kept_in.empty()) {
+      kept_in = NewRecoveryDirectory(base);
+      if (!dos::MakeWorkDirectory(base) || !dos::MakeWorkDirectory(kept_in)) return "";
+    }
+    dos::MoveInto(path, kept_in, rel);
+  }
+  return kept_in.empty() ? "" : "Changed files from T$$ kept in " + kept_in;
+}
+
+void NoteKept(const std::string& line) {
+  if (line.empty()) return;
+  WriteStandardOutputLine(line);
+  PendingNote() = line;
+}
+
+// T$$ and its record go; a changed file is kept first. Never through a
+// link, never into another file system.
+void RemoveTempDirOf(const std::string& root_host, const std::string& base) {
+  NoteKept(KeepChangedFiles(root_host, base));
+  dos::RemoveNoFollow(TempDirHost(root_host));
+  dos::RemoveNoFollow(root_host + kTakenRecord);
+}
+
+// A drive's current directory inside T$$ goes back to the drive's root
+// first, as DOS would not remove it.
+void LeaveTempDir() {
+  const Str<3>& root = Program().WorkRoot;
+  const int work_drive = root.view()[0] - 'A' + 1;
+  if (!InsideTempDir(dos::GetDir(work_drive) + "\\") && Upper(dos::GetDir(work_drive)) != TempDir()) return;
   const int drive = dos::CurrentDrive();
-  dos::ChDir(Program().WorkRoot.view());
+  dos::ChDir(root.view());
   dos::SelectDrive(drive);
-  dos::RmDir(TempDir());
 }
 
 }  // namespace
@@ -75,31 +166,120 @@ void DeleteFiles(std::string_view spec) {
   // directory; nothing of ours is there to delete.
   if (Program().WorkRoot.Empty()) return;
   if (Pos(kRemoveTempDir, spec) > 0) {
-    if (!TempDirExists()) return;
-    DeleteFiles(TempDir() + "\\*.*");
-    EmptyDirectory(TempDir());
-    RemoveTempDirItself();
+    const std::string root = WorkRootHost();
+    if (root.empty()) return;
+    LeaveTempDir();
+    RemoveTempDirOf(root, RecoveryBase(root));
     return;
   }
   if (Pos("*", spec) == 0) {
+    // The program's own files go as they lie: a link, not what it points to.
+    if (InsideTempDir(spec) || IsListFile(spec)) {
+      std::string host;
+      if (dos::HostPathOf(spec, host) == 0 && !dos::IsRealDirectory(host)) dos::RemoveNoFollow(host);
+      return;
+    }
     int handle = 0;
     if (dos::Open(spec, dos::OpenMode::kRead, handle) != 0) return;
     dos::Close(handle);
-    const std::string path(spec);
-    if (InsideTempDir(path)) EraseInTempDir(path);
-    else dos::Erase(path);
+    dos::Erase(spec);
     return;
   }
   dos::SearchRec rec;
   for (int rc = dos::FindFirst(spec, 0, rec); rc == 0; rc = dos::FindNext(rec)) {
-    EraseInTempDir(TempDir() + "\\" + rec.name);
+    const std::string path = TempDir() + "\\" + rec.name;
+    std::string host;
+    if (dos::HostPathOf(path, host) == 0) dos::RemoveNoFollow(host);
   }
 }
 
 void RemoveLeftoverTempDir() {
-  if (Program().WorkRoot.Empty() || !TempDirExists()) return;
-  EmptyDirectory(TempDir());
-  RemoveTempDirItself();
+  const std::string root = WorkRootHost();
+  if (root.empty()) return;
+  LeaveTempDir();
+  RemoveTempDirOf(root, RecoveryBase(root));
 }
+
+void RemoveLeftoverWorkFiles() {
+  const std::string root = WorkRootHost();
+  if (root.empty()) return;
+  RemoveLeftoverTempDir();
+  for (std::string_view list : {kListL, kListK, kListY, kListT, kListComment}) DeleteFiles(ListFile(list));
+  // The private work drives of programs that no longer run.
+  const std::string parent = dos::PrivateWorkDriveParent();
+  if (parent.empty()) return;
+  for (dos::AbandonedWorkDrive& d : dos::TakeAbandonedWorkDrives(parent)) {
+    NoteKept(KeepChangedFiles(d.host_path + "/", parent + "/" + kRecoveryName));
+    dos::RemoveNoFollow(d.host_path);
+    dos::Release(d);
+  }
+}
+
+bool MakeTempDir() {
+  const std::string root = WorkRootHost();
+  return !root.empty() && dos::MakeWorkDirectory(TempDirHost(root));
+}
+
+std::string FreshListFile(std::string_view name) {
+  const std::string path = ListFile(name);
+  DeleteFiles(path);
+  return path;
+}
+
+int WriteListFile(std::string_view path, std::string_view text) {
+  std::string host;
+  const int err = dos::HostPathOf(path, host, /*must_exist=*/false);
+  if (err != 0) return err;
+  return dos::WriteFreshFile(host, text) == 0 ? 0 : dos::kErrAccessDenied;
+}
+
+TempDirSnapshot SnapshotTempDir() {
+  TempDirSnapshot s;
+  const std::string root = WorkRootHost();
+  if (root.empty()) return s;
+  const std::string temp = TempDirHost(root);
+  for (const std::string& rel : dos::FilesBelow(temp)) s.files[rel] = dos::StampOf(temp + "/" + rel);
+  return s;
+}
+
+void NoteTakenOut(const TempDirSnapshot& before) {
+  const std::string root = WorkRootHost();
+  if (root.empty()) return;
+  const std::string temp = TempDirHost(root);
+  TakenFiles taken = ReadTaken(root);
+  // Only what this take-out wrote: a file changed before keeps its old state.
+  for (const std::string& rel : dos::FilesBelow(temp)) {
+    const dos::FileStamp now = dos::StampOf(temp + "/" + rel);
+    auto was = before.files.find(rel);
+    if (was == before.files.end() || !(was->second == now)) taken[rel] = now;
+  }
+  WriteTaken(root, taken);
+}
+
+void KeepInRecovery(std::string_view dos_path) {
+  std::string host;
+  const std::string root = WorkRootHost();
+  if (root.empty() || dos::HostPathOf(dos_path, host) != 0) return;
+  const std::string base = RecoveryBase(root);
+  const std::string dir = NewRecoveryDirectory(base);
+  const std::string name = host.substr(host.rfind('/') + 1);
+  if (!dos::MakeWorkDirectory(base) || !dos::MakeWorkDirectory(dir) || !dos::MoveInto(host, dir, name)) return;
+  NoteKept(std::string(dos_path) + " could not be put back; kept in " + dir);
+}
+
+void TellKeptFiles() {
+  std::string& note = PendingNote();
+  if (note.empty()) return;
+  const std::string line = note;
+  note.clear();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  OpenWindow(2, 11, 79, 13, Colors().DialogBackground, Colors().ShadowAttr, 4);
+  WriteAtAttr(12, 4, Colors().PromptText, 0, Copy(line, 1, 74));
+  WaitKey();
+  RestoreRect(1, 2, 80, 25, *saved);
+}
+
+void ForgetKeptFilesNote() { PendingNote().clear(); }
 
 }  // namespace molvek

@@ -3,8 +3,11 @@
 // routine through which the program deletes files.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+
+#include "platform/dos/workdrive.h"
 
 namespace molvek {
 
@@ -34,5 +37,43 @@ void DeleteFiles(std::string_view spec);
 // Removes a T$$ left behind (after a crash, or a failed removal). The
 // current drive and directories are as before.
 void RemoveLeftoverTempDir();
+
+// The program's own files in the work area are made and removed without
+// following a link that lies where they belong, and removal never crosses
+// into another file system. A file of T$$ that changed since it was taken
+// out (an edit that was not put back) is never deleted: emptying T$$ moves it
+// into a directory of its own under the recovery directory ("recover"
+// beside the private work drive, else in the work drive's root) and the
+// line that says where goes to the program's final output and is shown by
+// TellKeptFiles.
+
+// At start-up: what a killed run left (T$$, the list files), and the
+// private work drives of programs that no longer run.
+void RemoveLeftoverWorkFiles();
+// T$$ as a fresh directory of the program's own (mode 0700).
+bool MakeTempDir();
+// The list file's path, with whatever lay there removed, for a run that
+// writes it through a redirection.
+std::string FreshListFile(std::string_view name);
+// Writes a list file anew; 0 or a DOS error.
+int WriteListFile(std::string_view path, std::string_view text);
+
+// Around a run that takes entries out into T$$: what it wrote is recorded
+// as taken out (a file changed before keeps its earlier record).
+struct TempDirSnapshot {
+  std::map<std::string, dos::FileStamp> files;
+};
+TempDirSnapshot SnapshotTempDir();
+void NoteTakenOut(const TempDirSnapshot& before);
+
+// Moves a file of the user's directory that the program made (an inner
+// archive taken out that could not be put back) into the recovery
+// directory, and notes where.
+void KeepInRecovery(std::string_view dos_path);
+
+// Shows, once, the line that tells where changed files were kept, in a box
+// with a key to go on; nothing when none were.
+void TellKeptFiles();
+void ForgetKeptFilesNote();
 
 }  // namespace molvek

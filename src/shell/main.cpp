@@ -1,13 +1,17 @@
 // molvek: the program. The machine goes on the terminal, the DOS layer on
 // the drive map; everything else is the shell's.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
 #include "platform/console/console.h"
 #include "platform/console/terminal.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/workdrive.h"
+#include "platform/endsignal.h"
 #include "shell/shell.h"
 
 #ifndef MOLVEK_VERSION
@@ -22,8 +26,9 @@ constexpr const char* kUsage =
     "current directory.\n"
     "\n"
     "Drives: MOLVEK_DRIVES maps DOS drive letters to host directories, as in\n"
-    "  MOLVEK_DRIVES='C=/home/me/.cache/molvek;D=/home/me;E=/'  (the default)\n"
-    "  C: is the work drive unless it is mapped to a full disk.\n"
+    "  MOLVEK_DRIVES='C=/home/me/work;D=/home/me;E=/'\n"
+    "  Unset, C: is a work directory of this run's own under ~/.cache/molvek,\n"
+    "  D: the home directory and E: the root. C: is the work drive.\n"
     "Configuration: MOLVEK.CFG, looked for in the current directory, along PATH, then\n"
     "  in the installation's share/molvek; write your own with molvek-cfg DIR.\n"
     "Keys: F1 help, arrows and PgUp/PgDn move, Space tags, Enter opens a directory or\n"
@@ -46,6 +51,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "molvek: takes no arguments but --help and --version (got \"%s\")\n", argv[1]);
     return 2;
   }
+  // Without a drive map the work drive is this run's own. The one a
+  // program that started us handed down is not ours.
+  unsetenv(molvek::dos::kWorkDriveVariable);
+  if (std::getenv(molvek::dos::kDrivesVariable) == nullptr) {
+    const std::string cache = molvek::dos::CacheDirectory();
+    if (molvek::dos::MakePrivateWorkDrive(cache).empty()) {
+      std::fprintf(stdout, "Cannot make a work directory in \"%s\"\n", cache.empty() ? "~/.cache/molvek" : cache.c_str());
+      return 1;
+    }
+  }
   const std::string drive_error = molvek::dos::Initialize();
   if (!drive_error.empty()) {
     std::fprintf(stdout, "%s\n", drive_error.c_str());
@@ -65,9 +80,15 @@ int main(int argc, char** argv) {
     failure = e.what();
   }
   molvek::con::RestoreTerminal();
+  molvek::dos::RemovePrivateWorkDrive();
   const std::string& out = molvek::Hooks().output;
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (!failure.empty()) std::fprintf(stderr, "molvek: %s\n", failure.c_str());
   std::fflush(stdout);
+  // Ended on a signal: the caller learns so, the way it would have.
+  if (const int sig = molvek::EndSignal(); sig != 0) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
   return code;
 }

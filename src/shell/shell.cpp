@@ -1,11 +1,15 @@
 #include "shell/shell.h"
 
 #include "arcpanel/listing.h"
+#include "arcpanel/panel.h"
+#include "platform/endsignal.h"
 #include "compress/compress.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/workdrive.h"
+#include "program/workarea.h"
 #include "exec/exec.h"
 #include "program/config.h"
 #include "ui/colors.h"
@@ -37,6 +41,11 @@ void FindWorkDrive() {
   for (int drive = 3; drive <= 30; ++drive) {
     if (!DriveExists(static_cast<uint8_t>(drive))) continue;
     if (dos::DiskFree(drive) > kWorkFreeMinimum) {
+      // Two programs on one work drive would empty each other's T$$.
+      if (const std::string held = dos::HoldWorkDrive(drive - 1); !held.empty()) {
+        WriteStandardOutputLine(held);
+        EndProcess(1);
+      }
       Program().WorkRoot = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
       // The interpreter puts printer output here when there is no spooler.
       dos::SetEnv("MOLVEK_WORK_ROOT", Program().WorkRoot.view());
@@ -88,8 +97,16 @@ void ShowUnreachedStart(const std::string& host_dir) {
   RestoreDialogArea(kPanelArea);
 }
 
+void EndOnSignal() {
+  // Whatever still runs gets what is left of the bounded wait.
+  SetEndDeadline(SteadyNowMs() + kEndWaitMs);
+  PutBackOpenArchives();
+  Shutdown(true);
+}
+
 void StartUp() {
   con::SetCheckBreak(false);
+  con::SetEndRequestHandler(EndOnSignal);
   SetTextAttr(0x07);
 
   ResetOwners();
@@ -115,6 +132,8 @@ void StartUp() {
   DrawDesktop();
   FlushKeyboard();
   WriteAtAttr(25, 1, 0x07, 0, "MOLVEK v 5.0 ");
+  // Edits a killed run left in T$$ were kept: where, the user learns now.
+  TellKeptFiles();
   if (const std::string& away = dos::UnreachedStartDirectory(); !away.empty()) ShowUnreachedStart(away);
 }
 

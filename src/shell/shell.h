@@ -21,6 +21,11 @@ void StartUp();
 // The program: StartUp, then MainLoop.
 [[noreturn]] void RunMolvek();
 
+// The end after SIGTERM or SIGHUP, once the outside program that ran has
+// ended: open inner archives put back within the bounded wait, then
+// Shutdown back in the start directory.
+[[noreturn]] void EndOnSignal();
+
 // The single-shot parts of the start-up, for the main program and tests.
 void FindWorkDrive();
 void DrawDesktop();

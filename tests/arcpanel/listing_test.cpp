@@ -260,6 +260,42 @@ TEST_F(RealListing, ErrorsOfTheArchiver) {
   EXPECT_EQ(Files().RowLine[1], "No more files !");
 }
 
+// An archiver of the test's own stands for a list run that was cut or
+// failed; what it printed would read as an archive with fewer entries.
+TEST_F(RealListing, AListRunThatFailedOrWasCutIsAnErrorNotAnEmptyArchive) {
+  const std::string head =
+      "printf 'banner\\n\\nProcessing archive: X.ARJ\\nArchive date      : 2024-01-01 10:00:00\\n"
+      "Filename       Original Compressed Ratio DateTime modified CRC-32   AttrBTPMGVX\\n"
+      "------------ ---------- ---------- ----- ----------------- -------- -----------\\n'\n";
+  struct Case {
+    const char* script;
+    const char* message;
+  } cases[] = {
+      {"kill -KILL $$\n", "The listing of X.ARJ was cut short !"},
+      {"exit 39\n", "Insufficient disk space"},
+      {"", nullptr},  // a whole listing of no entry, status 0: an empty archive
+  };
+  for (const Case& c : cases) {
+    const fs::path fake = Work() / "fakearj";
+    testing::WriteFile(fake, std::string("#!/bin/sh\n") + head + c.script);
+    fs::permissions(fake, fs::perms::owner_all);
+    Config().ArjProgram = fake.string();
+    List("X.ARJ");
+    if (c.message == nullptr) {
+      EXPECT_EQ(Archive().ListingFailed, 0) << Files().RowLine[1].str();
+      continue;
+    }
+    EXPECT_EQ(Archive().ListingFailed, 1) << c.script;
+    EXPECT_EQ(Files().RowLine[1], c.message) << c.script;
+  }
+  // A run that failed and printed no entry: the archiver's own word.
+  const fs::path fake = Work() / "fakearj";
+  testing::WriteFile(fake, "#!/bin/sh\nprintf 'banner\\n\\nProcessing archive: X.ARJ\\nBad header at 120\\n'\nexit 3\n");
+  List("X.ARJ");
+  EXPECT_EQ(Archive().ListingFailed, 1);
+  EXPECT_EQ(Files().RowLine[1], "Bad header at 120");
+}
+
 TEST_F(RealListing, TheListRunKeepsTheScreenAndShowsItsBox) {
   testing::WriteFile(Work() / "a.txt", "a\n");
   ASSERT_TRUE(testing::RealArj(Work(), "a -y x.arj a.txt"));

@@ -59,6 +59,9 @@ struct RunOptions {
   std::vector<std::string> extra_env;  // NAME=value
   std::string tail;            // handed over as the interpreter's tail (MOLVEK_TAIL_FD)
   bool use_tail = false;
+  // Once this file exists, the signal goes to the child's process group.
+  fs::path signal_when;
+  int signal = 0;
 };
 
 class ArjMachine {
@@ -167,9 +170,14 @@ class ArjMachine {
     std::thread o_reader(drain, out[0], &r.out), e_reader(drain, err[0], &r.err);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(o.timeout_seconds);
     int status = 0;
+    bool signalled = false;
     for (;;) {
       pid_t w = waitpid(pid, &status, WNOHANG);
       if (w == pid) break;
+      if (o.signal != 0 && !signalled && fs::exists(o.signal_when)) {
+        kill(-pid, o.signal);
+        signalled = true;
+      }
       if (std::chrono::steady_clock::now() > deadline) {
         r.timed_out = true;
         kill(-pid, SIGKILL);

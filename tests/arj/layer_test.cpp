@@ -161,6 +161,26 @@ TEST_F(ArjLayer, RedirectedQuestionDoesNotHang) {
   EXPECT_EQ(ReadFile(D("OUT/readme.txt")), "old\n");
 }
 
+// The real archiver ended by a hangup leaves its temporary file beside the
+// archive; the layer removes it (SIGTERM it cleans up itself).
+TEST_F(ArjLayer, AnAddEndedByASignalLeavesNoTemporaryFile) {
+  std::string big(24 << 20, '\0');
+  uint32_t x = 12345;
+  for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("big.bin"), big);
+  File(D("ARJTEMP.$01"), "another run's");
+  for (int sig : {SIGHUP, SIGTERM}) {
+    RunOptions o;
+    o.signal_when = D("ARJTEMP.$00");
+    o.signal = sig;
+    ProcessResult r = m_.Arj("a X.ARJ BIG.BIN", o);
+    EXPECT_FALSE(r.timed_out) << sig;
+    EXPECT_NE(r.status, 0) << sig << ": the add was not cut short";
+    EXPECT_FALSE(fs::exists(D("ARJTEMP.$00"))) << sig;
+    EXPECT_TRUE(fs::exists(D("ARJTEMP.$01"))) << sig;
+  }
+}
+
 TEST_F(ArjLayer, RemovePaths) {
   UsualArchive();
   Arj("r  X.ARJ D:\\  *.* ");

@@ -100,8 +100,9 @@ class Machine {
     std::string output;  // standard output and standard error
   };
 
-  // molvek-cmd with the tail, handed over the way molvek hands it, started in cwd.
-  Result Run(const std::string& tail, const fs::path& cwd) const {
+  // molvek-cmd with the tail, handed over the way molvek hands it, started
+  // in cwd; with a deadline (runs of the real arj), under timeout(1).
+  Result Run(const std::string& tail, const fs::path& cwd, int deadline_seconds = 0) const {
     dos::SpawnOptions o;
     o.working_directory = cwd.string();
     o.stdin_null = true;
@@ -122,7 +123,12 @@ class Machine {
     env.push_back("CMD_RECORD=" + Record().string());
     env.insert(env.end(), extra_.begin(), extra_.end());
     o.environment = env;
-    int status = dos::SpawnWithTail(BinPath("molvek-cmd"), {"molvek-cmd"}, tail, o);
+    int status = deadline_seconds > 0
+                     ? dos::SpawnWithTail("/usr/bin/timeout",
+                                          {"timeout", "-s", "KILL", std::to_string(deadline_seconds),
+                                           BinPath("molvek-cmd")},
+                                          tail, o)
+                     : dos::SpawnWithTail(BinPath("molvek-cmd"), {"molvek-cmd"}, tail, o);
     return {status, ReadFile(top_ / "output")};
   }
 

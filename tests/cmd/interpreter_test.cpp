@@ -215,6 +215,37 @@ TEST_F(Interpreter, RedirectionTruncatesAppendsAndReads) {
   EXPECT_FALSE(fs::exists(m_.Record()));
 }
 
+TEST_F(Interpreter, RedirectionToNulDiscardsTheOutput) {
+  for (const char* target : {"NUL", "nul", "NUL:"}) {
+    fs::remove(m_.Record());
+    Machine::Result r = m_.Run("/C " + kRecord + " > " + target, work_);
+    ASSERT_EQ(r.status, 0) << target;
+    EXPECT_EQ(r.output, "") << target << ": the output stayed on the caller's standard output";
+    EXPECT_TRUE(ReadRecord(m_.Record()).valid) << target << ": the program did not run";
+    EXPECT_TRUE(fs::is_empty(m_.C())) << target;
+    EXPECT_TRUE(fs::is_empty(work_)) << target;
+  }
+}
+
+// The program writing into the file does not tell; the interpreter does.
+TEST_F(Interpreter, AFileThatCannotTakeTheOutputIsInsufficientDiskSpace) {
+  const std::string arj = BinPath("molvek-arj");
+  m_.AddToPath("/usr/bin:/bin");  // the real arj
+  WriteFile(m_.D() / "sub" / "a.txt", "alpha");
+  ASSERT_EQ(m_.Run("/C " + arj + " a D:\\X.ARJ D:\\SUB\\A.TXT", work_, 60).status, 0);
+  for (const std::string& command : {kRecord, arj + " l D:\\X.ARJ"}) {
+    for (const char* redirection : {" > /dev/full", " >> /dev/full"}) {
+      Machine::Result r = m_.Run("/C " + command + redirection, work_, 60);
+      EXPECT_EQ(r.status, 39) << command << redirection;
+      EXPECT_EQ(r.output, "Insufficient disk space\n") << command << redirection;
+    }
+  }
+  // A file that takes it all is written whole.
+  Machine::Result r = m_.Run("/C " + arj + " l D:\\X.ARJ > C:\\K.L", work_, 60);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(ReadFile(m_.C() / "k.l").find("A.TXT"), std::string::npos);
+}
+
 TEST_F(Interpreter, PrinterGoesToTheSpooler) {
   fs::create_symlink(BinPath("cmd_fake_lp"), m_.Bin() / "lp");
   fs::path printed = m_.Top() / "printed";

@@ -138,4 +138,16 @@ TEST_F(RunPath, WithoutAConfigurationTheProgramSaysSoOnTheNormalScreen) {
   EXPECT_NE(t.ScreenUtf8().find("Can not find MOLVEK.CFG,start CFG.EXE"), std::string::npos) << t.ScreenUtf8();
 }
 
+// The terminal's answer to the program's start-up query comes after the
+// program has ended here; it must not reach the shell's input.
+TEST_F(RunPath, AnEarlyEndLeavesNoTerminalAnswerForTheShell) {
+  WriteFile(m_.bin() / "MOLVEK.CFG", "");
+  PtyHarness t = m_.Start();
+  ASSERT_TRUE(t.WaitForExit(10000));
+  EXPECT_EQ(t.ExitCode(), 1);
+  ASSERT_NE(t.Output().find("\x1b[c"), std::string::npos) << "the program asked nothing";
+  t.Pump(300);  // answers still on their way
+  EXPECT_EQ(t.PendingInput(), "");
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include "program/workarea.h"
 
+#include <functional>
+
 #include "shell/shell_fixture.h"
 
 namespace molvek {
@@ -7,6 +9,7 @@ namespace {
 
 using testing::FreshConsole;
 using testing::Scratch;
+using testing::ReadFile;
 using testing::WriteFile;
 namespace fs = std::filesystem;
 
@@ -34,6 +37,21 @@ TEST_F(WorkArea, SingleFileFormDeletesOnlyAnExistingFile) {
   EXPECT_FALSE(fs::exists(scratch_.Drive('C') / "l.l"));
   EXPECT_TRUE(fs::is_directory(scratch_.Drive('C') / "k.l"));
   EXPECT_TRUE(Hooks().output.empty());
+}
+
+// The user's read-only file stays, read-only; one of T$$ goes.
+TEST_F(WorkArea, SingleFileFormTakesReadOnlyAwayOnlyInsideTempDir) {
+  MakeTemp({"locked.txt"});
+  WriteFile(scratch_.Drive('D') / "mine.txt", "user's own");
+  ASSERT_EQ(dos::SetFAttr("C:\\T$$\\LOCKED.TXT", dos::kReadOnly), 0);
+  ASSERT_EQ(dos::SetFAttr("D:\\MINE.TXT", dos::kReadOnly), 0);
+  DeleteFiles("C:\\T$$\\LOCKED.TXT");
+  DeleteFiles("D:\\MINE.TXT");
+  EXPECT_FALSE(fs::exists(Temp() / "locked.txt"));
+  ASSERT_TRUE(fs::exists(scratch_.Drive('D') / "mine.txt"));
+  uint8_t attr = 0;
+  ASSERT_EQ(dos::GetFAttr("D:\\MINE.TXT", attr), 0);
+  EXPECT_TRUE(attr & dos::kReadOnly);
 }
 
 TEST_F(WorkArea, MarkerWithoutTempDirDoesNothing) {
@@ -100,6 +118,105 @@ TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
   ASSERT_EQ(dos::ChDir("D:\\"), 0);
   DeleteFiles(ListFile(kListL));
   EXPECT_TRUE(fs::exists(scratch_.Drive('D') / "l.l"));
+}
+
+// ---- the program's own files: links, changed files, leftovers ----------------
+
+// What a link leads to is never emptied, written or removed: the link goes.
+TEST_F(WorkArea, LinksWhereTheProgramsFilesBelongAreNeverFollowed) {
+  const fs::path victim = scratch_.Drive('D') / "victim";
+  fs::create_directories(victim / "sub");
+  WriteFile(victim / "keep.txt", "mine");
+  WriteFile(victim / "sub" / "deep.txt", "mine too");
+  fs::permissions(victim / "keep.txt", fs::perms::owner_read);
+  const fs::path file = scratch_.Drive('D') / "file.txt";
+  WriteFile(file, "user's own");
+
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  } steps[] = {
+      {"the marker form", [] { DeleteFiles(kRemoveTempDir); }},
+      {"the leftover removal", [] { RemoveLeftoverTempDir(); }},
+      {"the start-up", [] { RemoveLeftoverWorkFiles(); }},
+      {"making T$$", [] { ASSERT_TRUE(MakeTempDir()); }},
+  };
+  for (const Step& step : steps) {
+    std::error_code ec;
+    fs::remove_all(Temp(), ec);
+    fs::create_directory_symlink(victim, Temp());
+    step.run();
+    EXPECT_EQ(ReadFile(victim / "keep.txt"), "mine") << step.what;
+    EXPECT_EQ(ReadFile(victim / "sub" / "deep.txt"), "mine too") << step.what;
+    EXPECT_FALSE(fs::is_symlink(Temp())) << step.what;
+  }
+  EXPECT_TRUE(fs::is_directory(Temp())) << "made fresh";
+
+  const fs::path l = scratch_.Drive('C') / "l.l";
+  fs::create_symlink(file, l);
+  ASSERT_EQ(WriteListFile(ListFile(kListL), "NAMES\r\n"), 0);
+  EXPECT_EQ(ReadFile(file), "user's own");
+  EXPECT_FALSE(fs::is_symlink(l));
+  EXPECT_EQ(ReadFile(l), "NAMES\r\n");
+
+  const fs::path k = scratch_.Drive('C') / "k.l";
+  fs::create_directory_symlink(victim, k);
+  EXPECT_EQ(FreshListFile(kListK), "C:\\K.L");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(k)));
+  fs::create_symlink(scratch_.Drive('D') / "nowhere", k);
+  DeleteFiles(ListFile(kListK));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(k))) << "a link that leads nowhere is still ours to remove";
+  EXPECT_TRUE(fs::exists(victim / "keep.txt"));
+}
+
+// Taken out, then changed (an edit not put back): kept, with a line that
+// says where; what is as it was taken out, and what was never taken out, go.
+TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
+  fs::create_directories(Temp());
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(Temp() / "edited.txt", "as stored");
+  WriteFile(Temp() / "viewed.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(Temp() / "edited.txt", "the user's edit");
+  // A later take-out does not make the edit the state taken out.
+  const TempDirSnapshot again = SnapshotTempDir();
+  WriteFile(Temp() / "other.txt", "as stored");
+  NoteTakenOut(again);
+
+  DeleteFiles(kRemoveTempDir);
+  EXPECT_FALSE(fs::exists(Temp()));
+  const fs::path base = scratch_.Drive('C') / "recover";
+  ASSERT_TRUE(fs::is_directory(base));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::recursive_directory_iterator(base))
+    if (e.is_regular_file()) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].filename(), "edited.txt");
+  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+  EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
+}
+
+// A killed run: the next start keeps the edit and removes the list files.
+TEST_F(WorkArea, TheNextStartKeepsTheEditOfAKilledRunAndRemovesItsListFiles) {
+  fs::create_directories(Temp());
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(Temp() / "edited.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(Temp() / "edited.txt", "the user's edit, longer");
+  for (const char* list : {"l.l", "k.l", "y.l", "t.l", "comment.lst"}) WriteFile(scratch_.Drive('C') / list, "x");
+
+  // The next run: nothing of this one in memory.
+  Program() = ProgramState{};
+  Program().WorkRoot = "C:\\";
+  RemoveLeftoverWorkFiles();
+  EXPECT_FALSE(fs::exists(Temp()));
+  for (const char* list : {"l.l", "k.l", "y.l", "t.l", "comment.lst"})
+    EXPECT_FALSE(fs::exists(scratch_.Drive('C') / list)) << list;
+  bool found = false;
+  for (const auto& e : fs::recursive_directory_iterator(scratch_.Drive('C') / "recover"))
+    found |= e.is_regular_file() && ReadFile(e.path()) == "the user's edit, longer";
+  EXPECT_TRUE(found);
+  EXPECT_NE(Hooks().output.find("Changed files from T$$ kept in "), std::string::npos);
 }
 
 }  // namespace

@@ -106,18 +106,23 @@ TEST_F(ShellRun, AChangeOfDirectoryThatFailsStaysAndScansAgain) {
   EXPECT_EQ(con::AttrAt(5, 7), Colors().HighlightBar) << "a fresh scan puts the bar on row 1";
 }
 
-TEST_F(ShellRun, CtrlQEndsInThePanelsDirectoryAltQInTheStartDirectory) {
+TEST_F(ShellRun, CtrlQEndsInThePanelsDirectoryAltQAndTheExitQuestionInTheStartDirectory) {
   struct Case {
     uint16_t quit;
     const char* dir;
-  } cases[] = {{kw::CtrlQ, "D:\\WORK\\SUB"}, {kw::AltQ, "D:\\WORK"}};
+    uint16_t answer;  // to the exit question when quit is Esc
+  } cases[] = {{kw::CtrlQ, "D:\\WORK\\SUB", 0},
+               {kw::AltQ, "D:\\WORK", 0},
+               {kw::Esc, "D:\\WORK", 0x1559 /* Y */},
+               {kw::Esc, "D:\\WORK", kw::AltQ}};
   for (const Case& c : cases) {
     SetUp();
     Keys().Keys({kw::Down, kw::Down, kw::Down, kw::Enter, c.quit});
+    if (c.answer != 0) Keys().Key(c.answer);
     const RunEnd end = Run();
     ASSERT_TRUE(end.exited);
     EXPECT_EQ(end.code, 1);
-    EXPECT_EQ(dos::GetDir(0), c.dir);
+    EXPECT_EQ(dos::GetDir(0), c.dir) << std::hex << c.quit << " " << c.answer;
   }
 }
 

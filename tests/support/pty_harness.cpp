@@ -275,4 +275,19 @@ termios PtyHarness::Mode() const {
   return t;
 }
 
+std::string PtyHarness::PendingInput() {
+  termios saved{};
+  if (::tcgetattr(slave_, &saved) != 0) return "";
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  ::tcsetattr(slave_, TCSANOW, &raw);
+  std::string got;
+  char buf[256];
+  for (ssize_t n; (n = ::read(slave_, buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  ::tcsetattr(slave_, TCSANOW, &saved);
+  return got;
+}
+
 }  // namespace molvek::test

@@ -87,6 +87,9 @@ class PtyHarness {
   void Signal(int sig);
   // The terminal mode the program left on the pseudo-terminal.
   termios Mode() const;
+  // What waits in the terminal's input for whoever reads it next (the
+  // shell, once the program has ended), read without waiting for a line.
+  std::string PendingInput();
 
  private:
   void Feed(const char* p, size_t n);

@@ -16,6 +16,7 @@
 
 #include "platform/arj/dos_listing.h"
 #include "platform/arj/layer_private.h"
+#include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
@@ -126,6 +127,7 @@ bool Layer::ResolveArchive(bool must_exist) {
 RunResult Layer::Spawn(RunSpec spec) {
   spec.stdin_null = spec.stdin_null || stdout_is_file_;
   spec.stdout_to_stderr = spec.stdout_to_stderr || (print_mode_ && !spec.capture);
+  if (spec.temp_dir.empty() && !archive_host_.empty()) spec.temp_dir = Parent(archive_host_);
   RunResult r = RunRealArj(spec);
   if (!r.started) Say("Can't run the archiver arj: " + std::string(std::strerror(errno ? errno : ENOENT)));
   return r;
@@ -547,7 +549,8 @@ int Layer::Run(std::string_view text) {
     struct stat out, null;
     stdout_is_file_ = fstat(1, &out) == 0 &&
                       (S_ISREG(out.st_mode) ||
-                       (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev));
+                       (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev) ||
+                       (S_ISFIFO(out.st_mode) && dos::GetEnv(cmd::kOutputToFileVariable) == "1"));
   }
   if (command_ == 'i') return Integrity();
   if (line.operands.empty()) {

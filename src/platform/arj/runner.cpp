@@ -1,5 +1,6 @@
 #include "platform/arj/runner.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -160,6 +161,20 @@ bool Drain(int fd, std::string& into) {
   }
 }
 
+// The archiver's temporary files in dir: ARJTEMP.$ and two digits.
+std::vector<std::string> ArchiverTempFiles(const std::string& dir) {
+  std::vector<std::string> names;
+  if (dir.empty()) return names;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return names;
+  while (dirent* e = readdir(d)) {
+    std::string_view n = e->d_name;
+    if (n.size() == 11 && n.substr(0, 9) == "ARJTEMP.$") names.emplace_back(n);
+  }
+  closedir(d);
+  return names;
+}
+
 }  // namespace
 
 bool TerminationRequested() { return g_terminate != 0; }
@@ -200,6 +215,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   }
   PrivateFile response;
   if (!MakePrivateFile("arj-response", ResponseText(args), response)) return result;
+  const std::vector<std::string> temp_before = ArchiverTempFiles(spec.temp_dir);
   // -+ only keeps ARJ_SW out when it follows the response file on the command line.
   const std::string at = "@" + response.Path();
   const char* argv[] = {"arj", at.c_str(), "-+", nullptr};
@@ -362,6 +378,16 @@ RunResult RunRealArj(const RunSpec& spec) {
   sigaction(SIGQUIT, &old_quit, nullptr);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  // A killed archiver cannot clean up after itself (SIGHUP and SIGKILL end
+  // it before it removes its temporary file); one that was there before
+  // belongs to another run.
+  if (result.signal != 0 || result.hung) {
+    for (const std::string& name : ArchiverTempFiles(spec.temp_dir)) {
+      if (std::find(temp_before.begin(), temp_before.end(), name) == temp_before.end()) {
+        unlink((spec.temp_dir + "/" + name).c_str());
+      }
+    }
+  }
   return result;
 }
 

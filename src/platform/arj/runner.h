@@ -49,6 +49,10 @@ struct RunSpec {
   // in-memory file and goes right after the command; what the archiver
   // wrote comes back in RunResult::file_output.
   std::string file_switch;
+  // Where the archiver keeps its temporary file (ARJTEMP.$nn, beside the
+  // archive): one that a run ended by a signal or by the watchdog leaves is
+  // removed. Empty: nothing is looked at.
+  std::string temp_dir;
 };
 
 struct RunResult {

@@ -4,14 +4,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include "platform/cmd/cmdline.h"
 #include "platform/cmd/spawn.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/tail.h"
 #include "platform/writeall.h"
+
+extern char** environ;
 
 namespace molvek::cmd {
 
@@ -101,6 +107,63 @@ void FinishPrinter(const PrinterJob& job, int terminal) {
   }
 }
 
+// Standard output into a file by way of a pipe that a thread of ours
+// copies into it, so that a write that fails is seen here.
+class FileOutput {
+ public:
+  // Takes the file's descriptor; standard output becomes the pipe.
+  bool Start(int file_fd) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    read_end_ = p[0];
+    if (!MoveTo(p[1], 1)) return false;
+    file_ = file_fd;
+    copier_ = std::thread([this] { Copy(); });
+    return true;
+  }
+  // After the program ended: the rest of the pipe into the file. A program
+  // that left something running with the pipe open is not waited for once
+  // the pipe has been quiet for a moment. Returns the error of the first
+  // write that failed, else 0.
+  int Finish() {
+    if (copier_.joinable()) {
+      MoveTo(open("/dev/null", O_WRONLY | O_CLOEXEC), 1);
+      done_ = true;
+      copier_.join();
+    }
+    if (read_end_ >= 0) close(read_end_);
+    if (file_ >= 0) close(file_);
+    read_end_ = file_ = -1;
+    return error_;
+  }
+  ~FileOutput() { Finish(); }
+  bool Active() const { return copier_.joinable(); }
+
+ private:
+  void Copy() {
+    char buf[65536];
+    for (;;) {
+      pollfd p{read_end_, POLLIN, 0};
+      int ready = poll(&p, 1, 100);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        if (done_) return;
+        continue;
+      }
+      ssize_t n = read(read_end_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      // What cannot be written is still read, so that the program is not held up.
+      if (error_ == 0 && !WriteAll(file_, buf, static_cast<size_t>(n))) error_ = errno ? errno : EIO;
+    }
+  }
+
+  int file_ = -1, read_end_ = -1;
+  std::thread copier_;
+  std::atomic<bool> done_{false};
+  int error_ = 0;
+};
+
 int RunShell() {
   std::string shell = dos::GetEnv("SHELL");
   if (!IsExecutableFile(shell)) shell = "/bin/sh";
@@ -109,10 +172,19 @@ int RunShell() {
   return status < 0 ? 1 : status;
 }
 
-int RunFound(const FoundProgram& p, const CommandLine& line) {
+int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file) {
   if (p.system) {
-    // The argument text can hold a password: it goes the private way.
-    int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text);
+    // The argument text can hold a password: it goes the private way. Its
+    // standard output is our pipe, but what it writes ends in a file, where
+    // no question it asks is seen.
+    dos::SpawnOptions options;
+    if (output_to_file) {
+      std::vector<std::string> env;
+      for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+      env.push_back(std::string(kOutputToFileVariable) + "=1");
+      options.environment = env;
+    }
+    int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text, options);
     if (status < 0) {
       Say(1, kBadCommand);
       return 1;
@@ -159,6 +231,7 @@ int RunTail(std::string_view tail) {
     }
   }
   PrinterJob printer;
+  FileOutput file_output;
   if (line.output) {
     bool ok = false;
     switch (line.output->kind) {
@@ -173,8 +246,12 @@ int RunTail(std::string_view tail) {
         std::string host;
         int flags = O_WRONLY | O_CREAT | O_CLOEXEC |
                     (line.output->kind == Output::Kind::kAppend ? O_APPEND : O_TRUNC);
-        ok = dos::HostPathOf(line.output->target, host, /*must_exist=*/false) == 0 &&
-             MoveTo(open(host.c_str(), flags, 0666), 1);
+        int fd = -1;
+        if (dos::HostPathOf(line.output->target, host, /*must_exist=*/false) == 0) {
+          fd = open(host.c_str(), flags, 0666);
+        }
+        ok = fd >= 0 && file_output.Start(fd);
+        if (fd >= 0 && !ok) close(fd);
         break;
       }
     }
@@ -193,12 +270,16 @@ int RunTail(std::string_view tail) {
              SameWordIgnoringCase(line.program, "COMMAND")) {
     status = RunShell();
   } else if (std::optional<FoundProgram> p = FindProgram(line.program)) {
-    status = RunFound(*p, line);
+    status = RunFound(*p, line, file_output.Active());
   } else {
     Say(1, kBadCommand);
     status = 1;
   }
   FinishPrinter(printer, terminal);
+  if (file_output.Finish() != 0) {
+    Say(terminal, kDiskFull);
+    return kStatusOutputNotWritten;
+  }
   return status;
 }
 

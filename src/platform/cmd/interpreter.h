@@ -13,7 +13,11 @@
 //     argument text off their argument list, the way the interpreter got its
 //     tail (platform/dos/tail.h); other programs get an ordinary argument
 //     list, translated by TranslateArgument.
-//   - The exit status is the program's; 1 for what cannot run.
+//   - The exit status is the program's; 1 for what cannot run;
+//     kStatusOutputNotWritten when the file of a "> target" or ">> target"
+//     could not take all of the output (a full disk), with "Insufficient
+//     disk space" on standard error. The file is written by the interpreter
+//     from a pipe, since the program writing into it would not tell.
 //
 // The interpreter's own messages go to standard output after redirection,
 // so in a redirected run they land in the file, where the caller looks.
@@ -27,7 +31,13 @@
 namespace molvek::cmd {
 
 inline constexpr const char* kWorkRootVariable = "MOLVEK_WORK_ROOT";
+// Set to 1 for a program of this system whose standard output, a pipe of
+// the interpreter's, goes into a file.
+inline constexpr const char* kOutputToFileVariable = "MOLVEK_OUTPUT_TO_FILE";
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
+inline constexpr std::string_view kDiskFull = "Insufficient disk space";
+// DOS's error number for a full disk.
+inline constexpr int kStatusOutputNotWritten = 39;
 
 // The whole interpreter over one tail. The DOS layer must be initialized.
 // Returns the exit status.

@@ -1,5 +1,7 @@
 #include "platform/console/console.h"
 
+#include "platform/endsignal.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -169,10 +171,30 @@ void Install(std::unique_ptr<Backend> backend) {
 
 // ---- BIOS services -------------------------------------------------------
 
+namespace {
+void (*g_end_handler)() = nullptr;
+bool g_ending = false;
+}  // namespace
+
+void SetEndRequestHandler(void (*handler)()) {
+  g_end_handler = handler;
+  EnableOrderlyEnd(handler != nullptr);
+}
+
+void CheckEndRequest() {
+  if (g_end_handler == nullptr || g_ending || EndSignal() == 0) return;
+  g_ending = true;
+  struct Reset {
+    ~Reset() { g_ending = false; }
+  } reset;
+  g_end_handler();
+}
+
 uint16_t BiosReadKey() {
   Machine& m = M();
   m.idle.valid = false;
   while (!m.TakeArrivedKey()) {
+    CheckEndRequest();
     m.backend->Flush();
     m.backend->Poll(-1);
   }
@@ -184,6 +206,7 @@ uint16_t BiosReadKey() {
 
 bool BiosKeyWaiting() {
   Machine& m = M();
+  CheckEndRequest();
   if (m.TakeArrivedKey()) return true;
   m.backend->Poll(0);
   return m.TakeArrivedKey();
@@ -299,6 +322,7 @@ uint8_t ReadKey() {
 
 bool KeyPressed() {
   Machine& m = M();
+  CheckEndRequest();
   if (m.pending_scan >= 0 || m.TakeArrivedKey()) {
     m.idle.valid = false;
     return true;
@@ -319,6 +343,7 @@ bool KeyPressed() {
 
 void Delay(int ms) {
   Machine& m = M();
+  CheckEndRequest();
   m.idle.valid = false;
   m.backend->Flush();
   m.backend->Delay(ms);

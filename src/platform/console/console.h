@@ -186,6 +186,11 @@ void Sound(int hz);
 void NoSound();
 void Beep();         // the end-of-field signal
 void SetCheckBreak(bool on);
+// The program's orderly end after an end signal (platform/endsignal.h):
+// called from the key and delay services when one has come, never from the
+// signal handler, and never again while it runs.
+void SetEndRequestHandler(void (*handler)());
+void CheckEndRequest();
 
 // ---- Backend control -----------------------------------------------------
 void Flush();            // bring the terminal up to date

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/endsignal.h"
 #include "platform/writeall.h"
 
 namespace molvek::con {
@@ -63,6 +64,13 @@ void OnEndSignal(int sig) {
   // While an outside program runs in the normal mode, Ctrl-C and Ctrl-\ are its business.
   if (g_rescue.in_child && (sig == SIGINT || sig == SIGQUIT)) return;
   int saved_errno = errno;
+  // The first of these ends the program the usual way, once the outside
+  // program it was passed to has ended; a second one at once.
+  if ((sig == SIGTERM || sig == SIGHUP) && NoteEndSignal(sig)) {
+    Wake();
+    errno = saved_errno;
+    return;
+  }
   RescueTerminal();
   SetHandler(sig, SIG_DFL);
   ::raise(sig);
@@ -114,6 +122,9 @@ constexpr int kMomentaryMs = 60;
 // the key bar follows a held Ctrl or Alt without a visible lag.
 constexpr int kLinuxShiftPollMs = 50;
 constexpr int64_t kMinuteMs = 60000;
+// How long a terminal may take to answer the start-up query before the
+// program gives the terminal to someone else (the shell, a child).
+constexpr int kQueryAnswerMs = 500;
 
 std::string EnterString(bool kitty) {
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
@@ -216,7 +227,22 @@ void TerminalBackend::Start() {
   // answer is taken whenever it comes (Deliver), so the first screen does
   // not wait for a round trip to the terminal; the device-attributes request
   // behind it is answered by every terminal and tells that none is coming.
-  if (!linux_console_) Send("\x1b[?u\x1b[c");
+  if (!linux_console_) {
+    Send("\x1b[?u\x1b[c");
+    query_open_ = true;
+  }
+}
+
+void TerminalBackend::AwaitQueryAnswer() {
+  // Cleared first: ReadInput gives the terminal back itself when it is gone.
+  if (!query_open_) return;
+  query_open_ = false;
+  const int64_t until = NowMs() + kQueryAnswerMs;
+  while (!decoder_.device_answered()) {
+    const int64_t left = until - NowMs();
+    if (left <= 0) break;
+    ReadInput(static_cast<int>(left));
+  }
 }
 
 void TerminalBackend::EnterScreen() {
@@ -313,7 +339,9 @@ bool TerminalBackend::ReadInput(int wait_ms) {
     if (r > 0) {
       decoder_.Feed(std::string_view(buf, static_cast<size_t>(r)), NowMs());
     } else if ((r < 0 && errno == EIO) || (r == 0 && (pf[0].revents & (POLLHUP | POLLERR)))) {
-      // The terminal is gone: end as a hangup ends us.
+      // The terminal is gone: end as a hangup ends us, in order where the
+      // program ends in order.
+      if (NoteEndSignal(SIGHUP)) return true;
       Restore();
       SetHandler(SIGHUP, SIG_DFL);
       ::raise(SIGHUP);
@@ -383,7 +411,8 @@ void TerminalBackend::Poll(int timeout_ms) {
       woke = true;
     }
     if (linux_console_) woke |= PollLinuxShift();
-    if (woke) return;
+    // An end signal is the program's to act on at once.
+    if (woke || EndSignal() != 0) return;
     const int64_t now = NowMs();
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -427,7 +456,7 @@ void TerminalBackend::Delay(int ms) {
     decoder_.Timeout(NowMs());
     Deliver();
     int64_t left = until - NowMs();
-    if (left <= 0) return;
+    if (left <= 0 || EndSignal() != 0) return;
     int wait = static_cast<int>(left);
     if (int esc = decoder_.MsUntilTimeout(NowMs()); esc >= 0) wait = std::min(wait, std::max(esc, 0));
     ReadInput(wait);
@@ -445,6 +474,7 @@ void TerminalBackend::Bell() {
 
 void TerminalBackend::BeginChildRun(bool screen_run) {
   if (!started_ || !screen_run) return;
+  AwaitQueryAnswer();
   LeaveScreen();
   Send("\x1b[H\x1b[2J");
   in_child_ = true;
@@ -469,6 +499,7 @@ void TerminalBackend::EndChildRun(bool screen_run) {
 
 void TerminalBackend::Restore() {
   if (!started_) return;
+  AwaitQueryAnswer();
   if (linux_console_) ::ioctl(out_fd_, KIOCSOUND, 0);
   LeaveScreen();
   started_ = false;

@@ -60,6 +60,9 @@ class TerminalBackend final : public Backend {
   bool HandleSignals();          // true when a resize or a continue was handled
   void UpdateSize();
   bool PollLinuxShift();
+  // The answer to the start-up query, read and dropped, so that it never
+  // reaches whoever reads the terminal after us; a short wait at most.
+  void AwaitQueryAnswer();
 
   int in_fd_, out_fd_;
   bool own_fd_;
@@ -69,6 +72,7 @@ class TerminalBackend final : public Backend {
   bool raw_ = false;
   bool in_child_ = false;
   bool kitty_ = false;
+  bool query_open_ = false;  // asked, answer not yet known to have come
   bool linux_console_ = false;
   bool too_small_ = false;
   bool message_shown_ = false;

@@ -1,5 +1,7 @@
 #include "platform/dos/drives.h"
 
+#include "platform/dos/workdrive.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,20 +121,37 @@ std::string ParseDriveMap(std::string_view text, DriveMap& out) {
   return "";
 }
 
+namespace {
+
+std::string CacheDirectoryName() {
+  const char* xdg = std::getenv("XDG_CACHE_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return NormalHostPath(std::string(xdg) + "/molvek");
+  const std::string home = HomeDirectory();
+  return home.empty() ? "" : NormalHostPath(home + "/.cache/molvek");
+}
+
+}  // namespace
+
+std::string CacheDirectory() {
+  const std::string dir = CacheDirectoryName();
+  return !dir.empty() && MakeDirectories(dir) ? dir : "";
+}
+
 std::string DriveMapFromEnvironment(DriveMap& out) {
   if (const char* v = std::getenv(kDrivesVariable)) return ParseDriveMap(v, out);
   DriveMap map;
   std::string home = HomeDirectory();
+  // The running program's own work drive, for the programs it starts.
   std::string work;
-  const char* xdg = std::getenv("XDG_CACHE_HOME");
-  if (xdg != nullptr && xdg[0] == '/') {
-    work = NormalHostPath(std::string(xdg) + "/molvek");
-  } else if (!home.empty()) {
-    work = NormalHostPath(home + "/.cache/molvek");
+  if (const char* own = std::getenv(kWorkDriveVariable); own != nullptr && own[0] == '/' && IsDirectory(own)) {
+    work = NormalHostPath(own);
+  } else {
+    work = CacheDirectory();
   }
-  if (work.empty() || !MakeDirectories(work)) {
+  if (work.empty()) {
+    const std::string name = CacheDirectoryName();
     return std::string(kDrivesVariable) + ": cannot make the work directory \"" +
-           (work.empty() ? std::string("~/.cache/molvek") : work) + "\"";
+           (name.empty() ? std::string("~/.cache/molvek") : name) + "\"";
   }
   map.root[2] = work;
   if (!home.empty() && IsDirectory(home)) map.root[3] = home;

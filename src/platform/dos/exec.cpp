@@ -11,6 +11,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/internal.h"
 #include "platform/dos/tail.h"
+#include "platform/endsignal.h"
 #include "platform/writeall.h"
 
 namespace molvek::dos {
@@ -32,7 +33,7 @@ void WaitKeyOnTerminal() {
   tcsetattr(fd, TCSANOW, &raw);
   tcflush(fd, TCIFLUSH);
   char c;
-  while (read(fd, &c, 1) < 0 && errno == EINTR) {
+  while (read(fd, &c, 1) < 0 && errno == EINTR && EndSignal() == 0) {
   }
   pollfd p{fd, POLLIN, 0};
   char rest[64];
@@ -79,6 +80,8 @@ int Exec(std::string_view program, std::string_view tail, const ExecOptions& opt
 
   DosState& s = S();
   SpawnOptions spawn;
+  spawn.own_group = true;
+  spawn.take_terminal = options.screen_run;
   if (s.drives.Mapped(s.current_drive)) spawn.working_directory = s.cwd[static_cast<size_t>(s.current_drive)];
   if (!options.screen_run) {
     spawn.stdin_null = true;
@@ -93,7 +96,7 @@ int Exec(std::string_view program, std::string_view tail, const ExecOptions& opt
   FilesChanged();  // whatever the child did to the files
   if (status >= 0) {
     s.exit_code = status;
-    if (options.screen_run && !options.pause_text.empty()) {
+    if (options.screen_run && !options.pause_text.empty() && EndSignal() == 0) {
       WriteTerminal("\n" + options.pause_text + "\n");
       WaitKeyOnTerminal();
     }

@@ -6,12 +6,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/endsignal.h"
 #include "platform/writeall.h"
 
 extern char** environ;
@@ -74,9 +76,26 @@ bool HasName(const std::string& entry, const char* name) {
 [[noreturn]] void ChildExec(const char* path, char* const* argv, char* const* envp, int tail_fd,
                             int in_fd, int out_fd, int err_fd, const char* dir,
                             const struct sigaction* old_int, const struct sigaction* old_quit,
-                            const sigset_t* old_mask, int report_fd) {
+                            const struct sigaction* old_term, const struct sigaction* old_hup,
+                            const sigset_t* old_mask, int report_fd, bool own_group, int tty) {
+  if (own_group) {
+    setpgid(0, 0);
+    if (tty >= 0) {
+      // Taken here as well as by the parent: whichever comes first, the
+      // child never reads the terminal from the background.
+      struct sigaction ign {}, old {};
+      ign.sa_handler = SIG_IGN;
+      sigaction(SIGTTOU, &ign, &old);
+      tcsetpgrp(tty, getpid());
+      sigaction(SIGTTOU, &old, nullptr);
+    }
+  }
   sigaction(SIGINT, old_int, nullptr);
   sigaction(SIGQUIT, old_quit, nullptr);
+  if (!own_group) {
+    sigaction(SIGTERM, old_term, nullptr);
+    sigaction(SIGHUP, old_hup, nullptr);
+  }
   sigprocmask(SIG_SETMASK, old_mask, nullptr);
   int err = 0;
   if (dir != nullptr && chdir(dir) != 0) err = errno;
@@ -92,6 +111,39 @@ bool HasName(const std::string& entry, const char* name) {
   ssize_t ignored = write(report_fd, &err, sizeof err);
   (void)ignored;
   _exit(127);
+}
+
+// A child of our group: SIGTERM and SIGHUP reach it too, or are passed on
+// here, and we wait for it rather than end before it (the archiver then
+// still cleans up after itself).
+volatile sig_atomic_t g_forward_pid = 0;
+
+void PassToChild(int sig) {
+  if (g_forward_pid > 0) kill(static_cast<pid_t>(g_forward_pid), sig);
+}
+
+// waitpid, with the end of the program in view: once an end signal came
+// (or the end's deadline is set), the child's group gets until the
+// deadline, then SIGKILL.
+pid_t WaitChild(pid_t pid, int& status, bool own_group) {
+  for (;;) {
+    if (own_group && (EndSignal() != 0 || EndDeadline() != 0)) break;
+    pid_t w = waitpid(pid, &status, 0);
+    if (w >= 0 || errno != EINTR) return w;
+  }
+  const int64_t until = EndDeadline() != 0 ? EndDeadline() : SteadyNowMs() + kEndWaitMs;
+  for (;;) {
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w != 0 && !(w < 0 && errno == EINTR)) return w;
+    if (SteadyNowMs() >= until) break;
+    usleep(10000);
+  }
+  kill(-pid, SIGKILL);
+  pid_t w;
+  do {
+    w = waitpid(pid, &status, 0);
+  } while (w < 0 && errno == EINTR);
+  return w;
 }
 
 }  // namespace
@@ -155,26 +207,51 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  struct sigaction old_int {}, old_quit {};
+  struct sigaction old_int {}, old_quit {}, old_term {}, old_hup {};
   sigaction(SIGINT, &ignore, &old_int);
   sigaction(SIGQUIT, &ignore, &old_quit);
+  struct sigaction pass {};
+  pass.sa_handler = PassToChild;
+  sigemptyset(&pass.sa_mask);
+  if (!options.own_group) {
+    sigaction(SIGTERM, &pass, &old_term);
+    sigaction(SIGHUP, &pass, &old_hup);
+  }
   sigset_t block, old_mask;
   sigemptyset(&block);
   sigaddset(&block, SIGCHLD);
   sigprocmask(SIG_BLOCK, &block, &old_mask);
 
-  pid_t fg = isatty(0) ? tcgetpgrp(0) : -1;
+  // The controlling terminal: standard input, else /dev/tty.
+  const int ctty = isatty(0) ? 0 : open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  pid_t fg = ctty >= 0 ? tcgetpgrp(ctty) : -1;
   const char* dir = options.working_directory.empty() ? nullptr : options.working_directory.c_str();
+  const int tty = options.own_group && options.take_terminal && fg >= 0 && fg == getpgrp() ? ctty : -1;
 
   pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
     ChildExec(program_host_path.c_str(), argp.data(), envp.data(), tail_fd, in_fd, out_fd,
-              err_choice, dir, &old_int, &old_quit, &old_mask, report[1]);
+              err_choice, dir, &old_int, &old_quit, &old_term, &old_hup, &old_mask, report[1],
+              options.own_group, tty);
   }
   int fork_errno = errno;
+  if (pid > 0 && !options.own_group) g_forward_pid = pid;
   close(report[1]);
   close_all();
+  if (pid > 0 && options.own_group) {
+    setpgid(pid, pid);
+    if (tty >= 0) {
+      struct sigaction ign {}, old {};
+      ign.sa_handler = SIG_IGN;
+      sigaction(SIGTTOU, &ign, &old);
+      tcsetpgrp(tty, pid);
+      sigaction(SIGTTOU, &old, nullptr);
+    }
+    SetChildGroup(pid);
+    // A signal that came while the child was being made.
+    if (EndSignal() != 0 && EndDeadline() == 0) kill(-pid, EndSignal());
+  }
 
   int status_result = -1;
   int child_errno = 0;
@@ -187,10 +264,8 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
     } while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(sizeof child_errno)) child_errno = 0;
     int status = 0;
-    pid_t w;
-    do {
-      w = waitpid(pid, &status, 0);
-    } while (w < 0 && errno == EINTR);
+    pid_t w = WaitChild(pid, status, options.own_group);
+    if (options.own_group) SetChildGroup(0);
     if (child_errno == 0 && w == pid) {
       if (WIFEXITED(status)) {
         status_result = WEXITSTATUS(status);
@@ -203,18 +278,24 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
 
   // An interactive child may have moved the terminal's foreground to its own
   // process group; take it back, or the next key read would stop us.
-  if (fg >= 0 && fg == getpgrp() && isatty(0) && tcgetpgrp(0) != fg) {
+  if (fg >= 0 && fg == getpgrp() && tcgetpgrp(ctty) != fg) {
     struct sigaction ign_ttou {}, old_ttou {};
     ign_ttou.sa_handler = SIG_IGN;
     sigemptyset(&ign_ttou.sa_mask);
     sigaction(SIGTTOU, &ign_ttou, &old_ttou);
-    tcsetpgrp(0, fg);
+    tcsetpgrp(ctty, fg);
     sigaction(SIGTTOU, &old_ttou, nullptr);
   }
+  if (ctty > 0) close(ctty);
 
   sigprocmask(SIG_SETMASK, &old_mask, nullptr);
   sigaction(SIGINT, &old_int, nullptr);
   sigaction(SIGQUIT, &old_quit, nullptr);
+  if (!options.own_group) {
+    g_forward_pid = 0;
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+  }
   if (child_errno != 0) errno = child_errno;
   return status_result;
 }

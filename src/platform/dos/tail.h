@@ -40,6 +40,13 @@ struct SpawnOptions {
   // The child's whole environment as "NAME=value" entries; unset: the
   // caller's. MOLVEK_TAIL_FD is replaced either way.
   std::optional<std::vector<std::string>> environment;
+  // The child leads a process group of its own, which an end signal
+  // (endsignal.h) reaches whole, the programs it starts included; with
+  // take_terminal that group is the terminal's foreground while it runs.
+  // A signalled group is waited for kEndWaitMs (or until the end's
+  // deadline), then killed.
+  bool own_group = false;
+  bool take_terminal = false;
 };
 
 // Starts program_host_path (exactly that file, no PATH search) with argv

@@ -37,25 +37,6 @@ bool Shown(const ArchiveReading& r, const ArchiveEntry& e) {
   return e.IsFile() && e.volume < r.volumes.size() && e.InChapter(r.volumes[e.volume].last_chapter);
 }
 
-// Left-aligned in `width` bytes, cut to it.
-void AppendField(std::string& out, std::string_view s, size_t width) {
-  s = s.substr(0, width);
-  out += s;
-  out.append(width - s.size(), ' ');
-}
-
-// Right-aligned in at least `width` bytes.
-void AppendNumber(std::string& out, uint64_t v, size_t width) {
-  char digits[24];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  if (n < width) out.append(width - n, ' ');
-  while (n) out += digits[--n];
-}
-
 void AppendTwo(std::string& out, int v) {
   unsigned u = static_cast<unsigned>(v < 0 ? -v : v) % 100;
   out += static_cast<char>('0' + u / 10);

@@ -546,25 +546,6 @@ std::vector<size_t> MatchEntries(const ArchiveNames& names, std::string_view pat
 
 namespace {
 
-// Left-aligned in `width` bytes, cut to it.
-void AppendField(std::string& out, std::string_view s, size_t width) {
-  s = s.substr(0, width);
-  out += s;
-  out.append(width - s.size(), ' ');
-}
-
-// Right-aligned in at least `width` bytes.
-void AppendNumber(std::string& out, uint64_t v, size_t width) {
-  char digits[24];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
-  if (n < width) out.append(width - n, ' ');
-  while (n) out += digits[--n];
-}
-
 void AppendEntryLine(std::string& out, const RealEntry& e, std::string_view dos_name) {
   AppendField(out, dos_name, 12);
   out += ' ';

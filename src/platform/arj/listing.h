@@ -133,4 +133,23 @@ std::string FormatDosEntryLine(const RealEntry& entry, std::string_view dos_name
 
 extern const char* const kDosBanner;
 
+// The columns of the DOS listing, for both of its writers: left-aligned in
+// `width` bytes and cut to it, and a number right-aligned in at least
+// `width` bytes.
+inline void AppendField(std::string& out, std::string_view s, size_t width) {
+  s = s.substr(0, width);
+  out += s;
+  out.append(width - s.size(), ' ');
+}
+inline void AppendNumber(std::string& out, uint64_t v, size_t width) {
+  char digits[24];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (n < width) out.append(width - n, ' ');
+  while (n) out += digits[--n];
+}
+
 }  // namespace molvek::arj

@@ -492,10 +492,7 @@ int Layer::JoinArchives() {
   std::string name(LastPart(archive_host_));
   std::string copy = dir + "/" + name;
   struct stat st;
-  if (stat(archive_host_.c_str(), &st) != 0 || !CopyFile(archive_host_, copy, 0600)) {
-    Say("Can't read " + archive_dos_);
-    return 6;
-  }
+  if (!CopyOfArchive(copy, st)) return 6;
   std::vector<std::string> a = BaseArgs('j');
   a.push_back(ArjName(copy, cwd_));
   a.push_back("--");

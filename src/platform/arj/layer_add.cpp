@@ -258,6 +258,12 @@ int Layer::Add() {
   return refused ? std::max(worst, 1) : worst;
 }
 
+bool Layer::CopyOfArchive(const std::string& copy, struct stat& st) {
+  if (stat(archive_host_.c_str(), &st) == 0 && CopyFile(archive_host_, copy, 0600)) return true;
+  Say("Can't read " + archive_dos_);
+  return false;
+}
+
 // f -je: the self-extractor beside the archive.
 
 int Layer::SelfExtractor() {
@@ -270,10 +276,7 @@ int Layer::SelfExtractor() {
   std::string name(LastPart(archive_host_));
   std::string copy = dir + "/" + name;
   struct stat st;
-  if (stat(archive_host_.c_str(), &st) != 0 || !CopyFile(archive_host_, copy, 0600)) {
-    Say("Can't read " + archive_dos_);
-    return 6;
-  }
+  if (!CopyOfArchive(copy, st)) return 6;
   // X.ARJ gives X.EXE: the name up to its first ".ARJ".
   std::string exe;
   std::string upper = dos::UpperAscii(name);

@@ -110,7 +110,13 @@ bool SetArchiveCommandLine(std::string_view line);
 struct ArchiveRow {
   std::string line;
   std::string name;
+  uint64_t size = 0;  // the original size, every digit of it
 };
 ArchiveRow BuildArchiveRow(std::string_view listing_line);
+
+// A size right-aligned in `width` characters behind at least one blank:
+// the digits when they fit, else scaled to K, M or G (units of 1024,
+// rounded).
+std::string SizeField(uint64_t size, size_t width);
 
 }  // namespace molvek

@@ -155,4 +155,37 @@ TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
   Quit(t);
 }
 
+// Sizes wider than the archive row's fields (a 9-digit original, a
+// compressed size of 30,000,000 bytes, stored) are shown scaled and apart;
+// the size sort still goes by the exact sizes: by the text, "  195313K"
+// would stay ahead of " 30000000".
+TEST(WideSizes, ArchiveRowsShowThemApartAndSortByTheExactSize) {
+  MolvekInstall m("molvek-sizes");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  fs::resize_file((WriteFile(m.proj() / "huge.txt", ""), m.proj() / "huge.txt"), 200000000);
+  fs::resize_file((WriteFile(m.proj() / "big.bin", ""), m.proj() / "big.bin"), 30000000);
+  ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj huge.txt"));
+  ASSERT_TRUE(RealArj(m.proj(), "a -y -m0 pack.arj big.bin"));
+  fs::remove(m.proj() / "huge.txt");
+  fs::remove(m.proj() / "big.bin");
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("BIG      BIN", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_NE(t.RowUtf8(8).find(" HUGE     TXT  195313K "), std::string::npos) << t.ScreenUtf8();
+  EXPECT_NE(t.RowUtf8(9).find(" BIG      BIN 30000000 29297K 1.000 "), std::string::npos) << t.ScreenUtf8();
+  t.Key("S");
+  ASSERT_TRUE(t.WaitForText("Enter N,E,S,D,R :", 5000)) << t.ScreenUtf8();
+  t.Key("S");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(8).find("BIG      BIN") != std::string::npos; }, 5000))
+      << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_NE(t.RowUtf8(9).find(" HUGE     TXT  195313K"), std::string::npos) << t.ScreenUtf8();
+  Quit(t);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
+#include "platform/arj/dos_listing.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
 #include "program/workarea.h"
@@ -165,6 +166,7 @@ void ReadArchiveListingText(std::string_view text) {
   ArchiveSummary& s = a.Summary;
 
   a.ListingFailed = 0;
+  a.StoredPathsRead = false;
   f.TaggedCount = 0;
   for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTagged[i] = 0;
   s.ArchiveDate = "";
@@ -254,6 +256,22 @@ void ReadArchiveListing() {
   ReadArchiveListingText("");
   f.RowCount = 0;
   FailListing("Cannot read the listing " + ListFile(kListK) + " !");
+}
+
+std::string StoredPathOf(std::string_view dos_name) {
+  ArchiveState& a = Archive();
+  if (!a.StoredPathsRead) {
+    a.StoredPathsRead = true;
+    a.StoredPaths.clear();
+    std::string host;
+    if (dos::HostPathOf(CurrentArchiveName(), host) == 0) {
+      if (const auto names = arj::ReadArchiveNames(host)) {
+        for (size_t i = 0; i < names->paths.size(); ++i) a.StoredPaths.emplace(names->dos_names[i], names->paths[i]);
+      }
+    }
+  }
+  const auto it = a.StoredPaths.find(std::string(dos_name));
+  return it == a.StoredPaths.end() ? std::string() : it->second;
 }
 
 bool WriteTaggedList() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/pstring.h"
@@ -53,6 +54,11 @@ struct ArchiveState {
   // act on, so its key loop ends after the error window.
   bool EndPanel = false;
 
+  // The stored path behind each DOS name of the current archive, read from
+  // the archive on the first look after a listing was read.
+  std::unordered_map<std::string, std::string> StoredPaths;
+  bool StoredPathsRead = false;
+
   // The settings every archive command line carries.
   bool OverwriteMode = false;
   Str<120> OverwriteOption;  // " -y" while OverwriteMode is on
@@ -90,6 +96,10 @@ void ListArchive(uint8_t mode);
 void ReadArchiveListing();
 // The same over a listing text already in memory (K.L's bytes).
 void ReadArchiveListingText(std::string_view text);
+
+// The stored path of the current archive's entry shown as dos_name; ""
+// when it is not known (an archive only the real archiver lists).
+std::string StoredPathOf(std::string_view dos_name);
 
 // Writes RowName of every tagged row into WorkRoot + "L.L", one per line.
 // When L.L cannot be written it shows the error window and returns false:

@@ -1,10 +1,12 @@
 #include "arcpanel/listing.h"
 
 #include <memory>
+#include <optional>
 
 #include "exec/exec.h"
 #include "platform/cmd/interpreter.h"
 #include "dirpanel/filelist.h"
+#include "platform/arj/dos_listing.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
 #include "program/workarea.h"
@@ -68,6 +70,18 @@ bool SplitListing(std::string_view text, std::vector<std::string>& lines) {
     at = end + 1;
   }
   return true;
+}
+
+// A right-aligned field of the listing holding a whole number.
+std::optional<uint64_t> SizeIn(std::string_view field) {
+  const std::string s = RemoveSpaces(field);
+  if (s.empty() || s.size() > 19) return std::nullopt;
+  uint64_t v = 0;
+  for (char ch : s) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(ch - '0');
+  }
+  return v;
 }
 
 void FailListing(std::string_view message) {
@@ -137,11 +151,30 @@ void ListArchive(uint8_t mode) {
   if (boxed) RestoreRect(1, 2, 80, 25, *saved);
 }
 
+std::string SizeField(uint64_t size, size_t width) {
+  // One blank always leads, so that the field never runs into the one before.
+  static constexpr char kUnits[] = {'K', 'M', 'G'};
+  std::string text = std::to_string(size);
+  for (size_t u = 0; text.size() > width - 1 && u < sizeof kUnits; ++u) {
+    const uint64_t scale = uint64_t{1} << (10 * (u + 1));
+    text = std::to_string((size + scale / 2) / scale) + kUnits[u];
+  }
+  return std::string(width - text.size(), ' ') + text;
+}
+
 ArchiveRow BuildArchiveRow(std::string_view listing_line) {
   std::string row = Copy(" " + std::string(listing_line), 1, kListingLineWidth);
   std::string name = RemoveSpaces(Copy(row, 1, 13));
+  // The listing's fields hold every digit of a 32-bit size; the row's are
+  // narrower, so a size too wide for its field is shown scaled.
+  const std::optional<uint64_t> original = SizeIn(Copy(row, 15, 10));
+  const std::optional<uint64_t> compressed = SizeIn(Copy(row, 26, 10));
   Delete(row, 14, 2);
   Delete(row, 23, 4);
+  if (original && compressed && row.size() >= 29) {
+    row.replace(13, 9, SizeField(*original, 9));
+    row.replace(22, 7, SizeField(*compressed, 7));
+  }
   const int dot = Pos(".", name);
   std::string base = dot > 0 ? Copy(name, 1, dot - 1) : name;
   std::string ext = dot > 0 ? Copy(name, dot + 1, 3) : std::string();
@@ -150,7 +183,7 @@ ArchiveRow BuildArchiveRow(std::string_view listing_line) {
   base = PadRight(Copy(base, 1, 9), 9);
   ext = PadRight(ext, 3);
   row = " " + base + ext + Copy(row, 14, 255) + " ";
-  return {Copy(row, 1, kListingLineWidth), name};
+  return {Copy(row, 1, kListingLineWidth), name, original.value_or(0)};
 }
 
 void ReadArchiveListingText(std::string_view text) {
@@ -159,6 +192,7 @@ void ReadArchiveListingText(std::string_view text) {
   ArchiveSummary& s = a.Summary;
 
   a.ListingFailed = 0;
+  a.StoredPathsRead = false;
   f.TaggedCount = 0;
   for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTagged[i] = 0;
   s.ArchiveDate = "";
@@ -206,6 +240,7 @@ void ReadArchiveListingText(std::string_view text) {
       const size_t r = static_cast<size_t>(rows);
       f.RowLine[r] = built.line;
       f.RowName[r] = built.name;
+      f.RowSize[r] = static_cast<int64_t>(built.size);
       f.RowTagged[r] = 0;
     }
   }
@@ -248,6 +283,22 @@ void ReadArchiveListing() {
   ReadArchiveListingText("");
   f.RowCount = 0;
   FailListing("Cannot read the listing " + ListFile(kListK) + " !");
+}
+
+std::string StoredPathOf(std::string_view dos_name) {
+  ArchiveState& a = Archive();
+  if (!a.StoredPathsRead) {
+    a.StoredPathsRead = true;
+    a.StoredPaths.clear();
+    std::string host;
+    if (dos::HostPathOf(CurrentArchiveName(), host) == 0) {
+      if (const auto names = arj::ReadArchiveNames(host)) {
+        for (size_t i = 0; i < names->paths.size(); ++i) a.StoredPaths.emplace(names->dos_names[i], names->paths[i]);
+      }
+    }
+  }
+  const auto it = a.StoredPaths.find(std::string(dos_name));
+  return it == a.StoredPaths.end() ? std::string() : it->second;
 }
 
 bool WriteTaggedList() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ui/pstring.h"
@@ -59,6 +60,11 @@ struct ArchiveState {
   // act on, so its key loop ends after the error window.
   bool EndPanel = false;
 
+  // The stored path behind each DOS name of the current archive, read from
+  // the archive on the first look after a listing was read.
+  std::unordered_map<std::string, std::string> StoredPaths;
+  bool StoredPathsRead = false;
+
   // The settings every archive command line carries.
   bool OverwriteMode = false;
   Str<120> OverwriteOption;  // " -y" while OverwriteMode is on
@@ -98,6 +104,10 @@ void ReadArchiveListing();
 // The same over a listing text already in memory (K.L's bytes).
 void ReadArchiveListingText(std::string_view text);
 
+// The stored path of the current archive's entry shown as dos_name; ""
+// when it is not known (an archive only the real archiver lists).
+std::string StoredPathOf(std::string_view dos_name);
+
 // Writes RowName of every tagged row into WorkRoot + "L.L", one per line.
 // When L.L cannot be written it shows the error window and returns false:
 // the caller runs nothing.
@@ -117,7 +127,13 @@ bool SetArchiveCommandLine(std::string_view line);
 struct ArchiveRow {
   std::string line;
   std::string name;
+  uint64_t size = 0;  // the original size, every digit of it
 };
 ArchiveRow BuildArchiveRow(std::string_view listing_line);
+
+// A size right-aligned in `width` characters behind at least one blank:
+// the digits when they fit, else scaled to K, M or G (units of 1024,
+// rounded).
+std::string SizeField(uint64_t size, size_t width);
 
 }  // namespace molvek

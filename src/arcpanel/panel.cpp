@@ -70,6 +70,8 @@ void DrawEntryBar(int index, int line) {
   const ArchivePlace& p = Place();
   if (index < 1 || index > kMaxRows || line < 1 || line > p.rows) return;
   WriteAtAttr(p.top + line, p.left, p.bar_attr, 0, Files().RowLine[static_cast<size_t>(index)].view());
+  const std::string_view name = index <= Files().RowCount ? Files().RowName[static_cast<size_t>(index)].view() : "";
+  ShowLongName(name.empty() ? std::string() : StoredPathOf(name), name);
 }
 
 void ShowBar() {

@@ -9,6 +9,9 @@
 #include "dirpanel/filelist.h"
 #include "dirpanel/scan.h"
 #include "platform/console/console.h"
+#include "platform/console/cp437.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 #include "program/program.h"
 #include "ui/colors.h"
 #include "ui/keybar.h"
@@ -69,7 +72,59 @@ void DrawNormal(const PanelPlace& p, int index, int line) {
   DrawRowAt(p, index, line, p.row_attr, PickMarkAttr(text.view()));
 }
 
-void DrawBarAt(const PanelPlace& p, int index, int line) { DrawRowAt(p, index, line, p.bar_attr, p.bar_attr); }
+// Row 25 for row `index`: the host name behind its DOS name (for a
+// directory row the name between "<" and ">"); nothing for "." and "..",
+// which name no entry of their own, nor for a missing row.
+void ShowRowLongName(int index) {
+  const FileList& f = Files();
+  std::string dos_name, host;
+  if (index >= 1 && index <= f.RowCount) {
+    dos_name = f.RowName[static_cast<size_t>(index)].str();
+    const std::string_view line = f.RowLine[static_cast<size_t>(index)].view();
+    if (dos_name.empty() && IsDirectoryRow(line)) {
+      const std::string_view inner = line.substr(line.find('<') + 1);
+      dos_name = inner.substr(0, inner.find('>'));
+    }
+  }
+  if (!dos_name.empty() && dos_name != "." && dos_name != ".." && dos::HostPathOf(dos_name, host) == 0) {
+    host.erase(0, host.rfind('/') + 1);
+  } else {
+    host.clear();
+  }
+  ShowLongName(host, dos_name);
+}
+
+void DrawBarAt(const PanelPlace& p, int index, int line) {
+  DrawRowAt(p, index, line, p.bar_attr, p.bar_attr);
+  ShowRowLongName(index);
+}
+
+// A host name as the screen's characters: UTF-8 decoded, each character
+// through the code page ("?" where it has none, and for bytes that are no
+// UTF-8).
+std::string ScreenCharacters(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    char32_t u = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
+    bool valid = n > 0 && i + n <= text.size();
+    for (size_t k = 1; valid && k < n; ++k) {
+      const auto c = static_cast<unsigned char>(text[i + k]);
+      valid = (c >> 6) == 2;
+      u = (u << 6) | (c & 0x3F);
+    }
+    if (!valid) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    const int code = con::TypedCharToCp437(u);
+    out += code < 0 ? '?' : static_cast<char>(code);
+    i += n;
+  }
+  return out;
+}
 
 // Clears the panel and draws rows first.. on its lines.
 void DrawScreenful(const PanelPlace& p, int first) {
@@ -124,6 +179,7 @@ void OpeningSteps(const PanelPlace& p) {
   if (f.RowCount > kMaxRows) f.RowCount = kMaxRows;
   if (f.RowCount == 0) {
     WriteAtAttr(p.top, p.left + 3, c.TagMark, 0, "[EMPTY DIRECTORY]");
+    ShowLongName("", "");
     return;
   }
   f.PageCount = static_cast<uint16_t>((f.RowCount + p.visible_rows - 1) / p.visible_rows);
@@ -528,6 +584,13 @@ void RefreshPanel() {
     DirectoryPanel(false, mask, 6, 30, kPanelRows, kPanelWidth, c.PromptText, c.InputField);
   }
   f.TaggedCount = 0;
+}
+
+void ShowLongName(std::string_view long_name, std::string_view dos_name) {
+  constexpr int kFrom = 14, kWidth = con::kColumns - kFrom;  // never the last cell
+  std::string shown;
+  if (dos::UpperAscii(long_name) != dos::UpperAscii(dos_name)) shown = ScreenCharacters(long_name);
+  WriteAtAttr(con::kRows, kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
 }
 
 std::string TaggedTotalSize() {

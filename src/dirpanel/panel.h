@@ -48,6 +48,11 @@ uint8_t PickMarkAttr(std::string_view rowText);
 void DrawRow(int index, int line, uint8_t rowAttr);
 // The highlight bar: text and mark in the bar attribute.
 void DrawBar(int index, int line);
+// Row 25 from column 14, in 0x07: the long name of the highlighted row (a
+// host name, a stored path) in the screen's characters, cut to end before
+// the last cell; blanks when it is the row's DOS name itself or empty.
+void ShowLongName(std::string_view long_name, std::string_view dos_name);
+
 // Row 24 for the shift state: plain, Ctrl or Alt; Shift alone keeps it.
 void DrawKeyBar();
 // Redraws whichever directory panel is showing from a fresh scan; no tags.

@@ -139,17 +139,37 @@ int SortKeyColumn(uint8_t code) {
   return code >= 1 && code <= 9 ? kColumns[code] : 0;
 }
 
+namespace {
+
+// An archive row's size field may show a scaled size, so the archive's size
+// key is RowSize in as many digits as any size has, then the text behind the
+// field: the order the text gives whenever every size fits its field.
+constexpr int kArchiveSizeField = 9;
+
+std::string SizeKey(int row, int column) {
+  const FileList& f = Files();
+  const size_t k = static_cast<size_t>(row);
+  std::string digits = std::to_string(f.RowSize[k]);
+  return std::string(20 - digits.size(), ' ') + digits +
+         std::string(KeyOf(f.RowLine[k], column + kArchiveSizeField));
+}
+
+}  // namespace
+
 void QuickSortRows(int lo, int hi, int column) {
   FileList& f = Files();
-  auto key = [&](int i) { return KeyOf(f.RowLine[static_cast<size_t>(i)], column); };
+  const bool by_size = column == SortKeyColumn(sortcode::ArcSize);
+  auto key = [&](int i) {
+    return by_size ? SizeKey(i, column) : std::string(KeyOf(f.RowLine[static_cast<size_t>(i)], column));
+  };
   int i = lo, j = hi;
-  const Str<79> pivot = f.RowLine[static_cast<size_t>((lo + hi) / 2)];
-  const std::string_view p = KeyOf(pivot, column);
+  const std::string p = key((lo + hi) / 2);
   do {
     while (Less(key(i), p)) ++i;
     while (Less(p, key(j))) --j;
     if (i <= j) {
       std::swap(f.RowLine[static_cast<size_t>(i)], f.RowLine[static_cast<size_t>(j)]);
+      std::swap(f.RowSize[static_cast<size_t>(i)], f.RowSize[static_cast<size_t>(j)]);
       ++i;
       --j;
     }

@@ -25,7 +25,8 @@ int SortKeyColumn(uint8_t code);
 
 // The classic partition exchange over RowLine[lo..hi] with the middle row
 // as pivot, keys compared from `column` to the end of the text by byte
-// value. Only RowLine moves.
+// value; the archive's size key compares RowSize, the exact size, first.
+// RowLine and RowSize move.
 void QuickSortRows(int lo, int hi, int column);
 
 // Sorts the FileList by a code. Directory codes: the directory rows go

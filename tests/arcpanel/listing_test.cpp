@@ -41,8 +41,10 @@ TEST_F(Reader, RowsHaveTheirColumns) {
   // Sizes: the last 9 and 7 characters of the listing's fields.
   EXPECT_EQ(Row(1).substr(13, 9), "  1234567");
   EXPECT_EQ(Row(1).substr(22, 7), " 123456");
-  // The widest sizes the row holds: a 9-digit original, a 7-digit compressed size.
-  EXPECT_EQ(Row(4).substr(0, 35), " BIG      DAT1234567891234567 0.600");
+  // Too wide for their fields (a 9-digit original, a 7-digit compressed
+  // size): scaled, behind a blank; RowSize keeps the exact size.
+  EXPECT_EQ(Row(4).substr(0, 35), " BIG      DAT  120563K  1206K 0.600");
+  EXPECT_EQ(Files().RowSize[4], 123456789);
   const std::string r = Row(3);
   ASSERT_EQ(r.size(), 74u);
   EXPECT_EQ(r.substr(30, 5), "0.600");               // 31-35
@@ -53,6 +55,26 @@ TEST_F(Reader, RowsHaveTheirColumns) {
   EXPECT_EQ(r.back(), ' ');
   EXPECT_EQ(Files().RowTagged[1], 0);
   EXPECT_EQ(Files().CurrentPage, 1);
+}
+
+// Every size of a 32-bit field stays readable and apart from its
+// neighbours: digits while they fit behind one blank, else K, M, G.
+TEST(SizeField, WideSizesAreScaledBehindABlank) {
+  struct Case {
+    uint64_t size;
+    size_t width;
+    const char* shown;
+  } cases[] = {
+      {0, 9, "        0"},          {99999999, 9, " 99999999"}, {100000000, 9, "   97656K"},
+      {200000000, 9, "  195313K"},  {4294967295, 9, " 4194304K"}, {999999, 7, " 999999"},
+      {1000000, 7, "   977K"},      {30000000, 7, " 29297K"},   {102398976, 7, " 99999K"},
+      {102400000, 7, "    98M"},    {4294967295, 7, "  4096M"},
+  };
+  for (const Case& c : cases) {
+    const std::string s = SizeField(c.size, c.width);
+    EXPECT_EQ(s, c.shown) << c.size;
+    EXPECT_EQ(s.size(), c.width) << c.size;
+  }
 }
 
 TEST_F(Reader, FiveHundredEntriesFitAndOneMoreLineDoesNot) {
@@ -233,7 +255,7 @@ TEST_F(RealListing, EntriesOfARealArchive) {
   EXPECT_EQ(Files().RowName[2], "README");
   EXPECT_EQ(Files().RowLine[2].str().substr(0, 13), " README      ");
   EXPECT_EQ(Files().RowName[3], "GAME.EXE");
-  EXPECT_EQ(Files().RowLine[3].str().substr(13, 23), "  11000001100000 1.000 ");
+  EXPECT_EQ(Files().RowLine[3].str().substr(13, 23), "  1100000  1074K 1.000 ");
   EXPECT_EQ(Files().RowName[4].str().find('~') != std::string::npos, true) << Files().RowName[4].str();
   EXPECT_EQ(Archive().Summary.ArchiveFileCount, "4");
   EXPECT_EQ(Archive().Summary.ArchiveEncrypted, "NotEncrypted");

@@ -35,6 +35,18 @@ TEST_F(SortArchiveRows, SizesSortAsNumbers) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "D.TXT"}));
 }
 
+// Shown scaled, "  97656K" would go ahead of " 99999999" and " 4194304K"
+// ahead of "  195313K" by their text; the exact sizes decide. Equal sizes
+// keep the order of the rest of the row (the compressed size here).
+TEST_F(SortArchiveRows, ScaledSizesSortByTheExactSize) {
+  Load({EntryLine("HUGE.TXT", 4294967295u), EntryLine("K.TXT", 100000000), EntryLine("J.TXT", 99999999),
+        EntryLine("L.TXT", 200000000), EntryLine("M2.TXT", 200000000, 70), EntryLine("M1.TXT", 200000000, 50)});
+  Sort(sortcode::ArcSize);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"J.TXT", "K.TXT", "M1.TXT", "L.TXT", "M2.TXT", "HUGE.TXT"}));
+  EXPECT_EQ(Files().RowSize[6], 4294967295);
+  EXPECT_EQ(Files().RowLine[6].str().substr(13, 9), " 4194304K");
+}
+
 TEST_F(SortArchiveRows, NamesComeBackFromTheNameField) {
   Load({EntryLine("README"), EntryLine("A.B"), EntryLine("BIGFILE.DAT", 1234567)});
   Sort(sortcode::ArcName);

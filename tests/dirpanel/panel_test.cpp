@@ -74,13 +74,54 @@ TEST_F(DirectoryPanelTest, WhileSortingARedisplayKeepsTheOrder) {
 
 TEST_F(DirectoryPanelTest, EmptyDirectory) {
   StartIn();
+  ShowLongName("left over", "");  // no row: no long name either
   std::string result = "unset";
   Keys().Keys({kw::Space, kw::Down, kw::Enter});
   ASSERT_FALSE(RunPanel(&result).exhausted);
   EXPECT_EQ(result, "");
+  EXPECT_EQ(con::TextAt(14, 25, 66), std::string(66, ' '));
   EXPECT_EQ(con::TextAt(8, 6, 17), "[EMPTY DIRECTORY]");
   EXPECT_EQ(con::AttrAt(8, 6), Colors().TagMark);
   EXPECT_EQ(molvek::Files().TaggedCount, 0) << "nothing to tag";
+}
+
+// Row 25 from column 14: the long name in the screen's characters, blank
+// when it differs from the DOS name only in case, cut before the last cell.
+TEST_F(DirectoryPanelTest, LongNameOnRowTwentyFive) {
+  struct Case {
+    std::string long_name, dos_name, shown;
+  } cases[] = {
+      {"report-2023.txt", "REPORT~1.TXT", "report-2023.txt"},
+      {"readme.txt", "README.TXT", ""},
+      {"ReadMe.Txt", "README.TXT", ""},
+      {"", "", ""},
+      {"caf\xc3\xa9 \xe2\x94\x80.txt", "CAF~2.TXT", "caf\x82 \xc4.txt"},  // é and the box line
+      {"\xe2\x82\xac\xff.txt", "X~1.TXT", "??.txt"},                       // no glyph; no UTF-8
+      {std::string(70, 'n'), "N~1", std::string(66, 'n')},
+  };
+  for (const Case& c : cases) {
+    con::M().Cell(80, 25) = {'E', 0x07};
+    ShowLongName(c.long_name, c.dos_name);
+    EXPECT_EQ(con::TextAt(14, 25, 66), c.shown + std::string(66 - c.shown.size(), ' ')) << c.long_name;
+    EXPECT_EQ(con::AttrAt(14, 25), 0x07);
+    EXPECT_EQ(con::TextAt(80, 25, 1), "E") << "never the last cell";
+  }
+}
+
+TEST_F(DirectoryPanelTest, RowTwentyFiveFollowsTheBar) {
+  Files("", {"report-2023.arj", "short.arj"});
+  Dirs("", {"empty"});
+  StartIn();
+  // Rows: <EMPTY>, REPORT~?.ARJ, SHORT.ARJ.
+  Keys().Key(kw::Down);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::TextAt(14, 25, 16), "report-2023.arj ");
+  Keys().Key(kw::Down);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::TextAt(14, 25, 16), "report-2023.arj ") << "a fresh scan starts on the first row";
+  Keys().Keys({kw::Down, kw::Down});
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::TextAt(14, 25, 66), std::string(66, ' ')) << "SHORT.ARJ is its own name";
 }
 
 TEST_F(DirectoryPanelTest, AtMost500Rows) {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "support/host.h"
 #include "support/molvek_install.h"
@@ -152,6 +155,144 @@ TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("Press any key") == std::string::npos; }, 5000))
       << t.ScreenUtf8();
   ASSERT_TRUE(t.WaitForText("HELLO    TXT", 5000)) << t.ScreenUtf8();
+  Quit(t);
+}
+
+// Sizes wider than the archive row's fields (a 9-digit original, a
+// compressed size of 30,000,000 bytes, stored) are shown scaled and apart;
+// the size sort still goes by the exact sizes: by the text, "  195313K"
+// would stay ahead of " 30000000".
+TEST(WideSizes, ArchiveRowsShowThemApartAndSortByTheExactSize) {
+  MolvekInstall m("molvek-sizes");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  fs::resize_file((WriteFile(m.proj() / "huge.txt", ""), m.proj() / "huge.txt"), 200000000);
+  fs::resize_file((WriteFile(m.proj() / "big.bin", ""), m.proj() / "big.bin"), 30000000);
+  ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj huge.txt"));
+  ASSERT_TRUE(RealArj(m.proj(), "a -y -m0 pack.arj big.bin"));
+  fs::remove(m.proj() / "huge.txt");
+  fs::remove(m.proj() / "big.bin");
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("BIG      BIN", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_NE(t.RowUtf8(8).find(" HUGE     TXT  195313K "), std::string::npos) << t.ScreenUtf8();
+  EXPECT_NE(t.RowUtf8(9).find(" BIG      BIN 30000000 29297K 1.000 "), std::string::npos) << t.ScreenUtf8();
+  t.Key("S");
+  ASSERT_TRUE(t.WaitForText("Enter N,E,S,D,R :", 5000)) << t.ScreenUtf8();
+  t.Key("S");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(8).find("BIG      BIN") != std::string::npos; }, 5000))
+      << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_NE(t.RowUtf8(9).find(" HUGE     TXT  195313K"), std::string::npos) << t.ScreenUtf8();
+  Quit(t);
+}
+
+// What row 25 says at each row of a panel as the bar walks down it: the
+// bar's text (from `left`, `width` characters) and row 25's columns 14 to
+// 79, blanks trimmed. The bar is found by its attribute, that of line 1 on
+// the panel's first screen.
+struct BarStop {
+  std::string row, long_name;
+};
+std::vector<BarStop> WalkTheBar(PtyHarness& t, int top, int left, int width, int rows) {
+  auto trim = [](std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    while (!s.empty() && s.front() == ' ') s.erase(0, 1);
+    return s;
+  };
+  const uint8_t bar = t.Cell(left + 2, top).DosAttr();
+  std::vector<BarStop> stops;
+  for (int k = 0; k < rows; ++k) {
+    if (k > 0) {
+      t.Key("Down");
+      const bool moved = t.WaitUntil([&] { return t.Cell(left + 2, top + k).DosAttr() == bar; }, 5000);
+      EXPECT_TRUE(moved) << t.ScreenUtf8();
+      if (!moved) break;
+      t.WaitForQuiet(100, 2000);
+    }
+    EXPECT_EQ(t.Cell(80, 25).ch, U' ') << t.ScreenUtf8();  // never the last cell
+    const std::string name = t.RowText(25).substr(13, 66);
+    if (trim(name) != "") {
+      EXPECT_EQ(t.Cell(14, 25).DosAttr(), 0x07);
+    }
+    stops.push_back({trim(t.RowText(top + k).substr(static_cast<size_t>(left - 1), static_cast<size_t>(width))),
+                     trim(name)});
+  }
+  return stops;
+}
+
+// Names that share their first characters get aliases; row 25 tells them
+// apart: the host name of the highlighted row, in the directory panel and in
+// the file list, blank for a name that is its own DOS name (and for "." and
+// ".."), cut before the last cell when it is longer than the row.
+TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
+  MolvekInstall m("molvek-long");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  const std::string very_long =
+      "an-archive-name-so-long-that-it-runs-past-the-end-of-row-twenty-five-of-the-screen.arj";
+  for (const std::string& n : {std::string("report-2023.arj"), std::string("report-2024.arj"), very_long,
+                               std::string("short.arj")}) {
+    WriteFile(m.proj() / n, "x");
+  }
+  fs::create_directories(m.proj() / "long-directory-name");
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  std::map<std::string, std::string> shown;  // bar text -> row 25
+  for (const BarStop& s : WalkTheBar(t, 7, 5, 24, 7)) shown[s.row] = s.long_name;
+  ASSERT_EQ(shown.size(), 7u) << t.ScreenUtf8();
+  EXPECT_EQ(shown["<.>"], "");
+  EXPECT_EQ(shown["<..>"], "");
+  EXPECT_EQ(shown["SHORT    ARJ"], "");
+  std::set<std::string> long_names;
+  for (const auto& [row, name] : shown)
+    if (!name.empty()) long_names.insert(name);
+  EXPECT_EQ(long_names, (std::set<std::string>{"long-directory-name", "report-2023.arj", "report-2024.arj",
+                                               very_long.substr(0, 66)}));
+  // The file list: the same for every file of the directory.
+  t.Key("Tab");
+  ASSERT_TRUE(t.WaitForText("[FILE LIST]", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  std::set<std::string> listed;
+  for (const BarStop& s : WalkTheBar(t, 7, 46, 24, 4)) listed.insert(s.long_name);
+  EXPECT_EQ(listed, (std::set<std::string>{"", "report-2023.arj", "report-2024.arj", very_long.substr(0, 66)}));
+  Quit(t);
+}
+
+// In the archive panel, the stored path of the highlighted entry: a long
+// name's alias or a name under a directory, blank for a plain top-level name.
+TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
+  MolvekInstall m("molvek-long");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  fs::create_directories(m.proj() / "docs");
+  WriteFile(m.proj() / "docs" / "report-2023.txt", "one\n");
+  WriteFile(m.proj() / "docs" / "short.txt", "two\n");
+  WriteFile(m.proj() / "plain.txt", "three\n");
+  ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj docs/report-2023.txt docs/short.txt plain.txt"));
+  fs::remove_all(m.proj() / "docs");
+  fs::remove(m.proj() / "plain.txt");
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("PLAIN    TXT", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  std::map<std::string, std::string> shown;  // the row's name field -> row 25
+  for (const BarStop& s : WalkTheBar(t, 8, 3, 13, 3)) shown[s.row] = s.long_name;
+  ASSERT_EQ(shown.size(), 3u) << t.ScreenUtf8();
+  EXPECT_EQ(shown["PLAIN    TXT"], "");
+  EXPECT_EQ(shown["SHORT    TXT"], "docs/short.txt");
+  shown.erase("PLAIN    TXT");
+  shown.erase("SHORT    TXT");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown.begin()->first.find('~'), std::string::npos) << shown.begin()->first;
+  EXPECT_EQ(shown.begin()->second, "docs/report-2023.txt");
   Quit(t);
 }
 

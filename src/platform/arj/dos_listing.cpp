@@ -1,6 +1,7 @@
 #include "platform/arj/dos_listing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <unordered_map>
 #include <unordered_set>
@@ -216,6 +217,19 @@ ArchiveNames AssignArchiveNames(const ArchiveReading& reading) {
     out.dos_names[later[j]] = std::move(d);
   }
   return out;
+}
+
+bool IsLaterVolume(std::string_view host) {
+  std::string_view last = LastPartOf(host);
+  size_t dot = last.rfind('.');
+  return dot != std::string_view::npos && last.size() - dot == 4 && std::isdigit(static_cast<unsigned char>(last[dot + 2])) &&
+         std::isdigit(static_cast<unsigned char>(last[dot + 3]));
+}
+
+std::optional<ArchiveNames> ReadArchiveNames(const std::string& host_path) {
+  const ArchiveReading r = ReadArchive(host_path, {.all_volumes = !IsLaterVolume(host_path)});
+  if (r.status != ReadStatus::kOk && r.status != ReadStatus::kMissingVolume) return std::nullopt;
+  return AssignArchiveNames(r);
 }
 
 std::string FormatDosEntryLine(const ArchiveEntry& e, std::string_view dos_name) {

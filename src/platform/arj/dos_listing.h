@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,15 @@ namespace molvek::arj {
 // path already shows is given an alias by the same function, with every
 // name shown elsewhere taken, so no two paths of the archive share a name.
 ArchiveNames AssignArchiveNames(const ArchiveReading& reading);
+
+// A volume after the first (X.A01): the volumes after it are not named from it.
+bool IsLaterVolume(std::string_view host_path);
+
+// The names of the archive at host_path as its `l` listing gives them when
+// the listing comes from the reader (every volume read, unless the archive
+// is a later volume); nothing when the reader refuses the archive or leaves
+// it to the real archiver.
+std::optional<ArchiveNames> ReadArchiveNames(const std::string& host_path);
 
 struct DosListingLayout {
   std::string_view banner;            // line 1 (kDosBanner)

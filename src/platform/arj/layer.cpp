@@ -156,14 +156,6 @@ std::vector<std::string> Layer::BaseArgs(char command) const {
 
 namespace {
 
-// A volume after the first (X.A01): the volumes after it are not named from it.
-bool IsLaterVolume(std::string_view host) {
-  std::string_view last = LastPart(host);
-  size_t dot = last.rfind('.');
-  return dot != std::string_view::npos && last.size() - dot == 4 && std::isdigit(static_cast<unsigned char>(last[dot + 2])) &&
-         std::isdigit(static_cast<unsigned char>(last[dot + 3]));
-}
-
 // The stored paths of the real archiver's listing, for the names the
 // reader's own listing would give them.
 ArchiveReading PathsOf(const RealListing& listing) {

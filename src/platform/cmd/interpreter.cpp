@@ -109,9 +109,14 @@ int RunShell() {
   return status < 0 ? 1 : status;
 }
 
-int RunFound(const FoundProgram& p, const CommandLine& line) {
+int RunFound(const FoundProgram& p, const CommandLine& line, bool replace_self) {
   if (p.system) {
     // The argument text can hold a password: it goes the private way.
+    if (replace_self) {
+      dos::ExecWithTail(p.host_path, {p.host_path}, line.argument_text);
+      Say(1, kBadCommand);
+      return 1;
+    }
     int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text);
     if (status < 0) {
       Say(1, kBadCommand);
@@ -138,7 +143,7 @@ int RunFound(const FoundProgram& p, const CommandLine& line) {
 
 }  // namespace
 
-int RunTail(std::string_view tail) {
+int RunTail(std::string_view tail, bool replace_self) {
   CommandLine line = ParseCommandLine(CommandOfTail(tail));
   if (line.syntax_error) {
     Say(1, "Syntax error");
@@ -193,7 +198,8 @@ int RunTail(std::string_view tail) {
              SameWordIgnoringCase(line.program, "COMMAND")) {
     status = RunShell();
   } else if (std::optional<FoundProgram> p = FindProgram(line.program)) {
-    status = RunFound(*p, line);
+    const bool printing = line.output && line.output->kind == Output::Kind::kPrinter;
+    status = RunFound(*p, line, replace_self && !printing);
   } else {
     Say(1, kBadCommand);
     status = 1;

@@ -111,20 +111,34 @@ void ListArchive(uint8_t mode) {
   if (boxed) RestoreRect(1, 2, 80, 25, *saved);
 }
 
+// Built in place, in one buffer: the listing has up to 500 of these, read
+// while the user waits for the panel.
 ArchiveRow BuildArchiveRow(std::string_view listing_line) {
-  std::string row = Copy(" " + std::string(listing_line), 1, kListingLineWidth);
-  std::string name = RemoveSpaces(Copy(row, 1, 13));
-  Delete(row, 14, 2);
-  Delete(row, 23, 4);
-  const int dot = Pos(".", name);
-  std::string base = dot > 0 ? Copy(name, 1, dot - 1) : name;
-  std::string ext = dot > 0 ? Copy(name, dot + 1, 3) : std::string();
+  // A blank and the listing line, kept to the row's width.
+  std::string row(1, ' ');
+  row.reserve(kListingLineWidth + 1);
+  row.append(listing_line.substr(0, kListingLineWidth - 1));
+  std::string name;
+  for (size_t i = 0; i < 13 && i < row.size(); ++i) {
+    if (row[i] != ' ') name += row[i];
+  }
+  // The blank after the name field and the first character of the
+  // uncompressed size; then the blank after that size and the first three
+  // characters of the compressed size.
+  if (row.size() > 13) row.erase(13, 2);
+  if (row.size() > 22) row.erase(22, 4);
+  const size_t dot = name.find('.');
+  std::string_view base = std::string_view(name).substr(0, dot);
+  std::string_view ext = dot == std::string::npos ? std::string_view() : std::string_view(name).substr(dot + 1, 3);
   // A base of more than 8 characters (no DOS name has one) is cut so that
   // the row keeps its columns inside the panel.
-  base = PadRight(Copy(base, 1, 9), 9);
-  ext = PadRight(ext, 3);
-  row = " " + base + ext + Copy(row, 14, 255) + " ";
-  return {Copy(row, 1, kListingLineWidth), name};
+  base = base.substr(0, 9);
+  std::string field(1, ' ');
+  field.append(base).append(9 - base.size(), ' ').append(ext).append(3 - ext.size(), ' ');
+  row.replace(0, row.size() < 13 ? row.size() : 13, field);
+  row += ' ';
+  if (row.size() > static_cast<size_t>(kListingLineWidth)) row.resize(kListingLineWidth);
+  return {std::move(row), std::move(name)};
 }
 
 void ReadArchiveListingText(std::string_view text) {

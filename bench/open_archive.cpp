@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/pty_harness.h"
@@ -54,6 +56,25 @@ double ListRun(const char* program, const char* archive, const fs::path& dir, co
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// The time from `start` to the byte that completed the screen, -1 when it
+// was not complete within 20 s. The terminal is read as bytes come (the
+// harness's own waits look at the screen only every 10 ms, a step as long
+// as the whole run).
+double UntilShown(PtyHarness& t, std::chrono::steady_clock::time_point start, const std::function<bool()>& done) {
+  const auto deadline = start + std::chrono::seconds(20);
+  size_t seen = t.BytesReceived();
+  for (;;) {
+    t.Pump(0);
+    const auto now = std::chrono::steady_clock::now();
+    if (t.BytesReceived() != seen) {
+      seen = t.BytesReceived();
+      if (done()) return Ms(now - start);
+    }
+    if (now > deadline) return -1;
+    std::this_thread::sleep_for(std::chrono::microseconds(25));
+  }
 }
 
 bool Built(const char* name) { return fs::exists(fs::path(MOLVEK_BIN_DIR) / name); }
@@ -125,14 +146,12 @@ int main() {
       layer.push_back(ListRun(layer_program.c_str(), "MANY.ARJ", proj, top / "layer.l", drives));
       const auto start = std::chrono::steady_clock::now();
       t.Key("Enter");
-      const bool shown = t.WaitUntil(
-          [&] {
-            return t.RowText(23).find("[POS:  1 /500]") != std::string::npos &&
-                   t.RowText(22).find("F0014") != std::string::npos &&
-                   t.RowText(24).rfind("F1=HELP  F2=VIEW", 0) == 0;
-          },
-          20000);
-      const double ms = Ms(std::chrono::steady_clock::now() - start);
+      const double ms = UntilShown(t, start, [&] {
+        return t.RowText(23).find("[POS:  1 /500]") != std::string::npos &&
+               t.RowText(22).find("F0014") != std::string::npos &&
+               t.RowText(24).rfind("F1=HELP  F2=VIEW", 0) == 0;
+      });
+      const bool shown = ms >= 0;
       if (!shown) {
         std::printf("open_archive: the panel did not appear\n%s", t.ScreenUtf8().c_str());
         fs::remove_all(top);

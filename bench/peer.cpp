@@ -183,6 +183,10 @@ struct Machine {
     for (const fs::path& p : {work, home, proj, many, tree, cfg, mctmp, d / "src"}) fs::create_directories(p);
   }
 
+  // Where the listings timed beside molvek go: off its work drive, so that
+  // no session finds a K.L it did not write and has to delete it first.
+  fs::path SideListing() const { return s.root / "side.l"; }
+
   bool Build() {
     // The 500 members: text files of 200 bytes to 8 KB, added in name order.
     Rng rng{12345};
@@ -438,7 +442,7 @@ OpenRun McOpen(const Machine& m) {
 double LayerList(const Machine& m) {
   for (const std::string& e : m.env)
     if (e.rfind("MOLVEK_DRIVES=", 0) == 0) setenv("MOLVEK_DRIVES", e.c_str() + 14, 1);
-  const double ms = TimedRun({(m.bin / "molvek-arj").string(), "l", "BIG.ARJ"}, m.proj, m.work / "k.l");
+  const double ms = TimedRun({(m.bin / "molvek-arj").string(), "l", "BIG.ARJ"}, m.proj, m.SideListing());
   unsetenv("MOLVEK_DRIVES");
   return ms;
 }
@@ -673,7 +677,7 @@ int main(int argc, char** argv) {
   // Warm-up of every program and of the files, then the interleaved runs.
   MolvekOpen(m);
   if (have_mc) McOpen(m);
-  TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l");
+  TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
   Samples mol, mc;
   std::vector<double> arj, arj_pinned, layer_l;
   for (int i = 0; i < kRuns; ++i) {
@@ -681,9 +685,9 @@ int main(int argc, char** argv) {
     if (l >= 0) layer_l.push_back(l);
     mol.Add(MolvekOpen(m));
     if (have_mc) mc.Add(McOpen(m));
-    const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l");
+    const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
     if (a >= 0) arj.push_back(a);
-    const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.work / "k.l", true);
+    const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing(), true);
     if (p >= 0) arj_pinned.push_back(p);
   }
   for (int i = 0; i < kStartOnlyRuns; ++i) {

@@ -1,6 +1,7 @@
 // molvek-cmd as molvek starts it: the tail handed over privately, a scratch
 // drive map, a private PATH.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -190,6 +191,43 @@ TEST_F(Interpreter, SystemProgramsGetTheArgumentTextOffTheArgumentList) {
     EXPECT_EQ(rec.argv, std::vector<std::string>{(m_.Bin() / "molvek-arj").string()});
     EXPECT_EQ(ReadFile(m_.C() / "k.l"), "record-out\n");
   }
+}
+
+// The interpreter has nothing left to do after a program of this system, so
+// the program takes its place and the caller waits on one process, not two;
+// a print run keeps the interpreter, which finishes the print job.
+TEST_F(Interpreter, ASystemProgramTakesTheInterpretersPlaceUnlessItPrintsOrIsCopied) {
+  fs::create_symlink(kRecord, m_.Bin() / "molvek-arj");
+  const fs::path parent = m_.Top() / "parent";
+  m_.SetEnv("CMD_RECORD_PARENT=" + parent.string());
+  const std::string us = std::to_string(getpid());
+
+  // Output that the interpreter copies into its file keeps the interpreter
+  // there to see the copy through.
+  Machine::Result r = m_.Run("/C molvek-arj l BACKUP.ARJ > C:\\K.L", work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(ReadFile(parent), us);
+  EXPECT_EQ(ReadFile(m_.C() / "k.l"), "record-out\n");
+  // Nothing to finish after it: the program takes the interpreter's place.
+  EXPECT_EQ(m_.Run("/C molvek-arj l BACKUP.ARJ", work_).status, 0);
+  EXPECT_EQ(ReadFile(parent), us);
+  m_.SetEnv("CMD_RECORD_EXIT=3");
+  EXPECT_EQ(m_.Run("/C molvek-arj t BACKUP.ARJ", work_).status, 3);
+  EXPECT_EQ(ReadFile(parent), us);
+
+  r = m_.Run("/C molvek-arj p BACKUP.ARJ > LPT1", work_);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(ReadFile(parent), us);
+  EXPECT_EQ(ReadFile(m_.C() / "lpt1.prn"), "record-out\n");
+  EXPECT_EQ(r.output, "No printer spooler (lp, lpr): the output was added to " + (m_.C() / "lpt1.prn").string() +
+                          "\n");
+
+  // A file that cannot be run: the interpreter is still there to say so.
+  fs::remove(m_.Bin() / "molvek-arj");
+  MakeExecutable(m_.Bin() / "molvek-arj", std::string("\x7f" "ELF not really", 15));
+  r = m_.Run("/C molvek-arj l BACKUP.ARJ > C:\\K.L", work_);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(ReadFile(m_.C() / "k.l"), "Bad command or file name\n");
 }
 
 TEST_F(Interpreter, RedirectionTruncatesAppendsAndReads) {

@@ -4,7 +4,8 @@
 // the tail, "1" or "0" for standard input being the null device, then every
 // argument, argv[0] first. It copies its standard input to standard output
 // when CMD_RECORD_ECHO is set, else writes "record-out", and ends with the
-// status in CMD_RECORD_EXIT.
+// status in CMD_RECORD_EXIT. With CMD_RECORD_PARENT it writes its parent's
+// process id into that file.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,9 @@ int main(int argc, char** argv) {
     out << cwd << '\0' << (tail ? "1" : "0") << '\0' << tail.value_or("") << '\0'
         << (stdin_null ? "1" : "0") << '\0';
     for (int i = 0; i < argc; ++i) out << argv[i] << '\0';
+  }
+  if (const char* parent = std::getenv("CMD_RECORD_PARENT")) {
+    std::ofstream(parent) << getppid();
   }
   if (std::getenv("CMD_RECORD_ECHO") != nullptr) {
     int c;

@@ -36,5 +36,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", "Invalid directory");
     return 1;
   }
-  return molvek::cmd::RunTail(text);
+  return molvek::cmd::RunTail(text, /*replace_self=*/true);
 }

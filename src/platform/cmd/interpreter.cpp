@@ -172,11 +172,16 @@ int RunShell() {
   return status < 0 ? 1 : status;
 }
 
-int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file) {
+int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file, bool replace_self) {
   if (p.system) {
-    // The argument text can hold a password: it goes the private way. Its
-    // standard output is our pipe, but what it writes ends in a file, where
-    // no question it asks is seen.
+    // The argument text can hold a password: it goes the private way.
+    if (replace_self) {
+      dos::ExecWithTail(p.host_path, {p.host_path}, line.argument_text);
+      Say(1, kBadCommand);
+      return 1;
+    }
+    // Its standard output is our pipe, but what it writes ends in a file,
+    // where no question it asks is seen.
     dos::SpawnOptions options;
     if (output_to_file) {
       std::vector<std::string> env;
@@ -210,7 +215,7 @@ int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file
 
 }  // namespace
 
-int RunTail(std::string_view tail) {
+int RunTail(std::string_view tail, bool replace_self) {
   CommandLine line = ParseCommandLine(CommandOfTail(tail));
   if (line.syntax_error) {
     Say(1, "Syntax error");
@@ -270,7 +275,10 @@ int RunTail(std::string_view tail) {
              SameWordIgnoringCase(line.program, "COMMAND")) {
     status = RunShell();
   } else if (std::optional<FoundProgram> p = FindProgram(line.program)) {
-    status = RunFound(*p, line, file_output.Active());
+    // Only a run with nothing to finish after it may take our place: not a
+    // print job, and not output we copy into its file ourselves.
+    const bool printing = line.output && line.output->kind == Output::Kind::kPrinter;
+    status = RunFound(*p, line, file_output.Active(), replace_self && !printing && !file_output.Active());
   } else {
     Say(1, kBadCommand);
     status = 1;

@@ -40,8 +40,11 @@ inline constexpr std::string_view kDiskFull = "Insufficient disk space";
 inline constexpr int kStatusOutputNotWritten = 39;
 
 // The whole interpreter over one tail. The DOS layer must be initialized.
-// Returns the exit status.
-int RunTail(std::string_view tail);
+// Returns the exit status. With replace_self, a program of this system that
+// leaves nothing to finish after it (no printer) replaces the interpreter,
+// as a shell runs the last command of -c, so the caller waits on one
+// process instead of two; RunTail then returns only when it cannot start.
+int RunTail(std::string_view tail, bool replace_self = false);
 
 // A token that names a DOS path: a drive letter and a colon at its start, or
 // a backslash anywhere.

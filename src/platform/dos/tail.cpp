@@ -300,6 +300,32 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
   return status_result;
 }
 
+int ExecWithTail(const std::string& program_host_path, const std::vector<std::string>& argv,
+                 const std::string& tail) {
+  std::vector<std::string> args = argv;
+  if (args.empty()) args.push_back(program_host_path);
+  std::vector<char*> argp;
+  for (std::string& a : args) argp.push_back(a.data());
+  argp.push_back(nullptr);
+
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
+    if (!HasName(*e, kTailFdVariable)) env.emplace_back(*e);
+  }
+  int tail_fd = MakeTailFd(tail);
+  if (tail_fd < 0) return -1;
+  env.push_back(std::string(kTailFdVariable) + "=" + std::to_string(tail_fd));
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  if (fcntl(tail_fd, F_SETFD, 0) == 0) execve(program_host_path.c_str(), argp.data(), envp.data());
+  int saved = errno;
+  close(tail_fd);
+  errno = saved;
+  return -1;
+}
+
 std::optional<std::string> TakeInheritedTail() {
   const char* v = std::getenv(kTailFdVariable);
   if (v == nullptr) return std::nullopt;

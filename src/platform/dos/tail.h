@@ -58,6 +58,14 @@ struct SpawnOptions {
 int SpawnWithTail(const std::string& program_host_path, const std::vector<std::string>& argv,
                   const std::string& tail, const SpawnOptions& options = {});
 
+// The same hand-over without a new process: the caller becomes the program
+// (execve) with the tail, its own standard descriptors, working directory
+// and signal dispositions, the environment's MOLVEK_TAIL_FD replaced. Returns
+// -1 with errno only when the program cannot be started; else it does not
+// return.
+int ExecWithTail(const std::string& program_host_path, const std::vector<std::string>& argv,
+                 const std::string& tail);
+
 // The child's side: the tail handed over by SpawnWithTail, or nothing when
 // the process was not started that way. Takes it only once.
 std::optional<std::string> TakeInheritedTail();

@@ -104,17 +104,6 @@ void AppendTotals(std::string& out, uint64_t count, uint64_t original, uint64_t 
   out += '\n';
 }
 
-// "README.TXT" -> "README.A01": the archive's DOS name with volume k's extension.
-std::string VolumeDosName(std::string_view archive_dos_name, size_t k) {
-  if (k == 0) return std::string(archive_dos_name);
-  std::string base(archive_dos_name);
-  size_t dot = base.rfind('.');
-  if (dot != std::string::npos) base.resize(dot);
-  char ext[32];
-  std::snprintf(ext, sizeof ext, ".A%02zu", k);
-  return base + ext;
-}
-
 }  // namespace
 
 std::string ArjRatioText(uint64_t original, uint64_t compressed) {

@@ -168,17 +168,6 @@ std::string TotalsLine(size_t count, uint64_t original, uint64_t compressed) {
   return buf;
 }
 
-// The DOS name of volume k: the archive's base with the real volume's extension.
-std::string VolumeDosName(std::string_view archive_dos_name, size_t k) {
-  if (k == 0) return std::string(archive_dos_name);
-  std::string base(archive_dos_name);
-  size_t dot = base.rfind('.');
-  if (dot != std::string::npos) base.resize(dot);
-  char ext[32];
-  std::snprintf(ext, sizeof ext, ".A%02zu", k);
-  return base + ext;
-}
-
 }  // namespace
 
 bool RealListing::MultiVolume() const {

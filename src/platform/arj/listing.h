@@ -152,4 +152,16 @@ inline void AppendNumber(std::string& out, uint64_t v, size_t width) {
   while (n) out += digits[--n];
 }
 
+// "README.TXT" -> "README.A01": the archive's DOS name with volume k's
+// extension.
+inline std::string VolumeDosName(std::string_view archive_dos_name, size_t k) {
+  if (k == 0) return std::string(archive_dos_name);
+  std::string base(archive_dos_name);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.resize(dot);
+  std::string ext = std::to_string(k);
+  if (ext.size() < 2) ext.insert(0, 1, '0');
+  return base + ".A" + ext;
+}
+
 }  // namespace molvek::arj

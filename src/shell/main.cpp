@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -51,15 +50,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "molvek: takes no arguments but --help and --version (got \"%s\")\n", argv[1]);
     return 2;
   }
-  // Without a drive map the work drive is this run's own. The one a
-  // program that started us handed down is not ours.
-  unsetenv(molvek::dos::kWorkDriveVariable);
-  if (std::getenv(molvek::dos::kDrivesVariable) == nullptr) {
-    const std::string cache = molvek::dos::CacheDirectory();
-    if (molvek::dos::MakePrivateWorkDrive(cache).empty()) {
-      std::fprintf(stdout, "Cannot make a work directory in \"%s\"\n", cache.empty() ? "~/.cache/molvek" : cache.c_str());
-      return 1;
-    }
+  // Without a drive map the work drive is this run's own.
+  if (const std::string error = molvek::dos::SetUpOwnWorkDrive(); !error.empty()) {
+    std::fprintf(stdout, "%s\n", error.c_str());
+    return 1;
   }
   const std::string drive_error = molvek::dos::Initialize();
   if (!drive_error.empty()) {

@@ -187,6 +187,14 @@ std::string MakePrivateWorkDrive(const std::string& cache_dir) {
   return made;
 }
 
+std::string SetUpOwnWorkDrive() {
+  unsetenv(kWorkDriveVariable);
+  if (std::getenv(kDrivesVariable) != nullptr) return "";
+  const std::string cache = CacheDirectory();
+  if (!MakePrivateWorkDrive(cache).empty()) return "";
+  return "Cannot make a work directory in \"" + (cache.empty() ? std::string("~/.cache/molvek") : cache) + "\"";
+}
+
 void RemovePrivateWorkDrive() {
   Held& h = Hold();
   if (h.private_parent.empty()) return;

@@ -29,6 +29,10 @@ std::string CacheDirectory();
 // Makes and locks a fresh private work drive under cache_dir and names it
 // in MOLVEK_WORK_DRIVE for the children. "" on failure.
 std::string MakePrivateWorkDrive(const std::string& cache_dir);
+// The program's own start: a work drive handed down by a program that
+// started this one is not ours; without a drive map a private one is made.
+// The one-line error when none could be made, else "".
+std::string SetUpOwnWorkDrive();
 // At the end of the run: the private work drive goes, with its lock.
 void RemovePrivateWorkDrive();
 // The parent of the private work drive ("" when the work drive is mapped).

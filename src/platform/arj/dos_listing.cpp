@@ -23,16 +23,6 @@ constexpr uint16_t kUnixTypeMask = 0170000;
 constexpr uint16_t kUnixRegular = 0010000;
 constexpr uint16_t kUnixOwnerWrite = 0200;
 
-std::string_view LastPartOf(std::string_view p) {
-  size_t slash = p.rfind('/');
-  return slash == std::string_view::npos ? p : p.substr(slash + 1);
-}
-
-std::string_view DirectoryOf(std::string_view p) {
-  size_t slash = p.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : p.substr(0, slash);
-}
-
 // The entries the DOS listing shows.
 bool Shown(const ArchiveReading& r, const ArchiveEntry& e) {
   return e.IsFile() && e.volume < r.volumes.size() && e.InChapter(r.volumes[e.volume].last_chapter);
@@ -137,7 +127,7 @@ std::string DosAttributes(const ArchiveEntry& e) {
     return out;
   }
   if (!(m & kUnixOwnerWrite)) out[0] = 'R';
-  std::string_view last = LastPartOf(e.path);
+  std::string_view last = LastPart(e.path);
   if (!last.empty() && last[0] == '.') out[1] = 'H';
   uint16_t type = m & kUnixTypeMask;
   if (e.type == EntryType::kUnixSpecial || (type != 0 && type != kUnixRegular)) out[2] = 'S';
@@ -156,8 +146,8 @@ ArchiveNames AssignArchiveNames(const ArchiveReading& reading) {
   std::unordered_map<std::string_view, std::vector<size_t>> by_dir;
   std::vector<std::string_view> lasts(n);
   for (size_t i = 0; i < n; ++i) {
-    by_dir[DirectoryOf(out.paths[i])].push_back(i);
-    lasts[i] = LastPartOf(out.paths[i]);
+    by_dir[DirectoryPart(out.paths[i])].push_back(i);
+    lasts[i] = LastPart(out.paths[i]);
   }
   std::vector<std::string> names;
   for (auto& [dir, members] : by_dir) {
@@ -209,7 +199,7 @@ ArchiveNames AssignArchiveNames(const ArchiveReading& reading) {
 }
 
 bool IsLaterVolume(std::string_view host) {
-  std::string_view last = LastPartOf(host);
+  std::string_view last = LastPart(host);
   size_t dot = last.rfind('.');
   return dot != std::string_view::npos && last.size() - dot == 4 && std::isdigit(static_cast<unsigned char>(last[dot + 2])) &&
          std::isdigit(static_cast<unsigned char>(last[dot + 3]));

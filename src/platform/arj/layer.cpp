@@ -479,12 +479,9 @@ int Layer::JoinArchives() {
     for (const auto& [path, n] : *more) (*expected)[path] += n;
   }
 
-  std::string dir = PrivateDir();
-  if (dir.empty()) return 5;
-  std::string name(LastPart(archive_host_));
-  std::string copy = dir + "/" + name;
+  std::string dir, copy;
   struct stat st;
-  if (!CopyOfArchive(copy, st)) return 6;
+  if (int rc = CopyOfArchive(dir, copy, st); rc != 0) return rc;
   std::vector<std::string> a = BaseArgs('j');
   a.push_back(ArjName(copy, cwd_));
   a.push_back("--");

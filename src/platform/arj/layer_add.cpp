@@ -258,10 +258,13 @@ int Layer::Add() {
   return refused ? std::max(worst, 1) : worst;
 }
 
-bool Layer::CopyOfArchive(const std::string& copy, struct stat& st) {
-  if (stat(archive_host_.c_str(), &st) == 0 && CopyFile(archive_host_, copy, 0600)) return true;
+int Layer::CopyOfArchive(std::string& dir, std::string& copy, struct stat& st) {
+  dir = PrivateDir();
+  if (dir.empty()) return 5;
+  copy = dir + "/" + std::string(LastPart(archive_host_));
+  if (stat(archive_host_.c_str(), &st) == 0 && CopyFile(archive_host_, copy, 0600)) return 0;
   Say("Can't read " + archive_dos_);
-  return false;
+  return 6;
 }
 
 // f -je: the self-extractor beside the archive.
@@ -271,12 +274,10 @@ int Layer::SelfExtractor() {
     Say("Can't find " + archive_dos_);
     return 6;
   }
-  std::string dir = PrivateDir();
-  if (dir.empty()) return 5;
-  std::string name(LastPart(archive_host_));
-  std::string copy = dir + "/" + name;
+  std::string dir, copy;
   struct stat st;
-  if (!CopyOfArchive(copy, st)) return 6;
+  if (int rc = CopyOfArchive(dir, copy, st); rc != 0) return rc;
+  const std::string name(LastPart(archive_host_));
   // X.ARJ gives X.EXE: the name up to its first ".ARJ".
   std::string exe;
   std::string upper = dos::UpperAscii(name);

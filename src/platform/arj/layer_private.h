@@ -84,9 +84,10 @@ class Layer {
   void Say(const std::string& line) const { WriteAll(print_mode_ ? 2 : 1, VisibleText(line) + "\n"); }
 
   std::string PrivateDir();
-  // The archive copied (mode 0600) to `copy`, with the original's status in
-  // st; false, said, when it cannot be read.
-  bool CopyOfArchive(const std::string& copy, struct stat& st);
+  // The archive copied (mode 0600) into a fresh private directory `dir` as
+  // `copy`, with the original's status in st; 0, or the exit status (5 no
+  // directory, 6 unreadable, said).
+  int CopyOfArchive(std::string& dir, std::string& copy, struct stat& st);
   std::string NewPrivateFile(const std::string& stem);
 
   // Names and paths.

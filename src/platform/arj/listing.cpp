@@ -460,16 +460,6 @@ std::optional<RealListing> ParseListWithIndex(std::string_view list_text, std::s
   return out;
 }
 
-std::string_view LastPart(std::string_view stored_path) {
-  size_t slash = stored_path.rfind('/');
-  return slash == std::string_view::npos ? stored_path : stored_path.substr(slash + 1);
-}
-
-std::string_view DirectoryPart(std::string_view stored_path) {
-  size_t slash = stored_path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view() : stored_path.substr(0, slash);
-}
-
 const std::string& ArchiveNames::DosNameOf(std::string_view path) const {
   static const std::string kNone;
   auto it = index.find(std::string(path));

@@ -105,8 +105,15 @@ struct ArchiveNames {
   bool IsAlias(size_t i) const;
 };
 
-std::string_view LastPart(std::string_view stored_path);
-std::string_view DirectoryPart(std::string_view stored_path);  // "" at the top level
+inline std::string_view LastPart(std::string_view stored_path) {
+  const size_t slash = stored_path.rfind('/');
+  return slash == std::string_view::npos ? stored_path : stored_path.substr(slash + 1);
+}
+// "" at the top level.
+inline std::string_view DirectoryPart(std::string_view stored_path) {
+  const size_t slash = stored_path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : stored_path.substr(0, slash);
+}
 
 // Names as the DOS archiver showed them: the last part of the stored path,
 // in capitals when it is a valid 8.3 name, else an alias made the way the

@@ -148,29 +148,52 @@ pid_t WaitChild(pid_t pid, int& status, bool own_group) {
 
 }  // namespace
 
+namespace {
+
+std::vector<std::string> InheritedEnvironment() {
+  std::vector<std::string> env;
+  for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  return env;
+}
+
+// The argument list and the environment a started program gets, its tail
+// in a fresh descriptor named by MOLVEK_TAIL_FD (any inherited one left
+// out). The pointers point into the strings kept here.
+struct ChildImage {
+  std::vector<std::string> args, env;
+  std::vector<char*> argp, envp;
+  int tail_fd = -1;
+
+  bool Build(const std::string& program, const std::vector<std::string>& argv, const std::string& tail,
+             std::vector<std::string> environment) {
+    args = argv;
+    if (args.empty()) args.push_back(program);
+    env = std::move(environment);
+    std::erase_if(env, [](const std::string& e) { return HasName(e, kTailFdVariable); });
+    tail_fd = MakeTailFd(tail);
+    if (tail_fd < 0) return false;
+    env.push_back(std::string(kTailFdVariable) + "=" + std::to_string(tail_fd));
+    for (std::string& a : args) argp.push_back(a.data());
+    argp.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    return true;
+  }
+};
+
+}  // namespace
+
 int SpawnWithTail(const std::string& program_host_path, const std::vector<std::string>& argv,
                   const std::string& tail, const SpawnOptions& options) {
   // Everything the child needs is built before fork.
-  std::vector<std::string> args = argv;
-  if (args.empty()) args.push_back(program_host_path);
-  std::vector<char*> argp;
-  for (std::string& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
-
-  std::vector<std::string> env;
-  if (options.environment) {
-    env = *options.environment;
-  } else {
-    for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
+  ChildImage image;
+  if (!image.Build(program_host_path, argv, tail,
+                   options.environment ? *options.environment : InheritedEnvironment())) {
+    return -1;
   }
-  std::erase_if(env, [](const std::string& e) { return HasName(e, kTailFdVariable); });
-
-  int tail_fd = MakeTailFd(tail);
-  if (tail_fd < 0) return -1;
-  env.push_back(std::string(kTailFdVariable) + "=" + std::to_string(tail_fd));
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  const int tail_fd = image.tail_fd;
+  char** const argp = image.argp.data();
+  char** const envp = image.envp.data();
 
   int in_fd = -1, out_fd = -1, err_fd = -1;
   auto close_all = [&] {
@@ -231,7 +254,7 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
   pid_t pid = fork();
   if (pid == 0) {
     close(report[0]);
-    ChildExec(program_host_path.c_str(), argp.data(), envp.data(), tail_fd, in_fd, out_fd,
+    ChildExec(program_host_path.c_str(), argp, envp, tail_fd, in_fd, out_fd,
               err_choice, dir, &old_int, &old_quit, &old_term, &old_hup, &old_mask, report[1],
               options.own_group, tty);
   }
@@ -302,26 +325,13 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
 
 int ExecWithTail(const std::string& program_host_path, const std::vector<std::string>& argv,
                  const std::string& tail) {
-  std::vector<std::string> args = argv;
-  if (args.empty()) args.push_back(program_host_path);
-  std::vector<char*> argp;
-  for (std::string& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
-
-  std::vector<std::string> env;
-  for (char** e = environ; e != nullptr && *e != nullptr; ++e) {
-    if (!HasName(*e, kTailFdVariable)) env.emplace_back(*e);
+  ChildImage image;
+  if (!image.Build(program_host_path, argv, tail, InheritedEnvironment())) return -1;
+  if (fcntl(image.tail_fd, F_SETFD, 0) == 0) {
+    execve(program_host_path.c_str(), image.argp.data(), image.envp.data());
   }
-  int tail_fd = MakeTailFd(tail);
-  if (tail_fd < 0) return -1;
-  env.push_back(std::string(kTailFdVariable) + "=" + std::to_string(tail_fd));
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  if (fcntl(tail_fd, F_SETFD, 0) == 0) execve(program_host_path.c_str(), argp.data(), envp.data());
   int saved = errno;
-  close(tail_fd);
+  close(image.tail_fd);
   errno = saved;
   return -1;
 }

@@ -5,11 +5,13 @@
 // component by component against the DOS names of each directory (see
 // names.h): a component matches the DOS name of an entry (case does not
 // matter), failing that the exact host name, failing that its DOS-truncated
-// form (base cut to 8, extension to 3, as DOS cut over-long names). "." stays,
-// ".." goes to the parent; a drive root has no "..", so "C:\.." is not
-// found. "/" separates like "\" inside a DOS path, but a path that begins
-// with "/" is a host path, used as given (a missing component is still
-// looked up through the DOS names of its directory). Nothing in a name is
+// form (base cut to 8, extension to 3, as DOS cut over-long names); a
+// trailing dot is an empty extension ("README." is README). "." stays,
+// ".." goes to the parent and, as on DOS, stays at a drive root ("C:\.." is
+// "C:\"), so no DOS path leads out of its drive. "/" separates like "\"
+// inside a DOS path, but a path that begins with "/" is a host path, used
+// as given (a missing component is still looked up through the DOS names of
+// its directory). Nothing in a name is
 // ever interpreted beyond this. Names the program creates (files,
 // directories, new names) are made on the host in lower case. DOS device
 // names (CON, PRN, AUX, COMn, LPTn, CLOCK$) cannot be opened or created;

@@ -262,6 +262,8 @@ void SetEnv(std::string_view name, std::string_view value);
 // run through aliases of every directory above it, which another process
 // can change before the file is read (a busy /tmp).
 std::string SearchPath(std::string_view file_name);
+// The same search in the directories of PATH alone: the host path found, or "".
+std::string SearchAlongPath(std::string_view file_name);
 
 // ---- Program execution -----------------------------------------------------------
 struct ExecOptions {
@@ -291,6 +293,10 @@ std::string InterpreterPath();
 // The host directory of the running executable ("" when unknown); the
 // programs of this system and the help file lie there.
 std::string ExecutableDirectory();
+// The host directory of the path the program was started by, as the user
+// sees it (a symbolic link to the executable is not followed): where a
+// program started directly finds its own files. "" when unknown.
+std::string LaunchDirectory();
 // Starts the program (a DOS or host path; no search) with the command tail,
 // handed over privately (tail.h), in the current directory, and waits.
 // Returns 0 when it ran (its status is then DosExitCode()), 2 when it does
@@ -307,5 +313,7 @@ int DosExitCode();
 void SetFreeSpaceForTesting(int drive, std::optional<int64_t> bytes);
 // A fixed clock for GetDate and GetTime, or the real one again with nullopt.
 void SetClockForTesting(std::optional<std::time_t> now);
+// The directory LaunchDirectory reports, or the real one again with nullopt.
+void SetLaunchDirectoryForTesting(std::optional<std::string> dir);
 
 }  // namespace molvek::dos

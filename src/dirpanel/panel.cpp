@@ -586,6 +586,26 @@ void RefreshPanel() {
   f.TaggedCount = 0;
 }
 
+void RefreshPanelKeepingRow() {
+  FileList& f = Files();
+  const std::string name = f.RowCount > 0 ? f.RowName[f.CurrentRow].str() : std::string();
+  RefreshPanel();
+  if (name.empty()) return;
+  const PanelPlace& p = ActivePanel();
+  const int v = p.visible_rows;
+  for (int i = 1; i <= f.RowCount; ++i) {
+    if (f.RowName[static_cast<size_t>(i)].view() != name) continue;
+    // Pages as the quick file find shows them.
+    const int page = (i - 1) / v;
+    DrawScreenful(p, page * v + 1);
+    f.CurrentRow = static_cast<uint16_t>(i);
+    f.BarRow = static_cast<uint16_t>(i - page * v);
+    f.CurrentPage = static_cast<uint16_t>(page + 1);
+    DrawBarAt(p, f.CurrentRow, f.BarRow);
+    return;
+  }
+}
+
 void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   constexpr int kFrom = 14, kWidth = con::kColumns - kFrom;  // never the last cell
   std::string shown;

@@ -57,6 +57,9 @@ void ShowLongName(std::string_view long_name, std::string_view dos_name);
 void DrawKeyBar();
 // Redraws whichever directory panel is showing from a fresh scan; no tags.
 void RefreshPanel();
+// RefreshPanel after an outside program ran, with the bar back on the row
+// of the same name when the scan still has it.
+void RefreshPanelKeepingRow();
 
 // Sum of the sizes of every entry of the current directory, with commas.
 std::string DirectoryTotalSize();

@@ -67,7 +67,7 @@ const LineCase kLineCases[] = {
     {"ViewByV", {'V'}, {"e -i1 -y  D:\\WORK\\X.ARJ C:\\T$$ B.TXT", "arccmd_viewer C:\\T$$\\B.TXT"}, false},
     {"Edit", {ak::F3},
      {"e -i1 -y  D:\\WORK\\X.ARJ C:\\T$$ B.TXT", "arccmd_editor C:\\T$$\\B.TXT",
-      "m -i1 -y -e D:\\WORK\\X.ARJ C:\\T$$\\B.TXT"},
+      "m -i1 -y -e D:\\WORK\\X.ARJ C:\\T$$\\B.TXT", kReread},
      false},
     {"RunBatchFile", {ak::Down, ak::Down, ak::CtrlR},
      {"e -i1 -y   D:\\WORK\\X.ARJ C:\\T$$ RUN.BAT", "C:\\T$$\\RUN.BAT "}, true},

@@ -39,8 +39,9 @@ TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
   WriteFile(m_.C() / "x" / "y", "");
   WriteFile(work_ / "a-very-long-name.txt", "");
   WriteFile(work_ / "readme.txt", "");
+  WriteFile(work_ / "notes", "");
   Machine::Result r = m_.Run("/C " + kRecord +
-                                 " C:\\X\\Y !C:\\L.L A-VE~BZT.TXT readme.txt -v /opt plain NOSUCH.TXT",
+                                 " C:\\X\\Y !C:\\L.L A-VE~BZT.TXT readme.txt NOTES. -v /opt plain NOSUCH.TXT",
                              work_);
   ASSERT_EQ(r.status, 0) << r.output;
   Record rec = ReadRecord(m_.Record());
@@ -52,6 +53,7 @@ TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
                                 "!" + (m_.C() / "l.l").string(),
                                 "a-very-long-name.txt",
                                 "readme.txt",
+                                "notes",  // a trailing dot is an empty extension
                                 "-v",
                                 "/opt",
                                 "plain",

@@ -4,6 +4,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/workdrive.h"
 #include "program/config.h"
 #include "program/digest.h"
 #include "program/workarea.h"
@@ -102,14 +103,23 @@ bool Agreed(const ConfigRecord& record) {
   return false;
 }
 
+// A directory made where nothing lies yet; what lies there stays.
+bool HaveDirectory(const std::string& dir) {
+  if (dos::IsRealDirectory(dir)) return true;
+  return !dos::PathExists(dir) && dos::MakeWorkDirectory(dir);
+}
+
 // Kept for the next start; where it cannot be kept, the question comes again.
 void RememberAgreement(const ConfigRecord& record) {
   const std::string dir = UserConfigDirectory();
   if (dir.empty()) return;
   const size_t slash = dir.rfind('/');
-  if (slash != std::string::npos && slash > 0) dos::MkDir(dir.substr(0, slash));
-  dos::MkDir(dir);
-  dos::WriteWholeFile(AgreedFile(), DigestOf(record) + "\n", /*append=*/true);
+  if (slash != std::string::npos && slash > 0 && !HaveDirectory(dir.substr(0, slash))) return;
+  if (!HaveDirectory(dir)) return;
+  std::string text;
+  dos::ReadWholeFile(AgreedFile(), text);
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  dos::WriteFreshFile(AgreedFile(), text + DigestOf(record) + "\n");
 }
 
 // Lines of at most `width` characters: the label, then the text, cut where

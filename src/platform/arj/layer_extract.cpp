@@ -425,7 +425,7 @@ HeldOutput SplitOutput(const std::string& text) {
     while (k < line.size() && line[k] == ' ') ++k;
     size_t digits = k;
     while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (!in_tail && digits > k && line.substr(digits, 9) == " file(s)") in_tail = true;
+    if (!in_tail && digits > k && line.substr(digits, 8) == " file(s)") in_tail = true;
     if (in_tail) {
       h.tail += line;
     } else if (StartsWith(line, "Extracting ")) {
@@ -742,6 +742,10 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   bool crashed = false;
   const std::string shown_target = target == "/" ? "/" : target + "/";
   const std::string archive_argument = Join(held.dir, held.argument);
+  // The archiver's lines name the target and the archive as the user knows them.
+  auto rewrite = [&](const std::string& dest) -> std::vector<std::pair<std::string, std::string>> {
+    return {{dest, shown_target}, {held.dir + "/", ""}};
+  };
   auto run = [&](char command, const std::string& into, const std::vector<Item*>& these, bool names) {
     if (crashed || StopGuard::Stopped()) return;
     if (mkdirat(staging.dir.fd, into.c_str(), 0700) != 0) return;
@@ -771,7 +775,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     RunSpec spec;
     spec.args = a;
     spec.working_directory_fd = dir.fd;
-    spec.rewrite = {{dest, shown_target}};
+    spec.rewrite = rewrite(dest);
     spec.capture = hold_output;
     RunResult r = Spawn(spec);
     if (r.hung || r.signal) crashed = true;
@@ -807,7 +811,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   const int out_fd = print_mode_ ? 2 : 1;
   auto show = [&](const std::string& dest, const std::string& text) {
     if (text.empty()) return;
-    VisibleStream v({{dest, shown_target}});
+    VisibleStream v(rewrite(dest));
     WriteAll(out_fd, v.Feed(text) + v.Finish());
   };
   // Each held piece to its entry, by the path it was written to; the pieces

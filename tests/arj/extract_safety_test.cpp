@@ -565,5 +565,31 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
   }
 }
 
+
+// The note a take-out leaves of where its file came from is written to a
+// new file: a link planted under the note's name beforehand is left as it
+// was, and so is the file it links to.
+TEST_F(ArjExtract, TakeOutNoteIsWrittenToANewFile) {
+  WriteFile(D("src/sub/a.txt"), "archived\n");
+  RealArj({"a", "-y", "-i", "../n.arj", "sub/a.txt"}, D("src"));
+  fs::create_directories(D("OUT"));
+  uint64_t h = 1469598103934665603ull;
+  for (const std::string& s : {fs::canonical(D("n.arj")).string(), (fs::canonical(D("OUT")) / "a.txt").string()}) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    h *= 1099511628211ull;
+  }
+  char key[32];
+  std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(h));
+  const fs::path notes = m_.top() / "run" / "molvek-arj";
+  fs::create_directories(notes);
+  chmod(notes.c_str(), 0700);
+  WriteFile(D("victim.txt"), "the user's\n");
+  fs::create_hard_link(D("victim.txt"), notes / (std::string(key) + ".new"));
+  ProcessResult r = Arj("e -i1 -y N.ARJ D:\\OUT A.TXT");
+  EXPECT_EQ(ReadFile(D("OUT/a.txt")), "archived\n") << r.out;
+  EXPECT_EQ(ReadFile(D("victim.txt")), "the user's\n");
+  EXPECT_TRUE(fs::exists(notes / key)) << "the note is made all the same";
+}
+
 }  // namespace
 }  // namespace molvek::arj::testing

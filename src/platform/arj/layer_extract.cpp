@@ -627,11 +627,11 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       continue;
     }
     if (it.kind == Item::kHardLink) {
-      // Only onto a file of this archive, extracted with it; never onto
-      // anything else the archiver could reach by that name.
-      // The archiver links the stored name from its working directory: the
-      // file must come out in the same run, x (no dot part, which x spins
-      // on) or an e run of their own (a file at the top).
+      // Only onto a file of this archive, extracted with it, never onto
+      // anything else the archiver could reach by that name (the archive
+      // itself, a file outside). It links the stored name from its working
+      // directory: the file must come out in the same run, x (no dot part,
+      // which x spins on) or an e run of their own (a file at the top).
       auto to = by_path.find(it.link_to);
       const bool plain_run = with_paths && !HasDotPart(p);
       if (to == by_path.end() || to->second->kind != Item::kFile || why(*to->second) || HasWildcard(it.link_to) ||

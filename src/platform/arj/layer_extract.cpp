@@ -734,9 +734,17 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   }
   // Not-overwrite mode: the archiver's words about an entry are held back
   // until it is in place (or shown without "OK" when it never gets there),
-  // so that a question about it comes first.
+  // so that a question about it comes first. So are they in every run that
+  // extracts more than was asked for (a hard link's file, what a name
+  // with a wildcard selects besides), whose extras are not shown.
   const bool hold_output = !yes && !yes_to_all_;
-  std::vector<std::pair<std::string, HeldOutput>> held_runs;  // the run's destination, its output
+  std::set<std::string> chosen_paths;
+  for (const Item* it : chosen) chosen_paths.insert(it->path);
+  struct HeldRun {
+    std::string dest, into;
+    HeldOutput out;
+  };
+  std::vector<HeldRun> held_runs;
   bool multi = reading.MultiVolume();
   int worst = 0;
   bool crashed = false;
@@ -776,10 +784,12 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     spec.args = a;
     spec.working_directory_fd = dir.fd;
     spec.rewrite = rewrite(dest);
-    spec.capture = hold_output;
+    spec.capture = hold_output || std::any_of(these.begin(), these.end(), [&](const Item* it) {
+                     return HasWildcard(it->path) || (!it->link_to.empty() && !chosen_paths.count(it->link_to));
+                   });
     RunResult r = Spawn(spec);
     if (r.hung || r.signal) crashed = true;
-    if (hold_output) held_runs.emplace_back(dest, SplitOutput(r.output));
+    if (spec.capture) held_runs.push_back({dest, into, SplitOutput(r.output)});
     worst = std::max(worst, Report(r));
     for (Item* it : these)
       staged.push_back({it, Join(into, command == 'x' ? it->path : std::string(LastPart(it->path))), into});
@@ -814,36 +824,36 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     VisibleStream v(rewrite(dest));
     WriteAll(out_fd, v.Feed(text) + v.Finish());
   };
-  // Each held piece to its entry, by the path it was written to; the pieces
-  // of entries that were not asked for are not shown.
+  // Each held piece to its entry, by the path the run wrote it to; the
+  // pieces of other entries of the archive (the extras) are not shown, and
+  // a piece that names none is shown without its "OK".
   std::map<const Item*, std::pair<std::string, std::string>> piece_of;  // dest, piece
-  const std::set<const Item*> is_chosen(chosen.begin(), chosen.end());
-  for (auto& [dest, out] : held_runs) {
+  for (const auto& [dest, into, out] : held_runs) {
     show(dest, out.head);
-    std::map<std::string, const Item*> rels;
-    for (const Item& it : items) rels.emplace(it.path, &it), rels.emplace(std::string(LastPart(it.path)), &it);
+    std::map<std::string, const Item*> rels;  // nullptr: an extra
+    for (const Item& it : items) rels.emplace(it.path, nullptr), rels.emplace(std::string(LastPart(it.path)), nullptr);
     for (const Staged& s : staged)
-      if (s.rel.compare(0, s.run.size() + 1, s.run + "/") == 0 && dest == "../" + s.run + "/")
-        rels[s.rel.substr(s.run.size() + 1)] = s.item;
+      if (s.run == into) rels[s.rel.substr(s.run.size() + 1)] = s.item;
     for (const std::string& piece : out.pieces) {
       const size_t at = piece.find(" to " + dest);
+      bool known = false;
       const Item* owner = nullptr;
       if (at != std::string::npos) {
         const std::string_view rest = std::string_view(piece).substr(at + 4 + dest.size());
         for (size_t k = 1; k <= rest.size(); ++k) {
           if (k < rest.size() && rest[k] != ' ' && rest[k] != '\b' && rest[k] != '\n') continue;
           auto r = rels.find(std::string(rest.substr(0, k)));
-          if (r != rels.end()) owner = r->second;
+          if (r != rels.end()) known = true, owner = r->second;
         }
       }
-      if (!owner) {
+      if (!known) {
         show(dest, WithoutOk(piece));
-      } else if (is_chosen.count(owner)) {
+      } else if (owner) {
         piece_of[owner] = {dest, piece};
       }
     }
   }
-  int reached = 0;
+  std::map<std::string, int> reached;  // files, by run
   auto said = [&](const Item* it, bool there) {
     auto p = piece_of.find(it);
     if (p == piece_of.end()) return;
@@ -989,7 +999,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
                 piece_of.erase(it);
                 fail("the new name cannot be made", it);
               } else {
-                ++reached;
+                ++reached[w->second->run];
               }
             }
           }
@@ -1015,24 +1025,23 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       fail("it cannot be put in place", it);
       continue;
     }
-    ++reached;
+    ++reached[w->second->run];
     said(it, true);
     if (note_origins && last != p) {
       const std::string dir_now = PathOfDescriptor(dfd.fd);
       if (!dir_now.empty()) RecordOrigin(archive_real, Join(dir_now, last), p);
     }
   }
-  if (hold_output) {
-    // What the archiver said of the entries that never came to be asked
-    // about, then its closing lines, with the count of what reached the target.
-    for (const Item* it : chosen) said(it, false);
+  // What the archiver said of the entries that never came to be asked
+  // about, then its closing lines, with the count of what reached the target.
+  for (const Item* it : chosen) said(it, false);
+  for (const auto& [dest, into, out] : held_runs) {
+    const size_t nl = out.tail.find('\n');
+    if (nl == std::string::npos) continue;
     char count[32];
-    std::snprintf(count, sizeof count, "%6d file(s)\n", reached);
+    std::snprintf(count, sizeof count, "%6d file(s)\n", reached[into]);
     WriteAll(out_fd, count);
-    for (auto& [dest, out] : held_runs) {
-      const size_t nl = out.tail.find('\n');
-      if (nl != std::string::npos) show(dest, out.tail.substr(nl + 1));
-    }
+    show(dest, out.tail.substr(nl + 1));
   }
   if (int sig = StopGuard::Stopped()) end_by_signal(sig);
   if (quit && worst == 0) worst = 1;

@@ -441,7 +441,7 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        "TWO.TXT",
        {{"two.txt", "one\n"}},
        "",
-       "Not extracted"},
+       "one.txt"},
       {"older copy stored after the current chapter's",
        [&] {
          WriteFile(D("src/a.txt"), "v1\n");

@@ -392,12 +392,17 @@ TEST_F(ArjExtract, TargetSwappedForALinkReceivesNothing) {
       t.join();
     }
   } join{done, attacker};
-  for (int run = 0; run < 40 && (run < 4 || tries < 1000); ++run) {
-    Arj(std::string(run % 2 ? "e" : "x") + " -v -i1 -y R.ARJ D:\\SHARED\\OUT\\  *.*");
-    ASSERT_EQ(Tree(D("other")), other_before) << "run " << run;
+  // A run that meets the link first refuses it; one that opened the
+  // directory extracts into it, whatever the name comes to stand for.
+  int extracted = 0;
+  for (int run = 0; run < 100 && (run < 4 || tries < 1000 || extracted == 0); ++run) {
+    ProcessResult r = Arj(std::string(run % 2 ? "e" : "x") + " -v -i1 -y R.ARJ D:\\SHARED\\OUT\\  *.*");
+    if (r.status == 0) ++extracted;
+    ASSERT_EQ(Tree(D("other")), other_before) << "run " << run << "\n" << r.out;
   }
   done = true;
   EXPECT_GE(tries, 1000);
+  EXPECT_GT(extracted, 0);
   for (const auto& name : files) ASSERT_EQ(ReadFile(D("other") / name), "the other directory's\n") << name;
   // Wherever the target is now, it holds the entries and nothing private.
   const fs::path real = fs::is_symlink(D("shared/out")) ? D("shared/swap") : D("shared/out");

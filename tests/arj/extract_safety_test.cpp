@@ -596,5 +596,37 @@ TEST_F(ArjExtract, TakeOutNoteIsWrittenToANewFile) {
   EXPECT_TRUE(fs::exists(notes / key)) << "the note is made all the same";
 }
 
+
+// A stored directory of mode 000, extracted by a user the mode binds (root
+// runs the extraction as "nobody"): the directory comes out usable by its
+// owner, with the file stored in it.
+TEST_F(ArjExtract, ADirectoryOfMode000HoldsItsFiles) {
+  WriteFile(D("src/locked/f.txt"), "inside\n");
+  chmod(D("src/locked").c_str(), 0);
+  RealArj({"a", "-y", "-i", "-hbd", "../locked.arj", "*"}, D("src"));
+  chmod(D("src/locked").c_str(), 0755);
+  RealArj({"a", "-y", "-i", "../locked.arj", "locked/f.txt"}, D("src"));
+  const fs::path own = m_.top() / "own";
+  fs::create_directories(own);
+  Names program;
+  if (geteuid() == 0) {
+    for (const fs::path& p : {m_.top(), m_.D(), own}) chmod(p.c_str(), 0777);
+    chmod(D("locked.arj").c_str(), 0644);
+    program = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (!fs::exists(program[0])) GTEST_SKIP() << "no setpriv to leave root with";
+  }
+  program.push_back("/usr/bin/env");
+  for (const std::string& e : {"TMPDIR=" + own.string(), "XDG_RUNTIME_DIR=" + own.string(), "HOME=" + own.string()})
+    program.push_back(e);
+  program.push_back(BinPath("molvek-cmd"));
+  RunOptions o;
+  o.use_tail = true;
+  o.tail = "/C molvek-arj x -v -i1 -y LOCKED.ARJ D:\\OUT\\";
+  ProcessResult r = m_.Run(program[0], Names(program.begin() + 1, program.end()), o);
+  EXPECT_EQ(ReadFile(D("out/locked/f.txt")), "inside\n") << r.out << r.err;
+  EXPECT_EQ(ModeOf(D("out/locked")) & 0700, 0700u) << r.out;
+  EXPECT_EQ(r.out.find("Not extracted"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace molvek::arj::testing

@@ -800,7 +800,13 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     const auto stored = std::count_if(items.begin(), items.end(), [](const Item& it) {
       return it.kind != Item::kDirectory;
     });
-    const bool everything = !refused && batches.empty() && plain.size() == static_cast<size_t>(stored);
+    // Not when a stored directory would shut its owner out: the archiver
+    // makes those with their mode before it writes what is in them.
+    const bool locked = std::any_of(items.begin(), items.end(), [](const Item& it) {
+      return it.kind == Item::kDirectory && (it.mode & 0700) != 0700;
+    });
+    const bool everything =
+        !refused && !locked && batches.empty() && plain.size() == static_cast<size_t>(stored);
     run('x', "x-" + token, plain, !everything);
   }
   for (size_t b = 0; b < batches.size(); ++b) run('e', "e" + std::to_string(b) + "-" + token, batches[b], true);

@@ -1038,9 +1038,8 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       if (!dir_now.empty()) RecordOrigin(archive_real, Join(dir_now, last), p);
     }
   }
-  // What the archiver said of the entries that never came to be asked
-  // about, then its closing lines, with the count of what reached the target.
-  for (const Item* it : chosen) said(it, false);
+  // The archiver's closing lines, with the count of what reached the
+  // target; nothing of the entries that a "q" left alone.
   for (const auto& [dest, into, out] : held_runs) {
     const size_t nl = out.tail.find('\n');
     if (nl == std::string::npos) continue;

@@ -422,6 +422,7 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
     std::map<std::string, std::string> files;  // in the target afterwards, with their contents
     std::string said;                           // a line of the output
     std::string not_said;
+    std::string command = "x";
   };
   auto in_src = [&](const Names& a) { RealArj(a, D("src")); };
   const Case cases[] = {
@@ -447,6 +448,17 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        {{"two.txt", "one\n"}},
        "",
        "one.txt"},
+      {"a hard link in a directory, taken out without paths",
+       [&] {
+         WriteFile(D("src/sub/three.txt"), "three\n");
+         fs::create_hard_link(D("src/sub/three.txt"), D("src/sub/four.txt"));
+         in_src({"a", "-y", "-i", "../case.arj", "sub/three.txt", "sub/four.txt"});
+       },
+       "FOUR.TXT",
+       {{"four.txt", "three\n"}},
+       "",
+       "Not extracted",
+       "e"},
       {"older copy stored after the current chapter's",
        [&] {
          WriteFile(D("src/a.txt"), "v1\n");
@@ -542,7 +554,7 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
     fs::create_directories(D("src"));
     fs::create_directories(D("OUT"));
     c.build();
-    ProcessResult r = Arj("x -v -i1 -y CASE.ARJ D:\\OUT  " + c.select);
+    ProcessResult r = Arj(c.command + " -v -i1 -y CASE.ARJ D:\\OUT  " + c.select);
     Names expected;
     for (const auto& [path, text] : c.files) {
       EXPECT_EQ(ReadFile(D("OUT") / path), text) << path << "\n" << r.out;

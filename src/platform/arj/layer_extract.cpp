@@ -630,12 +630,11 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       // Only onto a file of this archive, extracted with it, never onto
       // anything else the archiver could reach by that name (the archive
       // itself, a file outside). It links the stored name from its working
-      // directory: the file must come out in the same run, x (no dot part,
-      // which x spins on) or an e run of their own (a file at the top).
+      // directory: the file comes out in the same x run (no dot part, which
+      // x spins on).
       auto to = by_path.find(it.link_to);
-      const bool plain_run = with_paths && !HasDotPart(p);
       if (to == by_path.end() || to->second->kind != Item::kFile || why(*to->second) || HasWildcard(it.link_to) ||
-          (plain_run ? HasDotPart(it.link_to) : Contains(it.link_to, '/') || LastPart(p) == it.link_to)) {
+          HasDotPart(p) || HasDotPart(it.link_to)) {
         refuse("the link points to no file extracted with it", p);
         continue;
       }
@@ -706,8 +705,8 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
 
   // The runs: x for plain paths; e, one name per last part, for the paths
   // with a dot part (x spins on them) and for every entry without paths.
-  // A name with a wildcard and a hard link (with its file) go to an e run
-  // of their own.
+  // A name with a wildcard goes to an e run of its own; without paths, a
+  // hard link and its file to an x run of their own (e cannot make the link).
   struct Staged {
     Item* item;
     std::string rel;  // where the run leaves it, below the private directory
@@ -716,15 +715,20 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   std::vector<Staged> staged;
   std::vector<Item*> plain;
   std::vector<std::vector<Item*>> batches;
+  std::vector<Item*> linked;
   for (Item* it : chosen) {
     if (it->kind == Item::kDirectory) continue;
     if (with_paths && !HasDotPart(it->path)) {
       plain.push_back(it);
       continue;
     }
+    if (it->kind == Item::kHardLink) {
+      linked.push_back(it);
+      continue;
+    }
     std::string last(LastPart(it->path));
     size_t b = 0;
-    auto alone = [](const Item* o) { return HasWildcard(o->path) || o->kind == Item::kHardLink; };
+    auto alone = [](const Item* o) { return HasWildcard(o->path); };
     while (b < batches.size() && (alone(it) || std::any_of(batches[b].begin(), batches[b].end(), [&](Item* o) {
                                     return LastPart(o->path) == last || alone(o);
                                   })))
@@ -810,6 +814,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     run('x', "x-" + token, plain, !everything);
   }
   for (size_t b = 0; b < batches.size(); ++b) run('e', "e" + std::to_string(b) + "-" + token, batches[b], true);
+  for (size_t k = 0; k < linked.size(); ++k) run('x', "l" + std::to_string(k) + "-" + token, {linked[k]}, true);
   // A signal: nothing more is put in place, nothing private is left.
   auto end_by_signal = [&](int sig) {
     staging.Remove();

@@ -920,18 +920,24 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     return fd;
   };
 
-  // A hard link is sound when the run made it one with its file.
+  // A hard link is sound when the run made it one with its file, and the
+  // file is of the size and CRC-32 its header gives.
   std::map<const Item*, const Staged*> where;
   std::set<const Item*> sound_links;
   for (const Staged& s : staged) where[s.item] = &s;
   for (const Staged& s : staged) {
     if (s.item->kind != Item::kHardLink) continue;
+    const Item& file = *by_path.at(s.item->link_to);
     std::string a, b;
-    Fd da(OpenParentBelow(staging.dir.fd, s.rel, a)), db(OpenParentBelow(staging.dir.fd, Join(s.run, s.item->link_to), b));
+    Fd da(OpenParentBelow(staging.dir.fd, s.rel, a));
+    Fd db(OpenParentBelow(staging.dir.fd, Join(s.run, file.path), b));
     struct stat sa, sb;
+    uint64_t size = 0;
+    uint32_t crc = 0;
     if (da.fd >= 0 && db.fd >= 0 && fstatat(da.fd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
         fstatat(db.fd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
-        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && FileCrcAt(db.fd, b, size, crc) && size == file.size &&
+        (file.pieces != 1 || crc == file.crc))
       sound_links.insert(s.item);
   }
   for (Item* it : chosen) {

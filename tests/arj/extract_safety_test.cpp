@@ -467,15 +467,17 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
          in_src({"ac", "-y", "-i", "../chap.arj", "a.txt"});
          // The two copies of a.txt change places (each header with its data).
          std::string data = ReadFile(D("chap.arj"));
+         auto u16 = [&](size_t at) {
+           return static_cast<size_t>(static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8);
+         };
          std::vector<std::pair<size_t, size_t>> blocks;
          size_t pos = 0;
          for (bool main = true;; main = false) {
            ASSERT_EQ(data.substr(pos, 2), "\x60\xea");
-           const size_t size = static_cast<unsigned char>(data[pos + 2]) | static_cast<unsigned char>(data[pos + 3]) << 8;
+           const size_t size = u16(pos + 2);
            if (size == 0) break;
            size_t next = pos + 8 + size;
-           for (size_t ext; (ext = static_cast<unsigned char>(data[next]) | static_cast<unsigned char>(data[next + 1]) << 8);)
-             next += 2 + ext + 4;
+           for (size_t ext; (ext = u16(next)) != 0;) next += 2 + ext + 4;
            next += 2;
            if (!main) {
              uint32_t compressed;

@@ -468,7 +468,8 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
          // The two copies of a.txt change places (each header with its data).
          std::string data = ReadFile(D("chap.arj"));
          auto u16 = [&](size_t at) {
-           return static_cast<size_t>(static_cast<unsigned char>(data[at]) | static_cast<unsigned char>(data[at + 1]) << 8);
+           const auto* b = reinterpret_cast<const unsigned char*>(data.data() + at);
+           return static_cast<size_t>(b[0] | b[1] << 8);
          };
          std::vector<std::pair<size_t, size_t>> blocks;
          size_t pos = 0;

@@ -371,6 +371,8 @@ TEST_F(ArjExtract, TargetSwappedForALinkReceivesNothing) {
   Names args = {"a", "-y", "-i", "../r.arj"};
   args.insert(args.end(), files.begin(), files.end());
   RealArj(args, D("src"));
+  // Named like what a killed run leaves, which a run removes from its target.
+  WriteFile(D("other/.molvek-arj-4194303-kept/keep.txt"), "kept\n");
   fs::create_directories(D("shared/out"));
   fs::create_directory_symlink("../other", D("shared/swap"));
   const Names other_before = Tree(D("other"));
@@ -407,6 +409,7 @@ TEST_F(ArjExtract, TargetSwappedForALinkReceivesNothing) {
   // Wherever the target is now, it holds the entries and nothing private.
   const fs::path real = fs::is_symlink(D("shared/out")) ? D("shared/swap") : D("shared/out");
   EXPECT_EQ(Tree(real), files);
+  EXPECT_EQ(ReadFile(D("other/.molvek-arj-4194303-kept/keep.txt")), "kept\n");
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
 }
 

@@ -127,6 +127,17 @@ std::string EncodePassword(std::string_view field) {
   return Copy(s, 1, kPasswordLength);
 }
 
+std::string GarbleOption(std::string_view password_option) {
+  std::string s(password_option);
+  const size_t word = s.find("-g");
+  if (word == std::string::npos) return s;
+  size_t end = s.size();
+  while (end > word + 2 && s[end - 1] == '*') --end;
+  // A word of stars alone stays as it is.
+  if (end > word + 2) s.resize(end);
+  return s;
+}
+
 std::string CurrentArchiveName() {
   const ArchiveState& a = Archive();
   const int level = a.ArchiveLevel > kMaxArchiveLevel ? kMaxArchiveLevel : a.ArchiveLevel;

@@ -332,7 +332,7 @@ void UntagRowsFirst() {
 void PutBackInnerArchive(int level) {
   ArchiveState& a = Archive();
   const std::string inner = a.ArchiveNameStack[static_cast<size_t>(level)].str();
-  RunCommand(Config().ArjProgram.view(), "u -e -d -y" + a.PasswordOption + " " +
+  RunCommand(Config().ArjProgram.view(), "u -e -d -y" + GarbleOption(a.PasswordOption.view()) + " " +
                                              a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
                                              " > " + FreshListFile(kListK));
   a.OpenInnerArchives = static_cast<uint8_t>(level - 1);

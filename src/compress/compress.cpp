@@ -124,7 +124,7 @@ bool AskCompressQuestions() {
     a.PasswordText = "";
   } else {
     a.PasswordText = answer;
-    a.PasswordOption = " -g" + EncodePassword(answer);
+    a.PasswordOption = GarbleOption(" -g" + EncodePassword(answer));
   }
   return true;
 }

@@ -148,6 +148,7 @@ TEST_F(ArcCmdTest, AddLineCarriesThePasswordAndAnArchiveInARoot) {
   Detached([&] {
     ASSERT_EQ(dos::ChDir("D:\\"), 0);
     // A password, then the dialog left with Esc: no password any more.
+    // New entries are garbled with the word as typed.
     Keys().Key('P').Type("pw").Key(ak::Enter);
     Keys().Key('A').Type("E:\\SRC").Key(ak::Enter);
     Keys().Key('P').Key(ak::Esc);
@@ -155,7 +156,7 @@ TEST_F(ArcCmdTest, AddLineCarriesThePasswordAndAnArchiveInARoot) {
     Keys().Key('U').Key(ak::Enter);
     Keys().Key(ak::Esc);
     OpenArchive("X.ARJ");
-    EXPECT_EQ(ArchiverLines(), (std::vector<std::string>{"a -i1 -va -e -m1 -gpw***************** D:\\X.ARJ *.*",
+    EXPECT_EQ(ArchiverLines(), (std::vector<std::string>{"a -i1 -va -e -m1 -gpw D:\\X.ARJ *.*",
                                                          kReread, "u -i1 -va -e -m1 D:\\X.ARJ *.*", kReread}));
   });
 }

@@ -66,6 +66,20 @@ TEST(Password, BlanksBecomeStarsAndNineteenCharactersRemain) {
   EXPECT_EQ(EncodePassword(field("abc")).size(), 19u);
 }
 
+TEST(Password, NewEntriesAreGarbledWithoutTheFieldsPadding) {
+  const struct {
+    const char* option;
+    const char* garble;
+  } cases[] = {
+      {" -gsecret*************", " -gsecret"},
+      {" -ga*b****************", " -ga*b"},
+      {" -gabcdefghijklmnopqrs", " -gabcdefghijklmnopqrs"},
+      {" -g*******************", " -g*******************"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GarbleOption(c.option), c.garble) << c.option;
+}
+
 class CommandLines : public ArcTest {};
 
 TEST_F(CommandLines, ByKindWithTheirBlanks) {
@@ -279,11 +293,13 @@ TEST_F(Dialog, PasswordBuildOpensWithTheSamePassword) {
   ASSERT_FALSE(Run().exhausted);
   EXPECT_FALSE(Files().SelectMode);
   EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
-  EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va -gsecret************* D:\\ARCH\\SEC.ARJ !C:\\L.L");
+  // Garbled with the word as typed, not with the field's padding: any ARJ
+  // tool opens it with "secret".
+  EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va -gsecret D:\\ARCH\\SEC.ARJ !C:\\L.L");
   EXPECT_EQ(Archive().PasswordText, "");
   const fs::path out = scratch_.Root() / "out";
   fs::create_directories(out);
-  ASSERT_TRUE(testing::RealArj(out, "e -y -gsecret************* '" + (scratch_.Drive('D') / "arch" / "sec.arj").string() + "'"));
+  ASSERT_TRUE(testing::RealArj(out, "e -y -gsecret '" + (scratch_.Drive('D') / "arch" / "sec.arj").string() + "'"));
   EXPECT_EQ(testing::ReadFile(out / "a.txt"), "file a.txt\n");
   EXPECT_FALSE(testing::RealArj(out, "t -y -gwrong '" + (scratch_.Drive('D') / "arch" / "sec.arj").string() + "'"));
 }

@@ -70,5 +70,8 @@ inline bool IsDirectoryRow(std::string_view row_line) { return row_line.find('<'
 
 // n in decimal with "," between groups of three digits from the right.
 std::string FormatThousands(int64_t n);
+// The same within `width` characters: a size too wide is shown scaled to K,
+// M, G or T (units of 1024, rounded), as the archive rows show theirs.
+std::string FormatThousandsIn(int64_t n, size_t width);
 
 }  // namespace molvek

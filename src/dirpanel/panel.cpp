@@ -595,20 +595,20 @@ void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   WriteAtAttr(con::kRows, kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
 }
 
-std::string TaggedTotalSize() {
+std::string TaggedTotalSize(size_t width) {
   const FileList& f = Files();
   int64_t sum = 0;
   for (size_t i = 1; i <= f.RowCount; ++i) {
     if (f.RowTagged[i] == 1) sum += f.RowSize[i];
   }
-  return FormatThousands(sum);
+  return FormatThousandsIn(sum, width);
 }
 
 void ShowTaggedTotal() {
   const ColorScheme& c = Colors();
   SetTextAttr(BackgroundAttr(c.PanelBackground));
   ClearRect(16, 4, 28, 4);
-  WriteAtAttr(4, 16, c.TagMark, 0, TaggedTotalSize());
+  WriteAtAttr(4, 16, c.TagMark, 0, TaggedTotalSize(kSizeBoxWidth));
 }
 
 }  // namespace molvek

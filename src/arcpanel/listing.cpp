@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "exec/exec.h"
 #include "platform/cmd/interpreter.h"
@@ -310,6 +311,26 @@ std::string StoredPathOf(std::string_view dos_name) {
   }
   const auto it = a.StoredPaths.find(std::string(dos_name));
   return it == a.StoredPaths.end() ? std::string() : it->second;
+}
+
+void NoteEntryYears() {
+  FileList& f = Files();
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTime[i] = 0;
+  std::string host;
+  if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {.all_volumes = !arj::IsLaterVolume(host)});
+  if (r.status != arj::ReadStatus::kOk && r.status != arj::ReadStatus::kMissingVolume) return;
+  const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+  std::unordered_map<std::string, uint32_t> years;
+  for (const arj::ArchiveEntry& e : r.entries) {
+    const auto it = names.index.find(e.path);
+    if (!e.IsFile() || it == names.index.end()) continue;
+    years.emplace(names.dos_names[it->second], static_cast<uint32_t>(arj::StampTime(e.stamp, e.host_os).tm_year + 1900));
+  }
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+    const auto it = years.find(f.RowName[i].str());
+    if (it != years.end()) f.RowTime[i] = it->second;
+  }
 }
 
 bool WriteTaggedList() {

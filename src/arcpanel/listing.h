@@ -84,6 +84,11 @@ std::string EncodePassword(std::string_view field);
 // tool opens it with the word as typed ("" stays "").
 std::string GarbleOption(std::string_view password_option);
 
+// Each row's RowTime: the year of its entry's date with the century, from
+// the archive's headers (the listing shows two digits); 0 where the headers
+// cannot be read.
+void NoteEntryYears();
+
 // ArchiveNameStack[ArchiveLevel].
 std::string CurrentArchiveName();
 

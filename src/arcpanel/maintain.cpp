@@ -344,7 +344,7 @@ void EditEntry() {
   SaveScreen(*saved);
   if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
-    RunArchiveLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
+    RunArchiveLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
                    CurrentArchiveName() + " " + TempFile(name));
   }
   FullScreenWindow();

@@ -69,6 +69,11 @@ const LineCase kLineCases[] = {
      {"e -i1 -y  D:\\WORK\\X.ARJ C:\\T$$ B.TXT", "arccmd_editor C:\\T$$\\B.TXT",
       "m -i1 -y -e D:\\WORK\\X.ARJ C:\\T$$\\B.TXT"},
      false},
+    // The edited file goes back garbled with the word as typed.
+    {"EditWithAPassword", {'P', 'p', 'w', ak::Enter, ak::F3},
+     {"e -i1 -y  -gpw***************** D:\\WORK\\X.ARJ C:\\T$$ B.TXT", "arccmd_editor C:\\T$$\\B.TXT",
+      "m -i1 -y -e -gpw D:\\WORK\\X.ARJ C:\\T$$\\B.TXT"},
+     false},
     {"RunBatchFile", {ak::Down, ak::Down, ak::CtrlR},
      {"e -i1 -y   D:\\WORK\\X.ARJ C:\\T$$ RUN.BAT", "C:\\T$$\\RUN.BAT "}, true},
     {"RunOverwrite", {'O', ak::Down, ak::Down, 0x00A7},

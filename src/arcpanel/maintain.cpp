@@ -5,6 +5,7 @@
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
+#include "arcpanel/samenames.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "dirpanel/pathdialog.h"
@@ -88,7 +89,7 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
 // The four confirmed commands that change the archive's entries.
 void ChangeEntries(std::string_view title, std::string_view question, bool tagged, const char* command) {
   FullScreenWindow();
-  if (!AskYesNo(kWholeScreen, 1, title, question)) {
+  if (!arccmd::AskLongYesNo(title, question)) {
     RestoreDialogArea(kWholeScreen);
     return;
   }
@@ -307,13 +308,17 @@ namespace arccmd {
 
 void RunPendingAdd() { RunAddCommand(); }
 
+// The archiver deletes every entry of a name: a row whose name others
+// share gets a question that says so instead of the usual one.
 void DeleteHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
-  ChangeEntries("[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N) :", false, "d");
+  const std::string shared = SharedNameQuestion(SharedUse::kDelete, "D", false);
+  ChangeEntries("[Delete Highlighted File]", shared.empty() ? "DELETE HIGHLIGHTED FILE (Y/N) :" : shared, false, "d");
 }
 
 void DeleteTaggedEntries() {
-  ChangeEntries("[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", true, "d");
+  const std::string shared = SharedNameQuestion(SharedUse::kDelete, "Alt-D", true);
+  ChangeEntries("[Delete Taged File(s)]", shared.empty() ? "DELETE TAGED FILES (Y/N) :" : shared, true, "d");
 }
 
 void RenameHighlightedEntry() {
@@ -328,6 +333,7 @@ void RenameTaggedEntries() {
 void ViewEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
+  if (!ConfirmSharedName(SharedUse::kTakeOut, "F2", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
@@ -339,6 +345,8 @@ void ViewEntry() {
 void EditEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
+  // Taken out, the last entry of the name would go back over the first.
+  if (!ConfirmSharedName(SharedUse::kChange, "F3", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);

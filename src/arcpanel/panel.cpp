@@ -1,6 +1,7 @@
 // About 600 lines: the key loop, its dispatch and the screen pieces it
 // redraws between keys are kept together.
 #include "arcpanel/panel.h"
+#include "arcpanel/samenames.h"
 
 #include <memory>
 #include <optional>
@@ -352,6 +353,8 @@ void EnterStoredArchive() {
     return;
   }
   if (a.ArchiveLevel > 5) return;
+  // Taken out, the last entry of the name would go back over the first.
+  if (!ConfirmSharedName(SharedUse::kChange, "Enter", false)) return;
   // A file of that name here would pass for the stored one, and the update
   // afterwards would move it into the archive and delete it.
   if (FileExists(name)) {
@@ -407,8 +410,12 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case arccode::QuickFindResult: ShowQuickFindResult(); break;
 
     // Extraction.
-    case 'E': QueueCommand(cmdno::ExtractHighlighted); break;
-    case plain::CtrlE: case arccode::ExtractTagged: QueueCommand(cmdno::ExtractTagged); break;
+    case 'E':
+      if (ConfirmSharedName(SharedUse::kTakeOut, "E", false)) QueueCommand(cmdno::ExtractHighlighted);
+      break;
+    case plain::CtrlE: case arccode::ExtractTagged:
+      if (ConfirmSharedName(SharedUse::kTakeOut, "Ctrl-E", true)) QueueCommand(cmdno::ExtractTagged);
+      break;
     case key::AltX: case arccode::ExtractAll: QueueCommand(cmdno::ExtractAll); break;
     case key::AltP: case arccode::ExtractPath: arccmd::ExtractPathDialog(); break;
     case 'P': case arccode::Password: arccmd::PasswordDialog(); break;

@@ -1,5 +1,6 @@
 #include "arcpanel/samenames.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -42,18 +43,27 @@ std::string Shown(std::string_view name) {
 
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
   const FileList& f = Files();
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
-    const bool acted_on = tagged ? f.RowTagged[i] == 1 : i == f.CurrentRow;
-    if (!acted_on || f.RowName[i].Empty()) continue;
+  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
+  auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == f.CurrentRow; };
+  // The archiver removes an archive left without entries.
+  bool every_row_goes = true;
+  for (size_t j = 1; j <= rows && every_row_goes; ++j) {
+    bool named = false;
+    for (size_t i = 1; i <= rows && !named; ++i) named = acted_on(i) && f.RowName[i] == f.RowName[j];
+    every_row_goes = named;
+  }
+  for (size_t i = 1; i <= rows; ++i) {
+    if (!acted_on(i) || f.RowName[i].Empty()) continue;
     size_t count = 0, untouched = 0;
-    for (size_t j = 1; j <= f.RowCount && j <= kMaxRows; ++j) {
+    for (size_t j = 1; j <= rows; ++j) {
       if (f.RowName[j] != f.RowName[i]) continue;
       ++count;
-      if (tagged ? f.RowTagged[j] != 1 : j != f.CurrentRow) ++untouched;
+      if (!acted_on(j)) ++untouched;
     }
     if (count < 2 || (use == SharedUse::kDelete && untouched == 0)) continue;
     std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +
                        Effect(use, key, count);
+    if (use == SharedUse::kDelete && every_row_goes) text += " and the archive";
     if (use != SharedUse::kChange) text += " (Y/N)";
     return text;
   }

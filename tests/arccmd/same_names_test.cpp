@@ -244,6 +244,16 @@ TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
     OpenArchive("X.ARJ");
     EXPECT_TRUE(Shows("DELETE HIGHLIGHTED FILE (Y/N) :")) << con::ScreenText();
   });
+  // With no other entry, the archive goes too: the question says so.
+  fs::remove(Work() / "x.arj");
+  MakeArchive(Work(), "x.arj", {{"notes.txt", "first\n"}});
+  MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
+  ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
+  Detached([&] {
+    Keys().Key('D');
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("D deletes both and the archive (Y/N)")) << con::ScreenText();
+  });
 }
 
 // F8 on entries of one name in two directories: it says which names would

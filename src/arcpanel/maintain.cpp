@@ -323,11 +323,13 @@ void DeleteTaggedEntries() {
 
 void RenameHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
-  ChangeEntries("[Rename Highlighted File]", "RENAME HIGHLIGHTED FILE (Y/N) :", false, "n");
+  const std::string shared = SharedNameQuestion(SharedUse::kRename, "R", false);
+  ChangeEntries("[Rename Highlighted File]", shared.empty() ? "RENAME HIGHLIGHTED FILE (Y/N) :" : shared, false, "n");
 }
 
 void RenameTaggedEntries() {
-  ChangeEntries("[Rename Taged File(s)]", "RENAME TAGED FILES (Y/N) :", true, "n");
+  const std::string shared = SharedNameQuestion(SharedUse::kRename, "Alt-R", true);
+  ChangeEntries("[Rename Taged File(s)]", shared.empty() ? "RENAME TAGED FILES (Y/N) :" : shared, true, "n");
 }
 
 void ViewEntry() {

@@ -26,6 +26,7 @@ std::string Effect(SharedUse use, std::string_view key, size_t count) {
   const std::string k(key);
   switch (use) {
     case SharedUse::kDelete: return k + (count == 2 ? " deletes both" : " deletes all " + std::to_string(count));
+    case SharedUse::kRename: return k + " asks for each in turn";
     case SharedUse::kTakeOut: return k + " gives the last one";
     case SharedUse::kChange: return k + " cannot tell them apart";
   }
@@ -60,7 +61,8 @@ std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged)
       ++count;
       if (!acted_on(j)) ++untouched;
     }
-    if (count < 2 || (use == SharedUse::kDelete && untouched == 0)) continue;
+    const bool each = use == SharedUse::kDelete || use == SharedUse::kRename;
+    if (count < 2 || (each && untouched == 0)) continue;
     std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +
                        Effect(use, key, count);
     if (use == SharedUse::kDelete && every_row_goes) text += " and the archive";

@@ -13,14 +13,15 @@ namespace molvek {
 // What a command does with every entry of the name.
 enum class SharedUse {
   kDelete,   // D, Alt-D: deletes them all
+  kRename,   // R, Alt-R: asks for a new name of each in turn
   kTakeOut,  // E, Ctrl-E, F2: takes them all out under one name, the last one stays
   kChange,   // F3, Enter on an archive: would store the last one over the first
 };
 
 // The question for a command on the highlighted row (or on the tagged rows)
 // whose name other rows share, "" when there is none: "2 ENTRIES ARE STORED
-// AS NOTES.TXT: D deletes both (Y/N)". For a delete, a name whose rows are
-// all tagged asks nothing.
+// AS NOTES.TXT: D deletes both (Y/N)". For a delete or a rename, a name
+// whose rows are all tagged asks nothing.
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged);
 
 // Asks the question in a box over the whole screen when there is one; true

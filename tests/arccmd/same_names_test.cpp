@@ -197,6 +197,7 @@ TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
   } cases[] = {
       {"D", {'D'}, "2 ENTRIES ARE STORED AS NOTES.TXT: D deletes both (Y/N)"},
       {"Alt-D", {ak::Space, ak::AltD}, "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-D deletes both (Y/N)"},
+      {"R", {'R'}, "R asks for each in turn (Y/N)"},
       // Too long for one line: the effect goes on the second.
       {"E", {'E'}, "E gives the last one (Y/N)"},
       {"Ctrl-E", {ak::Space, ak::CtrlE}, "Ctrl-E gives the last one (Y/N)"},

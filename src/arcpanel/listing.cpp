@@ -328,7 +328,10 @@ void NoteEntryYears() {
     years.emplace(names.dos_names[it->second], static_cast<uint32_t>(arj::StampTime(e.stamp, e.host_os).tm_year + 1900));
   }
   for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
-    const auto it = years.find(f.RowName[i].str());
+    // A sort before made "README." of a name without an extension.
+    std::string name = f.RowName[i].str();
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    const auto it = years.find(name);
     if (it != years.end()) f.RowTime[i] = it->second;
   }
 }

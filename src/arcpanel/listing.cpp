@@ -325,7 +325,8 @@ void NoteEntryYears() {
   for (const arj::ArchiveEntry& e : r.entries) {
     const auto it = names.index.find(e.path);
     if (!e.IsFile() || it == names.index.end()) continue;
-    years.emplace(names.dos_names[it->second], static_cast<uint32_t>(arj::StampTime(e.stamp, e.host_os).tm_year + 1900));
+    const int year = arj::StampTime(e.stamp, e.host_os).tm_year + 1900;
+    years.emplace(names.dos_names[it->second], static_cast<uint32_t>(year));
   }
   for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
     // A sort before made "README." of a name without an extension.

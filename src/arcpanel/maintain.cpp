@@ -278,7 +278,9 @@ void RunAddCommand() {
     if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
     // A password field left blank (Esc in the password dialog) is no password.
     a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
-    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, GarbleOption(a.PasswordOption.view()), source.mask.view()));
+    // New entries are garbled with the word as typed.
+    const std::string garble = GarbleOption(a.PasswordOption.view());
+    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, garble, source.mask.view()));
     int count = ListForm(pending) ? 0 : 1;
     for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
     if (fits && count != 0) {

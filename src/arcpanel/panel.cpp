@@ -1,7 +1,6 @@
 // About 600 lines: the key loop, its dispatch and the screen pieces it
 // redraws between keys are kept together.
 #include "arcpanel/panel.h"
-#include "arcpanel/samenames.h"
 
 #include <memory>
 #include <optional>
@@ -9,6 +8,7 @@
 #include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
+#include "arcpanel/samenames.h"
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"

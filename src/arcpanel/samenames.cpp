@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
-#include <set>
 #include <vector>
 
 #include "arcpanel/listing.h"
 #include "dirpanel/filelist.h"
 #include "platform/arj/dos_listing.h"
 #include "platform/dos/dos.h"
-#include "program/program.h"
 #include "ui/colors.h"
 #include "ui/msgbox.h"
 #include "ui/strings.h"

@@ -138,11 +138,12 @@ TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   ASSERT_TRUE(RealArj(proj_, "l safe.arj", &listing)) << listing;
   EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("left.txt"), std::string::npos) << listing;
-  // The password as the archiver got it: blanks as "*", 19 characters.
+  // The password as typed, a blank inside it as "*", the field's padding
+  // left out.
   const fs::path out = root_ / "out";
   fs::create_directories(out);
   std::string extraction;
-  ASSERT_TRUE(RealArj(out, "e -y '-gopen*sesame********' '" + (proj_ / "safe.arj").string() + "'", &extraction))
+  ASSERT_TRUE(RealArj(out, "e -y '-gopen*sesame' '" + (proj_ / "safe.arj").string() + "'", &extraction))
       << extraction;
   EXPECT_EQ(ReadFile(out / "one.txt"), "first file\n");
   EXPECT_EQ(ReadFile(out / "two.txt"), "second file\n");

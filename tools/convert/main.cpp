@@ -1,6 +1,6 @@
 // molvek-convert: the converter the configuration names by default. Given
-// one archive of another format (whatever libarchive reads: ZIP, TAR and
-// its compressed forms, 7Z, LHA, CAB, ISO ...), it unpacks it into a private
+// one archive of another format (ZIP, TAR and its compressed forms, 7Z,
+// RAR, CAB, LHA, ISO 9660, CPIO, AR, XAR), it unpacks it into a private
 // temporary directory and has the real arj build NAME.ARJ in the current
 // directory from that tree, paths kept. NAME.ARJ is never overwritten.
 //
@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "platform/arj/runner.h"
+#include "platform/arj/visible.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/dos/tail.h"
@@ -48,7 +49,8 @@ constexpr int64_t kProgressFrom = 4 * 1024 * 1024;
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-void Say(const std::string& line) { molvek::WriteAll(1, line + "\n"); }
+// Names come from the archive: their control characters are shown as text.
+void Say(const std::string& line) { molvek::WriteAll(1, molvek::arj::VisibleText(line + "\n")); }
 
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -169,10 +171,22 @@ class Unpacker {
     progress_ = total_ >= kProgressFrom;
     tty_ = isatty(1) == 1;
     archive* a = archive_read_new();
-    archive_read_support_filter_all(a);
-    archive_read_support_format_all(a);
+    // Only the archive formats this converter is for: libarchive's others
+    // (mtree's text, raw data) take plain text for an archive.
+    for (auto filter : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                        archive_read_support_filter_xz, archive_read_support_filter_lzma,
+                        archive_read_support_filter_lzip, archive_read_support_filter_zstd,
+                        archive_read_support_filter_compress, archive_read_support_filter_lz4})
+      filter(a);
+    for (auto format : {archive_read_support_format_zip, archive_read_support_format_tar,
+                        archive_read_support_format_7zip, archive_read_support_format_rar,
+                        archive_read_support_format_rar5, archive_read_support_format_cab,
+                        archive_read_support_format_lha, archive_read_support_format_iso9660,
+                        archive_read_support_format_cpio, archive_read_support_format_ar,
+                        archive_read_support_format_xar})
+      format(a);
     // libarchive says EILSEQ for a format it does not know.
-  if (archive_read_open_fd(a, fd, 1 << 16) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a, fd, 1 << 16) != ARCHIVE_OK) {
       if (archive_errno(a) == EILSEQ || archive_errno(a) == 0) {
         Say(shown_ + " is not an archive of a format this converter knows; nothing converted.");
       } else {
@@ -226,7 +240,8 @@ class Unpacker {
     shown_pct_ = pct;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%3d%%", pct);
-    molvek::WriteAll(1, std::string(tty_ ? "\r" : "") + "Unpacking " + shown_ + " " + buf + (tty_ && !done ? "" : "\n"));
+    molvek::WriteAll(1, std::string(tty_ ? "\r" : "") + molvek::arj::VisibleText("Unpacking " + shown_ + " " + buf) +
+                            (tty_ && !done ? "" : "\n"));
   }
 
   // False on a failure that ends the whole conversion.

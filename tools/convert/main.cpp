@@ -2,7 +2,8 @@
 // one archive of another format (ZIP, TAR and its compressed forms, 7Z,
 // RAR, CAB, LHA, ISO 9660, CPIO, AR, XAR), it unpacks it into a private
 // temporary directory and has the real arj build NAME.ARJ in the current
-// directory from that tree, paths kept. NAME.ARJ is never overwritten.
+// directory from that tree, paths kept: NAME the source's host name without
+// its archive extensions. NAME.ARJ is never overwritten.
 //
 // Every entry is written by this program itself, below a directory it
 // opened, one component at a time and never through a link: an absolute
@@ -35,6 +36,7 @@
 
 #include "platform/arj/runner.h"
 #include "platform/arj/visible.h"
+#include "platform/convertname.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/dos/tail.h"
@@ -419,14 +421,13 @@ int Convert(const std::string& argument) {
   std::string host;
   if (molvek::dos::HostPathOf(argument, host, true) != 0) host = argument;
   std::string base = host.substr(host.find_last_of('/') + 1);
-  // The name the program expects: the DOS name up to its first ".", and
-  // ".ARJ"; the file is made in lower case.
   std::string dos_path = molvek::dos::DosPathOf(host);
   std::string dos_name = dos_path.empty() ? molvek::dos::UpperAscii(base) : dos_path.substr(dos_path.rfind('\\') + 1);
   std::string shown = dos_path.empty() ? base : dos_name;
-  std::string stem = dos_name.substr(0, dos_name.find('.'));
-  std::string target_dos = stem + ".ARJ";
-  std::string target_host = molvek::dos::LowerAscii(target_dos);
+  // The source's host name without its archive extensions, and ".arj";
+  // shown by its DOS name where it has one of 8.3 characters.
+  std::string target_host = molvek::ConvertedArchiveName(base);
+  std::string target_dos = molvek::dos::IsValid83(target_host) ? molvek::dos::UpperAscii(target_host) : target_host;
 
   Fd in(open(host.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
@@ -445,7 +446,11 @@ int Convert(const std::string& argument) {
   }
   const std::string cwd = cwd_buf;
   const std::string final_path = cwd + "/" + target_host;
-  if (stem.empty() || Exists(final_path) || molvek::dos::HostNameOf(cwd, target_dos)) {
+  if (target_host.empty()) {
+    Say(shown + " leaves no name for the archive; nothing converted.");
+    return 1;
+  }
+  if (Exists(final_path) || molvek::dos::HostNameOf(cwd, molvek::dos::UpperAscii(target_host))) {
     Say(target_dos + " already exists; " + shown + " was not converted.");
     return 1;
   }
@@ -526,6 +531,8 @@ int Convert(const std::string& argument) {
       return 2;
     }
   }
+  const std::string made = molvek::dos::DosPathOf(final_path);
+  if (!made.empty()) target_dos = made.substr(made.rfind('\\') + 1);
   Say(shown + " converted into " + target_dos + " (" + std::to_string(files.size()) + " file(s)" +
       (got.left_out ? ", " + std::to_string(got.left_out) + " left out)." : ")."));
   return got.left_out ? 1 : 0;

@@ -1,6 +1,7 @@
 // Every archiver command line form the program builds, run through
 // molvek-cmd and molvek-arj on the real arj, checked by its effect on disk.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -635,6 +636,38 @@ TEST_F(ArjLayer, ViewEntryOfMultiVolumeArchive) {
   EXPECT_EQ(ReadFile(C("t$$/big.bin")), random);
 }
 
+// A pipe in a volume's place, a list file or an archive that is a pipe:
+// refused by name, never waited on.
+TEST_F(ArjLayer, PipesBesideAnArchiveAreRefused) {
+  std::string random;
+  uint32_t x = 5;
+  for (int i = 0; i < 150000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("src/big.bin"), random);
+  File(D("src/small.txt"), "small\n");
+  Archive("../mv.arj", {"big.bin"}, D("src"), {"-v50K"});
+  ASSERT_TRUE(fs::exists(D("mv.a02")));
+  fs::remove(D("mv.a01"));
+  ASSERT_EQ(mkfifo(D("mv.a01").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(D("list.lst").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(D("pipe.arj").c_str(), 0600), 0);
+  fs::create_directories(D("OUT"));
+  RunOptions o;
+  o.timeout_seconds = 20;
+  for (const char* command : {"l MV.ARJ", "v MV.ARJ", "x -y MV.ARJ D:\\OUT\\", "d MV.ARJ BIG.BIN"}) {
+    ProcessResult r = m_.Arj(command, o);
+    EXPECT_FALSE(r.timed_out) << command;
+    EXPECT_EQ(r.status, 6) << command;
+    EXPECT_NE(r.out.find("Can't open MV.A01: not a regular file"), std::string::npos) << command << r.out;
+  }
+  ProcessResult r = m_.Arj("a N.ARJ !LIST.LST", o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_NE(r.out.find("Can't open LIST.LST"), std::string::npos) << r.out;
+  r = m_.Arj("l PIPE.ARJ", o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 6) << r.out;
+  EXPECT_TRUE(fs::is_empty(D("OUT")));
+}
+
 // ---- the real archiver's faults, kept away -------------------------------------------------
 
 TEST_F(ArjLayer, HostileArchiveStaysInTarget) {
@@ -680,6 +713,27 @@ TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
   EXPECT_NE(r.out.find("crashed"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(D("OUT/numbers.txt")));
   EXPECT_EQ(ReadFile(D("OUT/first.txt")), std::string(60000, 'a'));
+}
+
+// An archive after a long program: listed only as far as the real
+// archiver looks for its start, so that what is listed can be extracted.
+TEST_F(ArjLayer, ArchiveFarIntoTheFileAsTheArchiverFindsIt) {
+  UsualArchive();
+  const std::string archive = ReadFile(D("x.arj"));
+  fs::create_directory(D("OUT"));
+  for (uint64_t at : {kMaxArchiveStart - 1, kMaxArchiveStart}) {
+    SCOPED_TRACE(at);
+    File(D("far.arj"), std::string(at, 'z') + archive);
+    const bool found = at < kMaxArchiveStart;
+    EXPECT_EQ(m_.RealArj({"l", "-y", D("far.arj").string()}).status, found ? 0 : 9);
+    ProcessResult l = Arj("l FAR.ARJ");
+    EXPECT_EQ(l.status, found ? 0 : 9) << l.out;
+    EXPECT_EQ(l.out.find("README.TXT") != std::string::npos, found) << l.out;
+    ProcessResult e = Arj("e -y FAR.ARJ D:\\OUT\\ README.TXT");
+    EXPECT_EQ(e.status, found ? 0 : 9) << e.out;
+    EXPECT_EQ(fs::exists(D("OUT/readme.txt")), found);
+    fs::remove(D("OUT/readme.txt"));
+  }
 }
 
 TEST_F(ArjLayer, ArchiveWithoutExtension) {

@@ -117,8 +117,9 @@ bool Layer::ResolveArchive(bool must_exist) {
   auto host = ResolveToken(archive_token_, must_exist);
   if (!host) return false;
   if (must_exist) {
+    // Not through a link, and no pipe or device: what the reader opens.
     struct stat st;
-    if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   }
   archive_host_ = *host;
   return true;
@@ -185,6 +186,17 @@ bool Layer::LoadListing() {
   reading_ = ReadArchive(archive_host_, {.all_volumes = !IsLaterVolume(archive_host_)});
   other_volumes_.reset();
   listing_ = RealListing();
+  if (reading_.status == ReadStatus::kMissingVolume) {
+    // A pipe, device or link in a volume's place: the real archiver would
+    // wait on it for ever, so nothing is run on the set.
+    const std::string next = VolumeHostPath(archive_host_, reading_.volumes.size());
+    struct stat st;
+    if (lstat(next.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      Say("Can't open " + dos::UpperAscii(LastPart(next)) + ": not a regular file");
+      load_exit_ = 6;
+      return false;
+    }
+  }
   switch (reading_.status) {
     case ReadStatus::kOk:
     case ReadStatus::kMissingVolume: break;  // the volumes there are, as the real archiver lists them
@@ -259,7 +271,7 @@ int Layer::ListingErrorExit() {
 bool Layer::ReadListFile(std::string_view ref, std::vector<std::string>& lines) {
   std::string_view path = ref.substr(1);
   auto host = ResolveToken(path, true);
-  int fd = host ? open(host->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  int fd = host ? OpenArchiveFile(*host) : -1;
   if (fd < 0) {
     Say("Can't open " + std::string(path));
     return false;
@@ -365,7 +377,7 @@ int Layer::List() {
     Say(out + "Can't find " + archive_dos_);
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   switch (listing_.error) {
     case ListingError::kMissing:
       Say(out + "Can't find " + archive_dos_);
@@ -417,7 +429,7 @@ int Layer::WholeArchive(char command) {
     Say("Can't find " + archive_dos_);
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   if (command == 't')
     if (int rc = SettlePasswordForArchive(); rc >= 0) return rc;
   std::vector<std::string> args = BaseArgs(command);

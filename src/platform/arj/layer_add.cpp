@@ -98,7 +98,7 @@ int Layer::Add() {
     return 6;
   }
   if (existing) {
-    if (!LoadListing()) return 8;
+    if (!LoadListing()) return load_exit_;
     if (listing_.error == ListingError::kNotArchive) return ListingErrorExit();
   }
 

@@ -218,13 +218,8 @@ HeldArchive::~HeldArchive() {
 
 bool Layer::HoldArchive(HeldArchive& held) {
   // Not close-on-exec: the archiver's runs read these very descriptors.
-  int fd = open(archive_host_.c_str(), O_RDONLY);
+  int fd = OpenArchiveFile(archive_host_, /*inheritable=*/true);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
   held.fds.push_back(fd);
   if (PrivateDir().empty()) return false;
   held.dir = NewPrivateFile("archive");
@@ -238,10 +233,11 @@ bool Layer::HoldArchive(HeldArchive& held) {
   held.argument = ArjName(link, held.dir);
   ReadOptions options;
   options.control_names = true;
+  options.follow_link = true;  // the private link to the file held open
   held.reading = ReadArchive(link, options);
   if (held.reading.ok() && held.reading.MultiVolume()) {
     for (size_t k = 1; k < 1000; ++k) {
-      int v = open(VolumeHostPath(archive_host_, k).c_str(), O_RDONLY);
+      int v = OpenArchiveFile(VolumeHostPath(archive_host_, k), /*inheritable=*/true);
       if (v < 0) break;
       held.fds.push_back(v);
       if (!link_to(v, VolumeHostPath(link, k))) break;
@@ -660,7 +656,7 @@ int Layer::OpenAndSelect(bool keep_order, std::vector<size_t>& selected) {
     Say("Can't find " + archive_dos_);
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
     return ListingErrorExit();
   if (!SelectEntries(first_name_, keep_order, selected)) return 6;

@@ -97,7 +97,9 @@ class Layer {
 
   // The archive.
   bool ResolveArchive(bool must_exist);
+  // False when nothing can be listed; the exit status is then load_exit_.
   bool LoadListing();
+  int load_exit_ = 8;
   int ListingErrorExit();
   bool ReadListFile(std::string_view ref, std::vector<std::string>& lines);
   bool SelectEntries(size_t first_name, bool keep_order, std::vector<size_t>& selected);

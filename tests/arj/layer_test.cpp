@@ -521,6 +521,33 @@ TEST_F(ArjLayer, JoinAndOrder) {
                                        "sub/inner.txt", "readme.txt"}));
 }
 
+// Links planted where join and the self-extractor write: replaced, never
+// written through.
+TEST_F(ArjLayer, PlantedLinksAreNeverWrittenThrough) {
+  UsualArchive();
+  File(D("src2/second.txt"), "second\n");
+  Archive("../y.arj", {"second.txt"}, D("src2"));
+  File(D("victim.txt"), "victim\n");
+  for (const char* name : {"x.arj.molvek-arj", "x.exe.molvek-arj"}) fs::create_symlink("victim.txt", D(name));
+  Arj("j X.ARJ Y.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("victim.txt")), "victim\n");
+  EXPECT_FALSE(fs::is_symlink(D("x.arj")));
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "second.txt"));
+  Arj("f -je -y X.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("victim.txt")), "victim\n");
+  EXPECT_FALSE(fs::is_symlink(D("x.exe")));
+  EXPECT_EQ(ReadFile(D("x.exe")).substr(0, 4), "\x7f" "ELF");
+  // A link at the self-extractor's own name, with -y: the link goes, its target stays.
+  fs::remove(D("x.exe"));
+  fs::create_symlink("victim.txt", D("x.exe"));
+  Arj("f -je -y X.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("victim.txt")), "victim\n");
+  EXPECT_FALSE(fs::is_symlink(D("x.exe")));
+  // Nothing of the layer's own is left beside them.
+  for (const auto& e : fs::directory_iterator(D()))
+    EXPECT_EQ(e.path().filename().string().find(".molvek-arj-"), std::string::npos) << e.path();
+}
+
 // ---- taking entries out for view, edit, run, virus check; nested archives --------------------
 
 TEST_F(ArjLayer, ViewEntryWithLongName) {

@@ -513,9 +513,11 @@ int Layer::JoinArchives() {
     Say("Not joined: " + archive_dos_ + " is unchanged");
     return rc ? rc : 2;
   }
-  std::string tmp = archive_host_ + ".molvek-arj";
-  if (!CopyFile(copy, tmp, st.st_mode & 07777) || rename(tmp.c_str(), archive_host_.c_str()) != 0) {
-    unlink(tmp.c_str());
+  const int dir_fd = open(Parent(archive_host_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool replaced =
+      dir_fd >= 0 && ReplaceWithCopy(dir_fd, std::string(LastPart(archive_host_)), copy, st.st_mode & 07777);
+  if (dir_fd >= 0) close(dir_fd);
+  if (!replaced) {
     Say("Can't write " + archive_dos_ + "; it is unchanged");
     return 5;
   }

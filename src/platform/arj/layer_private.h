@@ -52,7 +52,16 @@ std::string Join(const std::string& dir, std::string_view name);
 bool HiddenOnHost(const std::string& dir, const std::string& name);
 void RemoveTree(const std::string& path);
 bool MakeDirs(const std::string& path);
+// A copy made as a new file: never over a name that exists, never through a link.
 bool CopyFile(const std::string& from, const std::string& to, mode_t mode);
+// A new file in the directory open on dir_fd, named stem and a random
+// ending (in `name`), made with O_EXCL and never through a link; its
+// descriptor, or -1.
+int CreateNewFile(int dir_fd, const std::string& stem, mode_t mode, std::string& name);
+// `name` in that directory replaced at once by a copy of `from` with the
+// mode given (less the umask): the copy is written as a new file beside it and renamed over
+// it, so a link planted at any name is replaced, never written through.
+bool ReplaceWithCopy(int dir_fd, const std::string& name, const std::string& from, mode_t mode);
 
 // The archive opened once, for a check and the runs that follow it: the
 // real archiver reads the same open files (through links in a private

@@ -182,6 +182,49 @@ TEST_F(ArjLayer, AnAddEndedByASignalLeavesNoTemporaryFile) {
   }
 }
 
+// A hang-up or an interrupt sent to molvek-arj alone while the archiver
+// adds or extracts: the run stops, the signal is named (the archive is not
+// damaged), nothing is left, and molvek-arj ends by that signal.
+TEST_F(ArjLayer, AStopFromOutsideIsNamedAndEndsByItsSignal) {
+  std::string big(40 << 20, '\0');
+  uint32_t x = 4321;
+  for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("big.bin"), big);
+  File(D("small.txt"), "small\n");
+  Archive("big.arj", {"-m0", "big.bin"});
+  fs::create_directories(D("OUT"));
+  for (int sig : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    RunOptions o;
+    o.signal = sig;
+    o.signal_child_only = true;
+    o.signal_when = D("ARJTEMP.$00");
+    ProcessResult a = m_.Run(BinPath("molvek-arj"), {"a", "X.ARJ", "BIG.BIN", "SMALL.TXT"}, o);
+    EXPECT_FALSE(a.timed_out);
+    EXPECT_EQ(a.status, 128 + sig) << a.out;
+    EXPECT_NE(a.out.find("Stopped by " + SignalName(sig) + "."), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("crashed"), std::string::npos) << a.out;
+    EXPECT_FALSE(fs::exists(D("ARJTEMP.$00")));
+    EXPECT_FALSE(fs::exists(D("x.arj")));
+    // Once the private directory in the target holds the first bytes.
+    o.signal_when.clear();
+    const fs::path out = D("OUT");
+    o.signal_if = [out] {
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(out, ec))
+        if (e.path().filename() == "big.bin") return true;
+      return false;
+    };
+    ProcessResult e = m_.Run(BinPath("molvek-arj"), {"x", "-y", "BIG.ARJ", "D:\\OUT\\"}, o);
+    EXPECT_FALSE(e.timed_out);
+    EXPECT_EQ(e.status, 128 + sig) << e.out;
+    EXPECT_NE(e.out.find("Stopped by " + SignalName(sig) + "."), std::string::npos) << e.out;
+    EXPECT_EQ(e.out.find("crashed"), std::string::npos) << e.out;
+    EXPECT_TRUE(fs::is_empty(D("OUT")));
+    EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
+}
+
 TEST_F(ArjLayer, RemovePaths) {
   UsualArchive();
   Arj("r  X.ARJ D:\\  *.* ");

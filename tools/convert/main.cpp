@@ -19,6 +19,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -319,8 +320,10 @@ class Unpacker {
       return true;
     }
     Fd dir = OpenDirectoryBelow(root_, *parts, parts->size() - 1);
+    // A later entry of the same name replaces the earlier one: made new.
+    if (dir.get() >= 0) unlinkat(dir.get(), leaf.c_str(), 0);
     Fd file(dir.get() < 0 ? -1
-                          : openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+                          : openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
       if (errno == ENOSPC || errno == EDQUOT) return NoSpace();
       LeaveOut(name, "refused, it would be written through a link");
@@ -408,6 +411,30 @@ bool CopyInto(const std::string& from, int to_fd) {
   }
 }
 
+// A file made new in the directory open on dir: `name`, or when that is
+// taken, `name` and a random ending; never through a link. The name made
+// goes into `made` (empty when none was).
+int NewFileIn(int dir, const std::string& name, std::string& made) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  made.clear();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = name;
+    if (attempt > 0) {
+      unsigned char r[6];
+      if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
+      candidate += '-';
+      for (unsigned char c : r) candidate += kLetters[c % (sizeof kLetters - 1)];
+    }
+    int fd = openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      made = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -483,7 +510,7 @@ int Convert(const std::string& argument) {
   {
     std::string text;
     for (const auto& f : files) text += f + "\n";
-    Fd lf(open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Fd lf(open(list.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (lf.get() < 0 || !molvek::WriteAll(lf.get(), text)) {
       Say("Not enough disk space to convert " + shown + "; nothing converted.");
       return 2;
@@ -515,15 +542,24 @@ int Convert(const std::string& argument) {
       Say(target_dos + " already exists; " + shown + " was not converted.");
       return 1;
     }
-    const std::string part = final_path + ".part";
-    Fd out(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // Another file system: a copy made as a new file beside it (NAME.ARJ.part,
+    // or that and a random ending when a file of that name is there), and
+    // only that one removed again.
+    Fd dir(open(cwd.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    std::string part;
+    Fd out(dir.get() < 0 ? -1 : NewFileIn(dir.get(), target_host + ".part", part));
     bool ok = out.get() >= 0 && CopyInto(built, out.get()) && fsync(out.get()) == 0;
     out = Fd();
-    if (ok && link(part.c_str(), final_path.c_str()) != 0) {
-      ok = errno != EEXIST && !Exists(final_path) && rename(part.c_str(), final_path.c_str()) == 0;
+    if (ok && linkat(dir.get(), part.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
+      // No hard links there: a rename that never replaces a file.
+      ok = errno != EEXIST && renameat2(dir.get(), part.c_str(), dir.get(), target_host.c_str(), RENAME_NOREPLACE) == 0;
     }
     int saved = errno;
-    unlink(part.c_str());
+    if (!part.empty()) unlinkat(dir.get(), part.c_str(), 0);
+    if (saved == EEXIST && Exists(final_path)) {
+      Say(target_dos + " already exists; " + shown + " was not converted.");
+      return 1;
+    }
     if (!ok) {
       Say(saved == ENOSPC || saved == EDQUOT ? "Not enough disk space for " + target_dos + "; nothing converted."
                                               : "Can't write " + target_dos + ": " + std::strerror(saved) +

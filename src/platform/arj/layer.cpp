@@ -1,6 +1,7 @@
 #include "platform/arj/layer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,6 +137,12 @@ RunResult Layer::Spawn(RunSpec spec) {
 
 int Layer::Report(const RunResult& r) {
   if (!r.started) return 8;
+  if (int sig = TerminationSignal()) {
+    // The run was stopped from outside: no fault of the archive's.
+    if (!stop_reported_) Say("Stopped by " + SignalName(sig) + ".");
+    stop_reported_ = true;
+    return 2;
+  }
   if (r.hung) {
     Say("The archiver stopped responding and was ended.");
     return 2;
@@ -605,8 +612,17 @@ int RunDosCommandLine(std::string_view argument_text) {
     WriteAll(1, l);
     return 7;
   }
-  Layer layer;
-  return layer.Run(argument_text);
+  int rc;
+  {
+    Layer layer;
+    rc = layer.Run(argument_text);
+  }
+  // Stopped from outside: ended by the same signal, once nothing private is left.
+  if (int sig = TerminationSignal()) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  return rc;
 }
 
 }  // namespace molvek::arj

@@ -57,7 +57,7 @@ class StopGuard {
   }
   static int Stopped() {
     if (g_stop_signal) return g_stop_signal;
-    return TerminationRequested() ? SIGTERM : 0;
+    return TerminationSignal();
   }
 
  private:

@@ -162,6 +162,7 @@ class Layer {
   bool print_mode_ = false;
   std::string private_dir_;
   bool yes_to_all_ = false;  // "a" answered to a question
+  bool stop_reported_ = false;  // the signal that stopped a run was named
   int private_files_ = 0;
 
   // The archive as its headers say, read by the layer itself; where they

@@ -32,7 +32,7 @@ volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_terminate = 0;
 
 void PassOn(int sig) {
-  g_terminate = 1;
+  g_terminate = sig;
   if (g_child > 0) kill(static_cast<pid_t>(g_child), sig);
 }
 
@@ -179,6 +179,18 @@ std::vector<std::string> ArchiverTempFiles(const std::string& dir) {
 
 bool TerminationRequested() { return g_terminate != 0; }
 
+int TerminationSignal() { return static_cast<int>(g_terminate); }
+
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
 std::string FindRealArj() {
   const char* path = std::getenv("PATH");
   std::string self = RealPath("/proc/self/exe");
@@ -247,7 +259,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   sigemptyset(&ign.sa_mask);
   sigaction(SIGTERM, &pass, &old_term);
   sigaction(SIGHUP, &pass, &old_hup);
-  sigaction(SIGINT, &ign, &old_int);
+  sigaction(SIGINT, &pass, &old_int);
   sigaction(SIGQUIT, &ign, &old_quit);
 
   pid_t pid = fork();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "arj/arj_fixture.h"
+#include "platform/arj/leftovers.h"
 #include "platform/arj/listing.h"
 #include "platform/arj/reader.h"
 #include "platform/arj/runner.h"
@@ -223,6 +224,48 @@ TEST_F(ArjLayer, AStopFromOutsideIsNamedAndEndsByItsSignal) {
     EXPECT_TRUE(fs::is_empty(D("OUT")));
     EXPECT_TRUE(fs::is_empty(m_.tmp()));
   }
+}
+
+// molvek-arj killed during an extraction leaves its private directories;
+// the next run of molvek-arj, whatever it does, removes the one in the
+// temporary directory (and only what runs that ended made there), and the
+// one in the target is found as left by an ended run.
+TEST_F(ArjLayer, WhatAKilledRunLeftIsRemovedByTheNext) {
+  std::string big(40 << 20, '\0');
+  uint32_t x = 99;
+  for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("big.bin"), big);
+  Archive("big.arj", {"-m0", "big.bin"});
+  fs::create_directories(D("OUT"));
+  RunOptions o;
+  o.signal = SIGKILL;
+  o.signal_child_only = true;
+  const fs::path out = D("OUT");
+  o.signal_if = [out] {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(out, ec))
+      if (e.path().filename() == "big.bin") return true;
+    return false;
+  };
+  ProcessResult k = m_.Run(BinPath("molvek-arj"), {"x", "-y", "BIG.ARJ", "D:\\OUT\\"}, o);
+  ASSERT_EQ(k.status, 128 + SIGKILL) << k.out;
+  ASSERT_FALSE(fs::is_empty(m_.tmp()));
+  ASSERT_EQ(LeftExtractionDirectories(out.string()).size(), 1u);
+  // Another user's run, a run still going, and a name not of this form stay.
+  const std::string live = "molvek-arj." + std::to_string(getpid()) + ".abc123";
+  for (const std::string& n : {live, std::string("molvek-arj.Xy12ab"), std::string("molvek-arj.1.abcdefg")})
+    fs::create_directories(m_.tmp() / n);
+  ProcessResult l = Arj("l BIG.ARJ");
+  EXPECT_EQ(l.status, 0) << l.out;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(m_.tmp())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{"molvek-arj.1.abcdefg", live, "molvek-arj.Xy12ab"}));
+  // The next extraction into that target removes that one.
+  Arj("x -y BIG.ARJ D:\\OUT\\");
+  names.clear();
+  for (const auto& e : fs::directory_iterator(D("OUT"))) names.push_back(e.path().filename());
+  EXPECT_EQ(names, Names{"big.bin"});
 }
 
 TEST_F(ArjLayer, RemovePaths) {

@@ -35,6 +35,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/arj/leftovers.h"
 #include "platform/arj/runner.h"
 #include "platform/arj/visible.h"
 #include "platform/convertname.h"
@@ -71,8 +72,7 @@ int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
 class TempDir {
  public:
   TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/molvek-convert.XXXXXX";
+    std::string templ = molvek::arj::PrivateDirTemplate("molvek-convert");
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data())) path_ = buf.data();
@@ -589,6 +589,8 @@ int main(int argc, char** argv) {
   } else {
     for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::string(argv[i]);
   }
+  // What killed conversions left in the temporary directory.
+  molvek::arj::RemoveDeadRunsDirectories("molvek-convert");
   const std::string error = molvek::dos::Initialize();
   if (!error.empty()) {
     Say(error);

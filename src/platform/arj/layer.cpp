@@ -17,6 +17,7 @@
 
 #include "platform/arj/dos_listing.h"
 #include "platform/arj/layer_private.h"
+#include "platform/arj/leftovers.h"
 #include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
@@ -25,8 +26,7 @@ namespace molvek::arj {
 
 std::string Layer::PrivateDir() {
   if (private_dir_.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/molvek-arj.XXXXXX";
+    std::string templ = PrivateDirTemplate("molvek-arj");
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data())) private_dir_ = buf.data();
@@ -612,6 +612,8 @@ int RunDosCommandLine(std::string_view argument_text) {
     WriteAll(1, l);
     return 7;
   }
+  // What killed runs left in the temporary directory.
+  RemoveDeadRunsDirectories("molvek-arj");
   int rc;
   {
     Layer layer;

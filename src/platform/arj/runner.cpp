@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/arj/leftovers.h"
 #include "platform/arj/visible.h"
 #include "platform/writeall.h"
 
@@ -103,8 +104,7 @@ bool MakePrivateFile(const char* name, const std::string& text, PrivateFile& r) 
     close(r.fd);
     r.fd = -1;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/molvek-arj.XXXXXX";
+  std::string templ = PrivateDirTemplate("molvek-arj");
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return false;

@@ -98,7 +98,7 @@ bool MakeDirs(const std::string& path) {
 namespace {
 
 bool CopyInto(const std::string& from, int out) {
-  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  int in = OpenArchiveFile(from);
   if (in < 0) return false;
   char buf[65536];
   ssize_t n;

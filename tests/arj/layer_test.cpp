@@ -775,9 +775,12 @@ TEST_F(ArjLayer, PipesBesideAnArchiveAreRefused) {
   ProcessResult r = m_.Arj("a N.ARJ !LIST.LST", o);
   EXPECT_FALSE(r.timed_out);
   EXPECT_NE(r.out.find("Can't open LIST.LST"), std::string::npos) << r.out;
-  r = m_.Arj("l PIPE.ARJ", o);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 6) << r.out;
+  for (const char* command : {"l PIPE.ARJ", "x -y PIPE.ARJ D:\\OUT\\", "j PIPE.ARJ MV.ARJ"}) {
+    r = m_.Arj(command, o);
+    EXPECT_FALSE(r.timed_out) << command;
+    EXPECT_EQ(r.status, 6) << command << r.out;
+    EXPECT_NE(r.out.find("Can't open PIPE.ARJ: not a regular file"), std::string::npos) << command << r.out;
+  }
   EXPECT_TRUE(fs::is_empty(D("OUT")));
 }
 

@@ -120,10 +120,15 @@ bool Layer::ResolveArchive(bool must_exist) {
   if (must_exist) {
     // Not through a link, and no pipe or device: what the reader opens.
     struct stat st;
+    archive_not_file_ = lstat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     if (lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   }
   archive_host_ = *host;
   return true;
+}
+
+std::string Layer::MissingArchiveText() const {
+  return archive_not_file_ ? "Can't open " + archive_dos_ + ": not a regular file" : "Can't find " + archive_dos_;
 }
 
 RunResult Layer::Spawn(RunSpec spec) {
@@ -262,7 +267,7 @@ bool Layer::ListFromTheRealArchiver() {
 
 int Layer::ListingErrorExit() {
   switch (listing_.error) {
-    case ListingError::kMissing: Say("Can't find " + archive_dos_); return 6;
+    case ListingError::kMissing: Say(MissingArchiveText()); return 6;
     case ListingError::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
     case ListingError::kTruncated: Say("Can't read file or unexpected end of file"); return 2;
     case ListingError::kDamaged:
@@ -381,13 +386,13 @@ bool Layer::AppendNames(std::vector<std::string>& args, const std::vector<std::s
 int Layer::List() {
   std::string out = std::string(kDosBanner) + "\n\n";
   if (!ResolveArchive(true)) {
-    Say(out + "Can't find " + archive_dos_);
+    Say(out + MissingArchiveText());
     return 6;
   }
   if (!LoadListing()) return load_exit_;
   switch (listing_.error) {
     case ListingError::kMissing:
-      Say(out + "Can't find " + archive_dos_);
+      Say(out + MissingArchiveText());
       return 6;
     case ListingError::kNotArchive:
       Say(out + "Processing archive: " + archive_dos_ + "\n" + archive_dos_ + " is not an ARJ archive");
@@ -433,7 +438,7 @@ int Layer::Test() { return WholeArchive('t'); }
 // A command over the whole archive (v, t), every volume of a set included.
 int Layer::WholeArchive(char command) {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   if (!LoadListing()) return load_exit_;
@@ -452,7 +457,7 @@ int Layer::WholeArchive(char command) {
 // both; a failed or partial run leaves the first archive as it was.
 int Layer::JoinArchives() {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   std::vector<std::string> seconds;

@@ -272,7 +272,7 @@ int Layer::CopyOfArchive(std::string& dir, std::string& copy, struct stat& st) {
 
 int Layer::SelfExtractor() {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   std::string dir, copy;

@@ -324,12 +324,12 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   StopGuard guard;
   HeldArchive held;
   if (!HoldArchive(held)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   const ArchiveReading& reading = held.reading;
   switch (reading.status) {
-    case ReadStatus::kMissing: Say("Can't find " + archive_dos_); return 6;
+    case ReadStatus::kMissing: Say(MissingArchiveText()); return 6;
     case ReadStatus::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
     case ReadStatus::kFallback:
       Say("Not extracted, the archive's headers cannot be checked: " + reading.message);
@@ -653,7 +653,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
 // -1 then, else the exit code to end with.
 int Layer::OpenAndSelect(bool keep_order, std::vector<size_t>& selected) {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   if (!LoadListing()) return load_exit_;

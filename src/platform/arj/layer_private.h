@@ -106,6 +106,10 @@ class Layer {
 
   // The archive.
   bool ResolveArchive(bool must_exist);
+  // "Can't find NAME", or the refusal of a pipe, device, directory or link
+  // found in the archive's place.
+  std::string MissingArchiveText() const;
+  bool archive_not_file_ = false;
   // False when nothing can be listed; the exit status is then load_exit_.
   bool LoadListing();
   int load_exit_ = 8;

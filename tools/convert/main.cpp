@@ -473,11 +473,21 @@ int Convert(const std::string& argument) {
   }
   const std::string cwd = cwd_buf;
   const std::string final_path = cwd + "/" + target_host;
+  // The directory NAME.ARJ goes to, opened once: the check and the link are in it.
+  Fd dir(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    Say("The current directory cannot be found; nothing converted.");
+    return 2;
+  }
+  auto there = [&] {
+    struct stat ts;
+    return fstatat(dir.get(), target_host.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0;
+  };
   if (target_host.empty()) {
     Say(shown + " leaves no name for the archive; nothing converted.");
     return 1;
   }
-  if (Exists(final_path) || molvek::dos::HostNameOf(cwd, molvek::dos::UpperAscii(target_host))) {
+  if (there() || molvek::dos::HostNameOf(cwd, molvek::dos::UpperAscii(target_host))) {
     Say(target_dos + " already exists; " + shown + " was not converted.");
     return 1;
   }
@@ -537,7 +547,7 @@ int Convert(const std::string& argument) {
   }
   // Into place without overwriting anything that came meanwhile: a link
   // fails where a file of that name exists.
-  if (link(built.c_str(), final_path.c_str()) != 0) {
+  if (linkat(AT_FDCWD, built.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
     if (errno == EEXIST) {
       Say(target_dos + " already exists; " + shown + " was not converted.");
       return 1;
@@ -545,9 +555,8 @@ int Convert(const std::string& argument) {
     // Another file system: a copy made as a new file beside it (NAME.ARJ.part,
     // or that and a random ending when a file of that name is there), and
     // only that one removed again.
-    Fd dir(open(cwd.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     std::string part;
-    Fd out(dir.get() < 0 ? -1 : NewFileIn(dir.get(), target_host + ".part", part));
+    Fd out(NewFileIn(dir.get(), target_host + ".part", part));
     bool ok = out.get() >= 0 && CopyInto(built, out.get()) && fsync(out.get()) == 0;
     out = Fd();
     if (ok && linkat(dir.get(), part.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
@@ -556,7 +565,7 @@ int Convert(const std::string& argument) {
     }
     int saved = errno;
     if (!part.empty()) unlinkat(dir.get(), part.c_str(), 0);
-    if (saved == EEXIST && Exists(final_path)) {
+    if (saved == EEXIST && there()) {
       Say(target_dos + " already exists; " + shown + " was not converted.");
       return 1;
     }

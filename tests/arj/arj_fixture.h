@@ -102,7 +102,12 @@ class ArjMachine {
         "LANG=C.UTF-8",
         "MOLVEK_WORK_ROOT=C:\\",
     };
-    env.insert(env.end(), extra.begin(), extra.end());
+    // An extra variable replaces the one of the same name.
+    for (const std::string& e : extra) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(env, [&](const std::string& v) { return v.compare(0, name.size(), name) == 0; });
+      env.push_back(e);
+    }
     return env;
   }
 

@@ -558,14 +558,19 @@ int Convert(const std::string& argument) {
     std::string part;
     Fd out(NewFileIn(dir.get(), target_host + ".part", part));
     bool ok = out.get() >= 0 && CopyInto(built, out.get()) && fsync(out.get()) == 0;
-    out = Fd();
-    if (ok && linkat(dir.get(), part.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
-      // No hard links there: a rename that never replaces a file.
-      ok = errno != EEXIST && renameat2(dir.get(), part.c_str(), dir.get(), target_host.c_str(), RENAME_NOREPLACE) == 0;
-    }
     int saved = errno;
+    out = Fd();
+    bool taken = false;  // a file of that name came meanwhile
+    if (ok && linkat(dir.get(), part.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
+      taken = errno == EEXIST;
+      // No hard links there: a rename that never replaces a file.
+      ok = !taken && renameat2(dir.get(), part.c_str(), dir.get(), target_host.c_str(), RENAME_NOREPLACE) == 0;
+      saved = errno;
+      taken = taken || (!ok && saved == EEXIST);
+      if (ok) part.clear();  // it is NAME.ARJ now
+    }
     if (!part.empty()) unlinkat(dir.get(), part.c_str(), 0);
-    if (saved == EEXIST && there()) {
+    if (taken) {
       Say(target_dos + " already exists; " + shown + " was not converted.");
       return 1;
     }

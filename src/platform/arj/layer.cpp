@@ -204,7 +204,10 @@ bool Layer::LoadListing() {
     const std::string next = VolumeHostPath(archive_host_, reading_.volumes.size());
     struct stat st;
     if (lstat(next.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      Say("Can't open " + dos::UpperAscii(LastPart(next)) + ": not a regular file");
+      const std::string refusal = "Can't open " + dos::UpperAscii(LastPart(next)) + ": not a regular file";
+      // The listing's lines up to the archive's name, as for its other refusals.
+      Say(command_ == 'l' ? std::string(kDosBanner) + "\n\nProcessing archive: " + archive_dos_ + "\n" + refusal
+                          : refusal);
       load_exit_ = 6;
       return false;
     }

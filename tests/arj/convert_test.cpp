@@ -2,7 +2,10 @@
 // archive, the lines it prints, the name it builds, and the files it makes.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,12 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
       {"a tar of a long name", "a-long-name.tbz2", ThreeFileTar("w:bz2"), "", 0,
        {"A-LO~", " converted into A-LO~"}, "a-long-name.arj"},
   };
+  // What a killed conversion left in the temporary directory goes with the next one.
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  WriteFile(m_.tmp() / ("molvek-convert." + std::to_string(dead) + ".abc123") / "tree" / "one.txt", "x\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const fs::path source = D(c.host_name);

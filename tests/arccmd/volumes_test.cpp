@@ -320,13 +320,32 @@ TEST_F(Convert, AZip) {
   EXPECT_EQ(ReadFile(converted_), made);
 }
 
+// Named after the host name without its archive extensions, not after the
+// DOS alias of a long name; an archive of that name is never overwritten.
 TEST_F(Convert, ATarGz) {
   ASSERT_EQ(std::system(("cd '" + (Drive('D') / "src").string() + "' && bsdtar -czf '" +
-                         (Work() / "t.tar.gz").string() + "' one.txt sub")
+                         (Work() / "conv2.tar.gz").string() + "' one.txt sub")
                             .c_str()),
             0);
-  ConvertRow("t.tar.gz");
+  ConvertRow("conv2.tar.gz");
+  EXPECT_EQ(converted_, Work() / "conv2.arj");
   ExpectTheSameFiles();
+  // The question before it and the panel after it give its DOS name.
+  for (const auto& e : dos::DirectoryView(Work().string())) {
+    if (e.host_name == "conv2.tar.gz") {
+      EXPECT_EQ(ConvertedName(e.dos_name), "CONV2.ARJ");
+    }
+    if (e.host_name == "conv2.arj") {
+      EXPECT_EQ(e.dos_name, "CONV2.ARJ");
+    }
+  }
+  const std::string made = ReadFile(converted_);
+  ASSERT_EQ(std::system(("cp '" + (Work() / "conv2.tar.gz").string() + "' '" + (Work() / "conv2.tgz").string() + "'")
+                            .c_str()),
+            0);
+  ConvertRow("conv2.tgz");
+  EXPECT_EQ(ReadFile(Work() / "conv2.arj"), made);
+  EXPECT_FALSE(fs::exists(Work() / "conv2.tgz.arj"));
 }
 
 TEST_F(Convert, AZipThatClimbsOutStaysInside) {

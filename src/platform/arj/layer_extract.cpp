@@ -68,7 +68,7 @@ class StopGuard {
   }
   static int Stopped() {
     if (g_stop_signal) return g_stop_signal;
-    return TerminationRequested() ? SIGTERM : 0;
+    return TerminationSignal();
   }
 
  private:
@@ -458,13 +458,8 @@ HeldArchive::~HeldArchive() {
 
 bool Layer::HoldArchive(HeldArchive& held) {
   // Not close-on-exec: the archiver's runs read these very descriptors.
-  int fd = open(archive_host_.c_str(), O_RDONLY);
+  int fd = OpenArchiveFile(archive_host_, /*inheritable=*/true);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
   held.fds.push_back(fd);
   if (PrivateDir().empty()) return false;
   held.dir = NewPrivateFile("archive");
@@ -478,10 +473,11 @@ bool Layer::HoldArchive(HeldArchive& held) {
   held.argument = ArjName(link, held.dir);
   ReadOptions options;
   options.control_names = true;
+  options.follow_link = true;  // the private link to the file held open
   held.reading = ReadArchive(link, options);
   if (held.reading.ok() && held.reading.MultiVolume()) {
     for (size_t k = 1; k < 1000; ++k) {
-      int v = open(VolumeHostPath(archive_host_, k).c_str(), O_RDONLY);
+      int v = OpenArchiveFile(VolumeHostPath(archive_host_, k), /*inheritable=*/true);
       if (v < 0) break;
       held.fds.push_back(v);
       if (!link_to(v, VolumeHostPath(link, k))) break;
@@ -568,12 +564,12 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   StopGuard guard;
   HeldArchive held;
   if (!HoldArchive(held)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   const ArchiveReading& reading = held.reading;
   switch (reading.status) {
-    case ReadStatus::kMissing: Say("Can't find " + archive_dos_); return 6;
+    case ReadStatus::kMissing: Say(MissingArchiveText()); return 6;
     case ReadStatus::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
     case ReadStatus::kFallback:
       Say("Not extracted, the archive's headers cannot be checked: " + reading.message);
@@ -1068,10 +1064,10 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
 // -1 then, else the exit code to end with.
 int Layer::OpenAndSelect(bool keep_order, std::vector<size_t>& selected) {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
     return ListingErrorExit();
   if (!SelectEntries(first_name_, keep_order, selected)) return 6;

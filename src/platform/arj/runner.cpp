@@ -268,6 +268,7 @@ RunResult RunRealArj(const RunSpec& spec) {
     sigaction(SIGHUP, &old_hup, nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    if (spec.working_directory_fd >= 0 && fchdir(spec.working_directory_fd) != 0) _exit(127);
     if (!spec.working_directory.empty() && chdir(spec.working_directory.c_str()) != 0) _exit(127);
     if (spec.stdin_null) {
       int null = open("/dev/null", O_RDONLY);

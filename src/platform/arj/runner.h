@@ -34,6 +34,9 @@ namespace molvek::arj {
 struct RunSpec {
   std::vector<std::string> args;  // after "arj": command, switches, names
   std::string working_directory;  // "" = the current one
+  // A directory held open, entered by its descriptor (before
+  // working_directory): no path of it is looked up again. -1: none.
+  int working_directory_fd = -1;
   bool capture = false;           // standard output into RunResult::output
   bool stdin_null = false;        // standard input from the null device
   bool stdout_to_stderr = false;  // the archiver's messages onto standard error

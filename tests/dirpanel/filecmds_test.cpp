@@ -344,6 +344,21 @@ TEST_F(PanelRuns, EveryReturnFromAProgramScansTheDirectoryAgain) {
   EXPECT_EQ(f.RowSize[f.CurrentRow], 1 + 3 * 5) << "the grown size";
 }
 
+TEST_F(PanelRuns, AnEmptyPanelHasNoFileToActOn) {
+  StartIn();
+  RunPanel();
+  ASSERT_TRUE(testing::ScreenHas("[EMPTY DIRECTORY]"));
+  // Each with a "y" for a question that must not come; the rename field
+  // would still be open at the end.
+  CatchMessages();
+  Keys().Keys({kF2, kF3}).Type("dyhyr");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(fs::exists(record_)) << ReadFile(record_);
+  EXPECT_FALSE(Said("DELETED..."));
+  EXPECT_FALSE(Said("HIDDEN..."));
+  EXPECT_FALSE(testing::ScreenHas("[Rename Highlighted File]"));
+}
+
 TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
   Files("", {"go.bat"});
   StartIn();

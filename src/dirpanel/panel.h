@@ -58,7 +58,7 @@ void DrawKeyBar();
 // Redraws whichever directory panel is showing from a fresh scan; no tags.
 void RefreshPanel();
 // RefreshPanel after an outside program ran, with the bar back on the row
-// of the same name when the scan still has it.
+// of the same name and the tags back on the files that are still there.
 void RefreshPanelKeepingRow();
 
 // Sum of the sizes of every entry of the current directory, with commas,

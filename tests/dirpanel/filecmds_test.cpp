@@ -322,7 +322,8 @@ TEST_F(PanelRuns, ViewEditAndRunTakeTheHighlightedName) {
 }
 
 // What an outside program made or changed is in the panel when it comes
-// back (the viewer, the editor, the shell), with the bar on the row it was on.
+// back (the viewer, the editor, the shell), with the bar on the row it was
+// on and the tags where they were.
 TEST_F(PanelRuns, EveryReturnFromAProgramScansTheDirectoryAgain) {
   Files("", {"a.arj", "tool.arj"});
   const fs::path script = scratch_.Root() / "grow.sh";
@@ -333,7 +334,7 @@ TEST_F(PanelRuns, EveryReturnFromAProgramScansTheDirectoryAgain) {
   fs::permissions(script, fs::perms::owner_all);
   EnvVar comspec("COMSPEC", script.string());
   StartIn();
-  Keys().Key(kw::Down).Keys({kF2, kF3, kw::F10});
+  Keys().Key(kw::Space).Keys({kF2, kF3, kw::F10});  // A.ARJ tagged, the bar on TOOL.ARJ
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(ReadFile(scratch_.Root() / "runs"), "3\n");
   EXPECT_EQ(Line(2), "  NEW1       ARJ        ");
@@ -342,6 +343,9 @@ TEST_F(PanelRuns, EveryReturnFromAProgramScansTheDirectoryAgain) {
   ASSERT_EQ(f.RowCount, 5);
   EXPECT_EQ(f.RowName[f.CurrentRow], "TOOL.ARJ") << "the bar stays on its row";
   EXPECT_EQ(f.RowSize[f.CurrentRow], 1 + 3 * 5) << "the grown size";
+  EXPECT_EQ(f.RowTagged[1], 1);
+  EXPECT_EQ(f.TaggedCount, 1);
+  EXPECT_EQ(con::TextAt(5, 7, 2), std::string(" ") + static_cast<char>(0xFB)) << "the mark is drawn";
 }
 
 TEST_F(PanelRuns, AnEmptyPanelHasNoFileToActOn) {

@@ -55,10 +55,6 @@ std::string ExecutableBeside(const char* name) {
   return dir.empty() ? "" : dir + "/" + name;
 }
 
-}  // namespace
-
-namespace {
-
 // The path of execve, taken before anything changes the working directory
 // that a relative one is relative to.
 std::string LaunchPathAtStart() {

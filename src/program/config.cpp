@@ -166,6 +166,8 @@ bool AskToUse(const std::string& path, const Configuration& c) {
     WriteAtAttr(top + 1 + i, kLeft + 2, asks ? colors.PromptText : colors.MessageText, 0,
                 lines[static_cast<size_t>(i)]);
   }
+  // A key typed before the box was there is no answer to it.
+  FlushKeyboard();
   const KeyCode k = ReadKeyCode();
   FullScreenWindow();
   SetTextAttr(0x07);

@@ -51,7 +51,8 @@ TEST_F(ConfigFile, TheStartDirectorysFileIsUsedOnlyWhenTheUserAgreesToItsProgram
   evil[cfgslot::kArj] = "./evil.sh";
   WriteConfig(Here(), evil);
   WriteConfig(OnPath(), WithViewer("ONPATH"));
-  // The question names the programs.
+  // The question names the programs; a key typed before it is no answer.
+  keys_->TypeAhead(0x1559);
   ASSERT_TRUE(Load().exhausted);
   EXPECT_TRUE(testing::ScreenHas("D:\\HERE\\MOLVEK.CFG")) << con::ScreenText();
   EXPECT_TRUE(testing::ScreenHas("archiver    ./evil.sh")) << con::ScreenText();

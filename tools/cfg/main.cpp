@@ -45,10 +45,10 @@ constexpr Option kOptions[] = {
 
 void Usage(std::ostream& out) {
   out << "usage: molvek-cfg [--SETTING=VALUE]... [DIRECTORY]\n"
-         "Writes DIRECTORY/MOLVEK.CFG; without a directory, MOLVEK.CFG in the user's own\n"
-         "configuration directory ($XDG_CONFIG_HOME/molvek, else ~/.config/molvek), made when\n"
-         "missing. MOLVEK looks there first, then in its start directory (asking before it\n"
-         "uses a file there), along PATH and beside itself.\n"
+         "Writes DIRECTORY/MOLVEK.CFG; without a directory, MOLVEK.CFG in your own\n"
+         "configuration directory ($XDG_CONFIG_HOME/molvek, else ~/.config/molvek),\n"
+         "made when missing. MOLVEK looks there first, then in its start directory\n"
+         "(asking before it uses a file there), along PATH and beside itself.\n"
          "Settings (a value may not contain blanks, at most 80 characters):\n";
   for (const Option& o : kOptions) out << "  --" << o.name << "=VALUE  " << o.meaning << "\n";
   out << "  --help-dir=HOSTDIR  the host directory that holds MOLVEK.HLP, written as its DOS path\n"

@@ -478,7 +478,8 @@ std::optional<std::string> Dispatch(KeyCode k) {
       break;
     case key::AltE: case arccode::Execute:
       ExecuteDialog();
-      RereadArchive();
+      // Esc ran nothing (and empties the name).
+      if (!Runs().LastExecuteName.Empty()) RereadArchive();
       break;
     case key::AltQ:
       PutBackOpenArchives();

@@ -142,7 +142,7 @@ TEST_F(ArcCmdTest, EditStoresTheChangedFileBackInTheArchive) {
 
 // What the user did to the archive in the shell (F10) or through Alt-E is in
 // the panel when it comes back: the listing is read again.
-TEST_F(ArcCmdTest, AfterTheShellTheArchiveIsReadAgain) {
+TEST_F(ArcCmdTest, AfterTheShellOrAltETheArchiveIsReadAgain) {
   MakeThreeEntryArchive();
   const fs::path shell = scratch_.Root() / "shell.sh";
   WriteFile(shell, "#!/bin/sh\ntimeout -s KILL 30 arj d -y x.arj a.txt </dev/null >/dev/null 2>&1\n");
@@ -153,6 +153,16 @@ TEST_F(ArcCmdTest, AfterTheShellTheArchiveIsReadAgain) {
     OpenArchive("X.ARJ");
     EXPECT_EQ(Files().RowCount, 2);
     EXPECT_EQ(Row(1).substr(0, 13), " B        TXT");
+    EXPECT_EQ(Row(2).substr(0, 13), " C        TXT");
+  });
+  // The same after a program run by Alt-E.
+  fs::remove(Work() / "x.arj");
+  MakeThreeEntryArchive();
+  Detached([&] {
+    Keys().Keys({0x1200 /* Alt-E */}).Type("molvek-arj d x.arj b.txt").Keys({ak::Enter});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(Files().RowCount, 2);
+    EXPECT_EQ(Row(1).substr(0, 13), " A        TXT");
     EXPECT_EQ(Row(2).substr(0, 13), " C        TXT");
   });
 }

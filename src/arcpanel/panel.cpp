@@ -515,6 +515,8 @@ constexpr KeyBarItem kAltBar[] = {
 
 }  // namespace
 
+int ArchiveRows() { return kArchiveRows + con::ExtraRows(); }
+
 void PutBackOpenArchives() {
   ArchiveState& a = Archive();
   while (a.OpenInnerArchives > 0) PutBackInnerArchive(a.OpenInnerArchives);
@@ -534,8 +536,8 @@ void ClearArchiveEntries() {
 void DrawArchiveStatus() {
   const FileList& f = Files();
   const uint8_t attr = Colors().TagMark;
-  WriteAtAttr(23, 10, attr, 0, "[TAGED:" + Right3(f.TaggedCount) + "]");
-  WriteAtAttr(23, 60, attr, 0, "[POS:" + Right3(f.CurrentRow) + " /" + Right3(f.RowCount) + "]");
+  WriteAtAttr(Low(23), 10, attr, 0, "[TAGED:" + Right3(f.TaggedCount) + "]");
+  WriteAtAttr(Low(23), 60, attr, 0, "[POS:" + Right3(f.CurrentRow) + " /" + Right3(f.RowCount) + "]");
 }
 
 std::string ArchiveFileNameText() {
@@ -561,7 +563,7 @@ void DrawOverwriteLabel() {
 void DrawArchiveFurniture() {
   const ArchivePlace& p = Place();
   const ColorScheme& c = Colors();
-  OpenWindow(2, 2, 77, 23, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(2, 2, 77, Low(23), c.PanelBackground, c.ShadowAttr, 4);
   WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + Program().ExtractPath);
   // A deep directory is cut where the frame begins.
   WriteAtAttr(4, 4, c.TagMark, 0, Copy(ArchiveFileNameText(), 1, 72));

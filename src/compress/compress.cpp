@@ -180,7 +180,7 @@ void OpenArchive() {
   WriteAtAttr(12, 28, c.BlinkText, 0, "Loading " + name + "...");
   ListArchive(listmode::Silent);
   if (Runs().CommandRan) {
-    Program().PanelResult = ArchivePanel(panelmode::Run, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
+    Program().PanelResult = ArchivePanel(panelmode::Run, "*.*", kArchiveTop, kArchiveLeft, ArchiveRows(), kArchiveWidth,
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
@@ -325,8 +325,8 @@ void CompressDialog() {
     ShowDiskInfo();
     SetCursorShape(con::kCursorHidden);
     if (s.RecurseOption.Empty()) {
-      OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
-      DirectoryPanel(true, s.SourceMask.view(), kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+      OpenWindow(4, 6, 29, Low(22), c.PanelBackground, c.ShadowAttr, 4);
+      DirectoryPanel(true, s.SourceMask.view(), kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, c.RowText,
                      c.HighlightBar);
     } else {
       OpenOrCompress();

@@ -336,9 +336,9 @@ void OpenFileList() {
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
   f.FileListMode = true;
-  OpenWindow(45, 6, 70, 22, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(45, 6, 70, Low(22), c.PanelBackground, c.ShadowAttr, 4);
   WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
-  DirectoryPanel(true, "*.*", kFileListTop, kFileListLeft, kPanelRows, kPanelWidth, c.RowText, c.HighlightBar);
+  DirectoryPanel(true, "*.*", kFileListTop, kFileListLeft, PanelRows(), kPanelWidth, c.RowText, c.HighlightBar);
   FullScreenWindow();
   RestoreRect(1, 2, 80, 25, *saved);
   RefreshPanel();
@@ -524,6 +524,8 @@ constexpr KeyBarItem kAltBar[] = {
 
 }  // namespace
 
+int PanelRows() { return kPanelRows + con::ExtraRows(); }
+
 const PanelPlace& ActivePanel() {
   const PanelRuntime& rt = Runtime();
   return rt.running.empty() ? rt.main_place : *rt.running.back();
@@ -567,21 +569,21 @@ void RefreshPanel() {
   FileList& f = Files();
   const ColorScheme& c = Colors();
   if (!f.FileListMode && !f.PendingAdd) {
-    OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
-    DirectoryPanel(false, "*.*", kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+    OpenWindow(4, 6, 29, Low(22), c.PanelBackground, c.ShadowAttr, 4);
+    DirectoryPanel(false, "*.*", kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, c.RowText,
                    c.HighlightBar);
   } else if (f.FileListMode && !f.PendingAdd) {
-    OpenWindow(45, 6, 70, 22, c.PanelBackground, c.ShadowAttr, 4);
+    OpenWindow(45, 6, 70, Low(22), c.PanelBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
-    DirectoryPanel(false, "*.*", kFileListTop, kFileListLeft, kPanelRows, kPanelWidth, c.RowText,
+    DirectoryPanel(false, "*.*", kFileListTop, kFileListLeft, PanelRows(), kPanelWidth, c.RowText,
                    c.HighlightBar);
   } else if (f.FileListMode && f.PendingAdd) {
     // The add selection lists the files of the archive panel's mask, which
     // the running selection panel was started with.
     const std::string mask = ActivePanel().mask.str();
-    OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
+    OpenWindow(29, 6, 54, Low(22), c.DialogBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
-    DirectoryPanel(false, mask, 6, 30, kPanelRows, kPanelWidth, c.PromptText, c.InputField);
+    DirectoryPanel(false, mask, 6, 30, PanelRows(), kPanelWidth, c.PromptText, c.InputField);
   }
   f.TaggedCount = 0;
 }
@@ -590,7 +592,7 @@ void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   constexpr int kFrom = 14, kWidth = con::kColumns - kFrom;  // never the last cell
   std::string shown;
   if (dos::UpperAscii(long_name) != dos::UpperAscii(dos_name)) shown = ScreenCharacters(long_name);
-  WriteAtAttr(con::kRows, kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
+  WriteAtAttr(Low(con::kRows), kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
 }
 
 std::string TaggedTotalSize() {

@@ -9,10 +9,10 @@ namespace molvek {
 
 void DrawKeyBarItems(std::span<const KeyBarItem> items) {
   const ColorScheme& c = Colors();
-  con::Window(1, 1, con::kColumns, con::kRows);
+  FullScreenWindow();
   for (const KeyBarItem& item : items) {
-    WriteAtAttr(24, item.key_column, c.KeyName, 0, item.key_name);
-    WriteAtAttr(24, item.label_column, c.PromptText, 0, item.label);
+    WriteAtAttr(Low(24), item.key_column, c.KeyName, 0, item.key_name);
+    WriteAtAttr(Low(24), item.label_column, c.PromptText, 0, item.label);
   }
 }
 

@@ -86,7 +86,7 @@ struct Pager {
         ++lines_shown;
         ++row_offset;
         column = -2;
-      } else if (ch != kLf && x >= 1 && x <= con::kColumns && y >= 1 && y <= con::kRows) {
+      } else if (ch != kLf && x >= 1 && x <= con::kColumns && y >= 1 && y <= con::Rows()) {
         con::GotoXY(x, y);
         con::Write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
       }

@@ -20,7 +20,7 @@ MenuDescription Describe(uint8_t area_right, uint8_t area_bottom, uint8_t drop_d
   m.AreaTop = 2;
   m.AreaRight = area_right;
   m.AreaBottom = area_bottom;
-  m.StatusRow = kStatusRow;
+  m.StatusRow = static_cast<uint8_t>(Low(kStatusRow));
   m.DropDown = drop_down;
   m.NormalAttr = c.PromptText;
   m.HighlightAttr = c.InputField;

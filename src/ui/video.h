@@ -74,9 +74,10 @@ inline constexpr uint8_t kShiftClassAlt = 2;
 inline constexpr uint8_t kShiftClassLeft = 3;
 inline constexpr uint8_t kShiftClassRight = 4;
 
-// A save buffer of 4096 bytes, enough for the whole screen. Save and restore
-// take any span of cells; they never go past its end.
-inline constexpr int kSaveBufferCells = 2048;
+// A save buffer enough for the whole screen in its tallest mode (4096 bytes
+// were enough for 25 rows). Save and restore take any span of cells; they
+// never go past its end.
+inline constexpr int kSaveBufferCells = con::kColumns * con::kMaxRows;
 using SaveBuffer = std::array<con::ScreenCell, kSaveBufferCells>;
 
 // Waits for a key; "a" to "z" come back as "A" to "Z".

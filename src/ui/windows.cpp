@@ -26,7 +26,7 @@ std::string_view One(const uint8_t& ch) { return {reinterpret_cast<const char*>(
 
 }  // namespace
 
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::Rows()); }
 
 void WriteAt(int row, int column, std::string_view text) {
   SetCursorShape(con::kCursorHidden);
@@ -59,14 +59,18 @@ void FillRect(int left, int top, int right, int bottom, uint8_t attr, uint8_t ch
   }
 }
 
+namespace {
+int ToTheBottom(int bottom) { return bottom == con::kRows ? Low(bottom) : bottom; }
+}  // namespace
+
 void SaveRect(int left, int top, int right, int bottom, std::span<con::ScreenCell> buf) {
-  con::Window(left, top, right, bottom);
+  con::Window(left, top, right, ToTheBottom(bottom));
   SaveWindowArea(buf);
   FullScreenWindow();
 }
 
 void RestoreRect(int left, int top, int right, int bottom, std::span<const con::ScreenCell> buf) {
-  con::Window(left, top, right, bottom);
+  con::Window(left, top, right, ToTheBottom(bottom));
   RestoreWindowArea(buf);
   FullScreenWindow();
 }

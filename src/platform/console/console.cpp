@@ -224,10 +224,31 @@ void BiosSetCursorShape(uint16_t shape) {
 
 uint8_t BiosVideoMode() { return M().PeekByte(bda::kVideoMode); }
 
+// ---- Text mode height ------------------------------------------------------
+
+int Rows() { return M().rows; }
+int ExtraRows() { return M().rows - kRows; }
+bool NewSizeWaiting() { return M().wanted_rows != M().rows; }
+
+void SetRows(int rows) {
+  Machine& m = M();
+  m.rows = std::clamp(rows, kRows, kMaxRows);
+  m.wanted_rows = m.rows;
+  m.PokeWord(0x004C, static_cast<uint16_t>(kColumns * m.rows * 2));
+  m.PokeByte(0x0084, static_cast<uint8_t>(m.rows - 1));
+  m.window = Rect{1, 1, kColumns, m.rows};
+  m.idle.valid = false;
+  m.backend->Invalidate();
+}
+
+void TakeNewSize() { SetRows(M().wanted_rows); }
+
+void SetMarginAttr(uint8_t attr) { M().margin_attr = attr; }
+
 // ---- Console layer -------------------------------------------------------
 
 void Window(int left, int top, int right, int bottom) {
-  if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom) return;
+  if (left < 1 || top < 1 || right > kColumns || bottom > M().rows || left > right || top > bottom) return;
   Machine& m = M();
   m.window = Rect{left, top, right, bottom};
   SetCursor(m, left, top);

@@ -2,7 +2,9 @@
 // the console layer (active window, current attribute, writes, key reads,
 // delays, tones). A backend connects it to a real terminal or to a test script.
 //
-// Coordinates are 1-based (column 1..80, row 1..25) unless a name says otherwise.
+// Coordinates are 1-based (column 1..80, row 1..Rows()) unless a name says
+// otherwise. The screen is 80 columns by 25 rows, or taller (up to 100 rows)
+// where the terminal is, as a PC switched to its 28-, 43- or 50-line modes.
 #pragma once
 
 #include <array>
@@ -14,7 +16,8 @@
 namespace molvek::con {
 
 constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kRows = 25;      // the standard text mode; every layout is given for it
+constexpr int kMaxRows = 100;  // the tallest text mode the terminal gets
 
 // One character cell as it lies in video memory: character, then attribute.
 struct ScreenCell {
@@ -24,7 +27,8 @@ struct ScreenCell {
 };
 static_assert(sizeof(ScreenCell) == 2);
 
-using VideoMemory = std::array<ScreenCell, kColumns * kRows>;
+// Room for the tallest mode; rows beyond Machine::rows are not shown.
+using VideoMemory = std::array<ScreenCell, kColumns * kMaxRows>;
 
 struct Rect {
   int left = 1, top = 1, right = kColumns, bottom = kRows;
@@ -87,6 +91,9 @@ class Backend {
 // The one machine: video memory, BIOS data area and console-layer state.
 struct Machine {
   VideoMemory video{};
+  int rows = kRows;         // the rows of the text mode in use
+  int wanted_rows = kRows;  // what the terminal has room for now (TakeNewSize applies it)
+  uint8_t margin_attr = 0x00;  // the terminal around the screen: this attribute's background
   std::array<uint8_t, 256> bios{};  // BIOS data area, offsets 0x00..0xFF
   uint16_t cursor_shape = kCursorUnderline;
   int cursor_col = 1, cursor_row = 1;  // screen coordinates of the cursor
@@ -157,6 +164,21 @@ uint8_t BiosShiftFlags();    // INT 16h 02h
 uint16_t BiosGetCursorShape();
 void BiosSetCursorShape(uint16_t shape);
 uint8_t BiosVideoMode();     // INT 10h 0Fh
+
+// ---- Text mode height ------------------------------------------------------
+int Rows();
+// Rows() - 25: how far the bottom of every 25-row layout moves down.
+int ExtraRows();
+// The terminal's height changed to another text mode than the one in use;
+// the program takes it where it can draw its screen again (TakeNewSize).
+bool NewSizeWaiting();
+// The mode the terminal has room for becomes the one in use; the next
+// flush repaints every cell.
+void TakeNewSize();
+// Sets the mode directly (start-up, tests): rows from 25 to 100.
+void SetRows(int rows);
+// The colour of the terminal beside and below the screen (the desktop's).
+void SetMarginAttr(uint8_t attr);
 
 // ---- Console layer -------------------------------------------------------
 // Window() rejects a rectangle with left > right, top > bottom or outside

@@ -275,6 +275,11 @@ void TerminalBackend::UpdateSize() {
     rows_ = ws.ws_row;
   }
   too_small_ = cols_ < kColumns || rows_ < kRows;
+  // The program changes its text mode where it can draw its screen again;
+  // at the start there is no screen yet.
+  Machine& m = M();
+  m.wanted_rows = std::clamp(rows_, kRows, kMaxRows);
+  if (!screen_drawn_) SetRows(m.wanted_rows);
   renderer_.Invalidate();
   message_shown_ = false;
 }
@@ -294,8 +299,10 @@ void TerminalBackend::Flush() {
     return;
   }
   Machine& m = M();
+  renderer_.set_placement(Placement{m.rows, cols_, rows_, m.margin_attr});
   std::string out;
   renderer_.Render(m.video, m.cursor_col, m.cursor_row, m.cursor_shape, out);
+  screen_drawn_ = true;
   if (!out.empty()) Send(out);
 }
 

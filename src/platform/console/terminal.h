@@ -76,6 +76,7 @@ class TerminalBackend final : public Backend {
   bool linux_console_ = false;
   bool too_small_ = false;
   bool message_shown_ = false;
+  bool screen_drawn_ = false;  // a frame went out: the program's layout is in use
   int cols_ = kColumns, rows_ = kRows;
   uint8_t linux_shift_ = 0;
   uint8_t momentary_shift_ = 0;

@@ -479,6 +479,36 @@ std::optional<std::string> Dispatch(KeyCode k) {
   return std::nullopt;
 }
 
+// The whole screen again, in the text mode in use: the desktop, the
+// panel's furniture, its rows, the bar on the same row where it fits.
+void RedrawWholeScreen() {
+  ArchivePlace& p = Place();
+  FileList& f = Files();
+  if (Hooks().draw_desktop != nullptr) Hooks().draw_desktop();
+  DrawArchiveFurniture();
+  if (Archive().ArchiveLevel > 0) WriteArchiveNameRow();
+  p.rows = ArchiveRows();
+  const int v = p.rows;
+  if (f.BarRow > v) f.BarRow = static_cast<uint16_t>(v);
+  if (f.CurrentRow >= 1 && f.BarRow > f.CurrentRow) f.BarRow = f.CurrentRow;
+  if (f.BarRow < 1) f.BarRow = 1;
+  f.PageCount = static_cast<uint16_t>((f.RowCount + v - 1) / v);
+  f.CurrentPage = static_cast<uint16_t>(f.CurrentRow >= 1 ? (f.CurrentRow - 1) / v + 1 : 1);
+  ClearArchiveEntries();
+  DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
+  DrawArchiveStatus();
+  ShowBar();
+}
+
+// A new height of the terminal is taken while the panel waits.
+void FollowTheTerminal() {
+  const bool resized = con::NewSizeWaiting();
+  if (resized) con::TakeNewSize();
+  // A panel inside this one may have taken it: the place kept is of the old one.
+  const bool stale = Place().rows != ArchiveRows();
+  if (ScreenLost() || resized || stale) RedrawWholeScreen();
+}
+
 std::string KeyLoop() {
   ArchiveState& a = Archive();
   a.EndPanel = false;
@@ -486,6 +516,7 @@ std::string KeyLoop() {
     // Drawn before the first test for a key, so that the bar comes with the
     // rest of the screen.
     do {
+      FollowTheTerminal();
       DrawArchiveKeyBar();
     } while (!con::KeyPressed());
     if (std::optional<std::string> result = Dispatch(ReadKeyCode())) return *result;

@@ -189,7 +189,7 @@ void OpenArchive() {
     if (!s.SearchReturnDirectory.Empty()) dos::ChDir(s.SearchReturnDirectory.view());
     s.OpenedFromSearch = false;
   }
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, *saved);
 }
 
@@ -212,7 +212,7 @@ void BuildArchive() {
   SaveScreen(SaveBuffers().Screen);
   if (listed && SetArchiveCommandLine(CompressCommandLine())) {
     RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
-    con::Window(1, 1, con::kColumns, con::kRows);
+    con::Window(1, 1, con::kColumns, con::Rows());
   }
   DeleteFiles(ListFile(kListL));
   f.CompressKind = compresskind::Plain;
@@ -337,7 +337,7 @@ void CompressDialog() {
   }
   // Built, left without a build, or cancelled: the next dialog starts plain.
   f.CompressKind = compresskind::Plain;
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, *saved);
   RefreshPanel();
   SetCursorShape(con::kCursorHidden);

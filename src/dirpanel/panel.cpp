@@ -495,11 +495,65 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
   return std::nullopt;
 }
 
-std::string KeyLoop(const PanelPlace& p) {
+// The main panel and the file list over it own the whole screen while they
+// wait; the panels of a selection wait over a dialog, whose screen is drawn
+// again only once it is left.
+bool OwnsTheScreen() {
+  const FileList& f = Files();
+  return !f.SelectMode && !f.PendingAdd && f.CompressKind != compresskind::AddSelection &&
+         (!f.FileListMode || InFileList());
+}
+
+// The whole screen again, in the text mode in use: the desktop, the boxes,
+// the panel with its rows, the bar on the same row where it fits.
+void RedrawWholeScreen(PanelPlace& p) {
+  FileList& f = Files();
+  const ColorScheme& c = Colors();
+  if (Hooks().draw_desktop != nullptr) Hooks().draw_desktop();
+  {
+    const bool list = f.FileListMode;
+    f.FileListMode = false;
+    ShowDiskInfo();
+    f.FileListMode = list;
+  }
+  ShowTaggedTotal();
+  if (f.FileListMode) {
+    OpenWindow(45, 6, 70, Low(22), c.PanelBackground, c.ShadowAttr, 4);
+    WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
+    ShowDiskInfo();
+  }
+  p.visible_rows = PanelRows();
+  f.VisibleRows = static_cast<uint16_t>(p.visible_rows);
+  if (f.RowCount == 0) {
+    ClearPanelArea(p);
+    WriteAtAttr(p.top, p.left + 3, c.TagMark, 0, "[EMPTY DIRECTORY]");
+    ShowLongName("", "");
+    return;
+  }
+  const int v = p.visible_rows;
+  if (f.BarRow > v) f.BarRow = static_cast<uint16_t>(v);
+  if (f.BarRow > f.CurrentRow) f.BarRow = f.CurrentRow;
+  f.PageCount = static_cast<uint16_t>((f.RowCount + v - 1) / v);
+  f.CurrentPage = static_cast<uint16_t>((f.CurrentRow - 1) / v + 1);
+  DrawScreenful(p, f.CurrentRow - f.BarRow + 1);
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+}
+
+// A new height of the terminal is taken while the panel waits.
+void FollowTheTerminal(PanelPlace& p) {
+  if (!OwnsTheScreen()) return;
+  const bool resized = con::NewSizeWaiting();
+  if (resized) con::TakeNewSize();
+  const bool stale = p.visible_rows != PanelRows();
+  if (ScreenLost() || resized || stale) RedrawWholeScreen(p);
+}
+
+std::string KeyLoop(PanelPlace& p) {
   for (;;) {
     // Drawn before the first test for a key, so that the bar comes with the
     // rest of the screen.
     do {
+      FollowTheTerminal(p);
       DrawKeyBar();
     } while (!con::KeyPressed());
     const KeyCode k = ReadKeyCode();

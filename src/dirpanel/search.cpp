@@ -158,7 +158,7 @@ bool SearchArjFiles(Str<80>& directory) {
     f.RowName[f.CurrentRow] = name;
     directory = dir;
   }
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, under);
   return chosen > 0;
 }

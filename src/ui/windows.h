@@ -34,9 +34,15 @@ void FillRect(int left, int top, int right, int bottom, uint8_t attr, uint8_t ch
 // the area under a dialog is the panel area down to the bottom.
 void SaveRect(int left, int top, int right, int bottom, std::span<con::ScreenCell> buf);
 void RestoreRect(int left, int top, int right, int bottom, std::span<const con::ScreenCell> buf);
+// An area saved in another text mode than the one in use is not put back:
+// the screen must be drawn again (ScreenLost).
 // All cells of the screen; RestoreScreen copies into the current (full-screen) window.
 void SaveScreen(std::span<con::ScreenCell> buf);
 void RestoreScreen(std::span<const con::ScreenCell> buf);
+// An area could not be put back since the text mode changed; cleared by
+// the call. The panel that waits next draws its whole screen.
+bool ScreenLost();
+
 // Styles 1-5 (single, double, double top/bottom, double sides, solid);
 // another style draws nothing. Uses the current attribute.
 void DrawFrame(int left, int top, int right, int bottom, int style);

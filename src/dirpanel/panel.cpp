@@ -548,15 +548,25 @@ void FollowTheTerminal(PanelPlace& p) {
   if (ScreenLost() || resized || stale) RedrawWholeScreen(p);
 }
 
+// A mouse event: the key it stands for (0: none, or done here). The wheel
+// moves the bar three rows; a click on a row moves the bar there, a double
+// click is Enter, a right click tags (Space); a click on the key bar is its key.
+KeyCode MouseKey(const PanelPlace& p);
+
 std::string KeyLoop(PanelPlace& p) {
   for (;;) {
-    // Drawn before the first test for a key, so that the bar comes with the
-    // rest of the screen.
-    do {
-      FollowTheTerminal(p);
-      DrawKeyBar();
-    } while (!con::KeyPressed());
-    const KeyCode k = ReadKeyCode();
+    KeyCode k;
+    {
+      const MouseScope mouse;
+      // Drawn before the first test for a key, so that the bar comes with the
+      // rest of the screen.
+      do {
+        FollowTheTerminal(p);
+        DrawKeyBar();
+      } while (!con::KeyPressed());
+      k = ReadKeyCode();
+    }
+    if (k == key::Mouse && (k = MouseKey(p)) == 0) continue;
     if (std::optional<std::string> result = Dispatch(p, k)) return *result;
   }
 }
@@ -575,6 +585,30 @@ constexpr KeyBarItem kAltBar[] = {
     {1, "C", 2, "=COPY TAGED FILES  "}, {21, "D", 22, "=DELETE TAGED FILES   "},
     {44, "M", 45, "=MOVE TAGED FILES   "}, {65, "P", 66, "=PATH  "}, {73, "Q", 74, "=QUIT"},
 };
+
+KeyCode MouseKey(const PanelPlace& p) {
+  FileList& f = Files();
+  const con::Mouse m = con::MouseEvent();
+  if (m.row == 0) return 0;
+  if (m.kind == con::Mouse::kWheelDown || m.kind == con::Mouse::kWheelUp) {
+    for (int i = 0; i < 3; ++i) m.kind == con::Mouse::kWheelDown ? BarDown(p) : BarUp(p);
+    return 0;
+  }
+  if (m.row == Low(24)) return KeyBarKeyAt(kPlainBar, kCtrlBar, kAltBar, m.col);
+  const int line = m.row - p.top;
+  if (line < 1 || line > p.visible_rows || m.col < p.left || m.col > p.left + p.width - 2) return 0;
+  const int index = f.CurrentRow - f.BarRow + line;
+  if (index < 1 || index > f.RowCount) return 0;
+  if (index != f.CurrentRow) {
+    DrawNormal(p, f.CurrentRow, f.BarRow);
+    f.CurrentRow = static_cast<uint16_t>(index);
+    f.BarRow = static_cast<uint16_t>(line);
+    f.CurrentPage = static_cast<uint16_t>((index - 1) / p.visible_rows + 1);
+    DrawBarAt(p, f.CurrentRow, f.BarRow);
+  }
+  if (m.kind == con::Mouse::kRight) return key::Space;
+  return m.double_click ? key::Enter : 0;
+}
 
 }  // namespace
 

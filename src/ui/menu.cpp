@@ -39,7 +39,22 @@ uint16_t RunMenu(MenuDescription& menu) {
   bool done = false;
   bool fixed_result = false;
   while (!done) {
-    const KeyCode k = ReadKeyCode();
+    KeyCode k;
+    {
+      const MouseScope mouse;
+      k = ReadKeyCode();
+    }
+    if (k == key::Mouse) {
+      // A click on an item chooses it.
+      const con::Mouse m = con::MouseEvent();
+      for (int i = 0; i < count && m.kind == con::Mouse::kLeft; ++i) {
+        const MenuItem& it = items[static_cast<size_t>(i)];
+        if (m.row == it.Row && m.col >= it.Column && m.col < it.Column + static_cast<int>(it.Text.size())) {
+          current = i + 1;
+          done = true;
+        }
+      }
+    }
     auto finish = [&](uint16_t r) {
       result = r;
       fixed_result = true;

@@ -19,7 +19,25 @@ void MessageBox(int kind, std::string_view title) {
   WriteAtAttr(bottom, 31, c.PromptText, 0, kind == 1 ? "Press ESC to cancel" : "Press key to cancel");
 }
 
-void WaitKey() { ReadKeyCode(); }
+namespace {
+
+// A key, or a click (not the wheel) outside `box` when one is given.
+KeyCode KeyOrClick(const con::Rect* box) {
+  const MouseScope mouse;
+  for (;;) {
+    const KeyCode k = ReadKeyCode();
+    if (k != key::Mouse) return k;
+    const con::Mouse m = con::MouseEvent();
+    if (m.kind != con::Mouse::kLeft && m.kind != con::Mouse::kRight) continue;
+    const bool inside = box != nullptr && m.col >= box->left && m.col <= box->right && m.row >= box->top &&
+                        m.row <= box->bottom;
+    if (!inside) return k;
+  }
+}
+
+}  // namespace
+
+void WaitKey() { KeyOrClick(nullptr); }
 
 KeyCode AskKey(const con::Rect& area, int kind, std::string_view title, std::string_view question) {
   SaveRect(area.left, area.top, area.right, area.bottom, SaveBuffers().Dialog);
@@ -38,7 +56,11 @@ void ShowResultLine(int row, std::string_view text, int pause_ms) {
 }
 
 void ShowMessage(const con::Rect& area, int kind, std::string_view title, std::string_view text) {
-  AskKey(area, kind, title, text);
+  SaveRect(area.left, area.top, area.right, area.bottom, SaveBuffers().Dialog);
+  MessageBox(kind, title);
+  WriteAtAttr(12, 12, Colors().PromptText, 0, text);
+  const con::Rect box{10, 11, 71, kind == 1 ? 13 : 14};
+  KeyOrClick(&box);
   RestoreDialogArea(area);
 }
 

@@ -65,7 +65,22 @@ inline constexpr KeyCode CtrlLeft = 0x7300;
 inline constexpr KeyCode CtrlRight = 0x7400;
 inline constexpr KeyCode CtrlPgDn = 0x7600;
 inline constexpr KeyCode CtrlPgUp = 0x8400;
+// A mouse event (con::MouseEvent() tells which), read only inside a MouseScope.
+inline constexpr KeyCode Mouse = con::kMouseWord;
 }  // namespace key
+
+// While it lives, the keys read include mouse events (key::Mouse); outside
+// of every scope the program sees no mouse at all.
+class MouseScope {
+ public:
+  MouseScope() : was_(con::WantMouse(true)) {}
+  ~MouseScope() { con::WantMouse(was_); }
+  MouseScope(const MouseScope&) = delete;
+  MouseScope& operator=(const MouseScope&) = delete;
+
+ private:
+  bool was_;
+};
 
 // ShiftClass results.
 inline constexpr uint8_t kShiftNone = 0;

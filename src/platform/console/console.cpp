@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace molvek::con {
 
@@ -136,6 +137,11 @@ void Machine::KeyboardInterrupt(uint16_t word) {
 
 bool Machine::TakeArrivedKey() {
   if (!BufferEmpty(*this)) return true;
+  // A mouse event nobody reads is as if it had never come.
+  while (!mouse_wanted && !arrived.empty() && arrived.front() == kMouseWord) {
+    arrived.pop_front();
+    if (!mice.empty()) mice.pop_front();
+  }
   if (arrived.empty()) return false;
   const uint16_t word = arrived.front();
   arrived.pop_front();
@@ -193,16 +199,24 @@ void CheckEndRequest() {
 uint16_t BiosReadKey() {
   Machine& m = M();
   m.idle.valid = false;
-  while (!m.TakeArrivedKey()) {
-    CheckEndRequest();
-    m.backend->Flush();
-    m.backend->Poll(-1);
+  for (;;) {
+    while (!m.TakeArrivedKey()) {
+      CheckEndRequest();
+      m.backend->Flush();
+      m.backend->Poll(-1);
+    }
+    uint16_t head = m.PeekWord(bda::kKbdHead);
+    uint16_t word = m.PeekWord(head);
+    m.PokeWord(bda::kKbdHead, NextSlot(head));
+    if (word != kMouseWord || m.mice.empty()) return word;
+    m.mouse = m.mice.front();
+    m.mice.pop_front();
+    if (m.mouse_wanted) return word;
   }
-  uint16_t head = m.PeekWord(bda::kKbdHead);
-  uint16_t word = m.PeekWord(head);
-  m.PokeWord(bda::kKbdHead, NextSlot(head));
-  return word;
 }
+
+bool WantMouse(bool on) { return std::exchange(M().mouse_wanted, on); }
+Mouse MouseEvent() { return M().mouse; }
 
 bool BiosKeyWaiting() {
   Machine& m = M();

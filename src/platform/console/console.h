@@ -88,6 +88,18 @@ class Backend {
   virtual int64_t NowMs() = 0;
 };
 
+// A mouse event in screen coordinates, as the program reads it: it enters
+// the keyboard buffer as the word kMouseWord, in its place among the keys,
+// and MouseEvent() tells the last one read.
+struct Mouse {
+  enum Kind : uint8_t { kLeft, kRight, kWheelUp, kWheelDown };
+  Kind kind = kLeft;
+  int col = 0, row = 0;   // 1-based on the screen; 0 beside it
+  bool double_click = false;  // a second left press on the same cell, soon after
+  friend bool operator==(const Mouse&, const Mouse&) = default;
+};
+constexpr uint16_t kMouseWord = 0xFF00;  // an extended key no keyboard has
+
 // The one machine: video memory, BIOS data area and console-layer state.
 struct Machine {
   VideoMemory video{};
@@ -109,6 +121,13 @@ struct Machine {
   // after reading one still comes before the next key typed, and nothing
   // pasted is dropped.
   std::deque<uint16_t> arrived;
+  // The events behind the kMouseWord words in `arrived` and in the buffer,
+  // in order; `mouse` is the one read last.
+  std::deque<Mouse> mice;
+  Mouse mouse;
+  // The program reads mouse events only where it has a use for them; else
+  // they are dropped on their way in, and what it sees is as without a mouse.
+  bool mouse_wanted = false;
   // What KeyPressed last said "no" to. Asked again about the same screen,
   // cursor and shift state, with no delay between, the program has nothing
   // to do until a key comes, and the backend may sleep.
@@ -131,6 +150,10 @@ struct Machine {
   void KeyboardInterrupt(uint16_t word);
   // A key from the terminal (0x5200 is the Ins key): queued in `arrived`.
   void KeyArrived(uint16_t word) { arrived.push_back(word); }
+  void MouseArrived(const Mouse& m) {
+    arrived.push_back(kMouseWord);
+    mice.push_back(m);
+  }
   // With the buffer empty, the first arrived key enters it (Ins flips the
   // Insert toggle then). True when the buffer holds a key afterwards.
   bool TakeArrivedKey();
@@ -164,6 +187,13 @@ uint8_t BiosShiftFlags();    // INT 16h 02h
 uint16_t BiosGetCursorShape();
 void BiosSetCursorShape(uint16_t shape);
 uint8_t BiosVideoMode();     // INT 10h 0Fh
+
+// ---- The mouse ------------------------------------------------------------
+// While on, mouse events reach the program as kMouseWord keys; off (the
+// default), they are dropped. Returns what it was.
+bool WantMouse(bool on);
+// The event of the kMouseWord read last.
+Mouse MouseEvent();
 
 // ---- Text mode height ------------------------------------------------------
 int Rows();

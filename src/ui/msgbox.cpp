@@ -8,8 +8,14 @@
 
 namespace molvek {
 
+namespace {
+// The box drawn last, which a key is waited for under.
+con::Rect g_box{10, 11, 71, 13};
+}  // namespace
+
 void MessageBox(int kind, std::string_view title) {
   if (kind != 1 && kind != 2) return;
+  g_box = con::Rect{10, 11, 71, kind == 1 ? 13 : 14};
   const std::string t = Cut255(std::string(title));
   const int half = static_cast<int>(t.size()) / 2;
   const ColorScheme& c = Colors();
@@ -21,7 +27,7 @@ void MessageBox(int kind, std::string_view title) {
 
 namespace {
 
-// A key, or a click (not the wheel) outside `box` when one is given.
+// A key, or a click (not the wheel) outside the box.
 KeyCode KeyOrClick(const con::Rect* box) {
   const MouseScope mouse;
   for (;;) {
@@ -37,7 +43,7 @@ KeyCode KeyOrClick(const con::Rect* box) {
 
 }  // namespace
 
-void WaitKey() { KeyOrClick(nullptr); }
+void WaitKey() { KeyOrClick(&g_box); }
 
 KeyCode AskKey(const con::Rect& area, int kind, std::string_view title, std::string_view question) {
   SaveRect(area.left, area.top, area.right, area.bottom, SaveBuffers().Dialog);
@@ -59,8 +65,7 @@ void ShowMessage(const con::Rect& area, int kind, std::string_view title, std::s
   SaveRect(area.left, area.top, area.right, area.bottom, SaveBuffers().Dialog);
   MessageBox(kind, title);
   WriteAtAttr(12, 12, Colors().PromptText, 0, text);
-  const con::Rect box{10, 11, 71, kind == 1 ? 13 : 14};
-  KeyOrClick(&box);
+  KeyOrClick(&g_box);
   RestoreDialogArea(area);
 }
 

@@ -80,6 +80,9 @@ TEST_P(Tall, ThePanelsStretchToTheWindowAndTheColumnsStandCentred) {
     EXPECT_EQ(t.Cell(1, 10).DosAttr() & 0xF0, kDesktopBackground);
     EXPECT_EQ(t.Cell(s.cols, s.rows).DosAttr() & 0xF0, kDesktopBackground);
   }
+  // A click finds its row on the centred screen.
+  t.Type("\x1b[<0;" + std::to_string(Col(10, s.cols)) + ";10M");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(Col(7, s.cols), 10).DosAttr() == 0x0F; }, 3000)) << t.ScreenUtf8();
   // A page is the panel's height.
   const int extra = s.rows - 25;
   t.Key("PgDn");

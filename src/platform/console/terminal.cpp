@@ -388,6 +388,7 @@ bool TerminalBackend::Deliver() {
       continue;
     }
     if (e.type == KeyEvent::kMouse) {
+      if (!mouse_) continue;  // not asked for: as before there was a mouse
       if (const std::optional<Mouse> mouse = MouseOf(e)) m.MouseArrived(*mouse);
       continue;
     }

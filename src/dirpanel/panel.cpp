@@ -99,11 +99,37 @@ void DrawBarAt(const PanelPlace& p, int index, int line) {
   ShowRowLongName(index);
 }
 
-// A host name as the screen's characters: UTF-8 decoded, each character
-// through the code page ("?" where it has none, and for bytes that are no
-// UTF-8).
-std::string ScreenCharacters(std::string_view text) {
-  std::string out;
+// One character of a name on row 25: as the host's text (UTF-8) over its
+// cells, and in the screen's characters. Control characters are shown as
+// text ("^A", "M-^[" for a C1 control); bytes that are no UTF-8 as "?".
+struct NameChar {
+  std::string utf8;
+  int cells = 1;
+  std::string screen;
+  bool plain = true;  // printable ASCII: the same in both
+};
+
+// Cells of a character on a terminal: two for the wide (East Asian,
+// emoji), none for a combining mark.
+int CellsOf(char32_t u) {
+  struct Range {
+    char32_t from, to;
+  };
+  static constexpr Range kNone[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+                                    {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE20, 0xFE2F}};
+  static constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+                                    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+                                    {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+                                    {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+  for (const Range& r : kNone)
+    if (u >= r.from && u <= r.to) return 0;
+  for (const Range& r : kWide)
+    if (u >= r.from && u <= r.to) return 2;
+  return 1;
+}
+
+std::vector<NameChar> NameChars(std::string_view text) {
+  std::vector<NameChar> out;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
@@ -114,14 +140,30 @@ std::string ScreenCharacters(std::string_view text) {
       valid = (c >> 6) == 2;
       u = (u << 6) | (c & 0x3F);
     }
+    NameChar c;
     if (!valid) {
-      out += '?';
+      c.utf8 = c.screen = "?";
+      c.plain = false;
+      out.push_back(c);
       ++i;
       continue;
     }
-    const int code = con::TypedCharToCp437(u);
-    out += code < 0 ? '?' : static_cast<char>(code);
     i += n;
+    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F)) {
+      std::string caret = u >= 0x80 ? "M-^" : "^";
+      const char32_t low = u >= 0x80 ? u - 0x80 : u;
+      caret += low == 0x7F ? '?' : static_cast<char>(low + 0x40);
+      c.utf8 = c.screen = caret;
+      c.cells = static_cast<int>(caret.size());
+      out.push_back(c);
+      continue;
+    }
+    con::AppendUtf8(c.utf8, u);
+    c.cells = CellsOf(u);
+    c.plain = u < 0x80;
+    const int code = con::TypedCharToCp437(u);
+    if (c.cells > 0) c.screen = code < 0 ? "?" : std::string(1, static_cast<char>(code));
+    out.push_back(c);
   }
   return out;
 }
@@ -678,9 +720,41 @@ void RefreshPanel() {
 
 void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   constexpr int kFrom = 14, kWidth = con::kColumns - kFrom;  // never the last cell
-  std::string shown;
-  if (dos::UpperAscii(long_name) != dos::UpperAscii(dos_name)) shown = ScreenCharacters(long_name);
-  WriteAtAttr(Low(con::kRows), kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
+  std::vector<NameChar> chars;
+  if (dos::UpperAscii(long_name) != dos::UpperAscii(dos_name)) chars = NameChars(long_name);
+  // In the screen's characters (one cell each), and as the host's text.
+  std::string screen, host;
+  bool plain = true;
+  int cells = 0, screen_cells = 0;
+  for (const NameChar& c : chars) {
+    cells += c.cells;
+    screen_cells += static_cast<int>(c.screen.size());
+    plain = plain && c.plain;
+  }
+  constexpr int kRoom = kWidth - 3;  // before "..."
+  int used = 0;
+  for (const NameChar& c : chars) {
+    if (screen_cells > kWidth && used + static_cast<int>(c.screen.size()) > kRoom) break;
+    screen += c.screen;
+    used += static_cast<int>(c.screen.size());
+  }
+  if (screen_cells > kWidth) screen += "...";
+  used = 0;
+  for (const NameChar& c : chars) {
+    if (cells > kWidth && used + c.cells > kRoom) break;
+    host += c.utf8;
+    used += c.cells;
+  }
+  if (cells > kWidth) {
+    host += "...";
+    used += 3;
+  }
+  host.append(static_cast<size_t>(kWidth - used), ' ');
+  const int row = Low(con::kRows);
+  WriteAtAttr(row, kFrom, 0x07, 0, PadRight(screen, static_cast<size_t>(kWidth)));
+  // Names in ASCII look the same either way; others go to the terminal as they are.
+  if (plain) con::SetHostText(0, 0, 0, "");
+  else con::SetHostText(row, kFrom, kWidth, host);
 }
 
 std::string TaggedTotalSize() {

@@ -215,6 +215,18 @@ uint16_t BiosReadKey() {
   }
 }
 
+void SetHostText(int row, int col, int width, std::string utf8) {
+  Machine& m = M();
+  HostText& h = m.host_text;
+  h = HostText{};
+  if (row < 1 || row > m.rows || col < 1 || width < 1 || col + width - 1 > kColumns) return;
+  h.row = row;
+  h.col = col;
+  h.width = width;
+  h.utf8 = std::move(utf8);
+  for (int i = 0; i < width; ++i) h.under[static_cast<size_t>(i)] = m.Cell(col + i, row);
+}
+
 bool WantMouse(bool on) { return std::exchange(M().mouse_wanted, on); }
 Mouse MouseEvent() { return M().mouse; }
 

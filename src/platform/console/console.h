@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace molvek::con {
@@ -100,6 +101,17 @@ struct Mouse {
 };
 constexpr uint16_t kMouseWord = 0xFF00;  // an extended key no keyboard has
 
+// Text of the host (UTF-8) over `width` cells of one row, for a terminal
+// that takes UTF-8: shown instead of those cells for as long as they still
+// hold what they held when it was set (the same text in the screen's
+// characters), so anything drawn over them later hides it again.
+struct HostText {
+  int row = 0, col = 0, width = 0;  // width 0: none
+  std::string utf8;                 // exactly `width` cells wide
+  std::array<ScreenCell, kColumns> under{};
+  friend bool operator==(const HostText&, const HostText&) = default;
+};
+
 // The one machine: video memory, BIOS data area and console-layer state.
 struct Machine {
   VideoMemory video{};
@@ -138,6 +150,7 @@ struct Machine {
     uint16_t cursor_shape = 0;
     uint8_t shift = 0;
   } idle;
+  HostText host_text;
   std::unique_ptr<Backend> backend;
 
   Machine();
@@ -187,6 +200,10 @@ uint8_t BiosShiftFlags();    // INT 16h 02h
 uint16_t BiosGetCursorShape();
 void BiosSetCursorShape(uint16_t shape);
 uint8_t BiosVideoMode();     // INT 10h 0Fh
+
+// Host text over cells col..col+width-1 of row, which now hold its stand-in
+// in the screen's characters (the caller wrote it there).
+void SetHostText(int row, int col, int width, std::string utf8);
 
 // ---- The mouse ------------------------------------------------------------
 // While on, mouse events reach the program as kMouseWord keys; off (the

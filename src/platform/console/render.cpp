@@ -292,7 +292,7 @@ void Renderer::PaintMargins(std::string& out) {
 }
 
 void Renderer::Render(const VideoMemory& video, int cursor_col, int cursor_row, uint16_t cursor_shape,
-                      std::string& out) {
+                      std::string& out, const HostText* host_text) {
   // The rows of the mode that the terminal has room for.
   const int rows = std::clamp(std::min(placement_.rows, placement_.term_rows), 1, kMaxRows);
   const int off = Offset();
@@ -307,10 +307,37 @@ void Renderer::Render(const VideoMemory& video, int cursor_col, int cursor_row, 
   }
   const size_t cells = static_cast<size_t>(rows * kColumns);
   for (size_t i = 0; i < cells; ++i) want_[i] = LookOf(video[i]);
+  // Host text stands where its cells still hold what it was set over.
+  bool host = host_text != nullptr && host_text->width > 0 && options_.utf8 && !options_.monochrome &&
+              host_text->row <= rows;
+  for (int k = 0; host && k < host_text->width; ++k) {
+    host = video[static_cast<size_t>((host_text->row - 1) * kColumns + host_text->col - 1 + k)] ==
+           host_text->under[static_cast<size_t>(k)];
+  }
+  if (host) {
+    const size_t first = static_cast<size_t>((host_text->row - 1) * kColumns + host_text->col - 1);
+    if (full_ || !(host_shown_ == *host_text)) {
+      MoveTo(host_text->row, host_text->col + off, out);
+      Look pen = LookOf(ScreenCell{'x', host_text->under[0].attr});
+      SetPen(pen, out);
+      if (dec_) {
+        out += "\x1b(B";
+        dec_ = false;
+      }
+      out += host_text->utf8;
+      col_ = host_text->col + off + host_text->width;
+      host_shown_ = *host_text;
+    }
+    Look hidden;
+    hidden.fg = kHidden;
+    for (int k = 0; k < host_text->width; ++k) want_[first + static_cast<size_t>(k)] = shown_[first + static_cast<size_t>(k)] = hidden;
+  } else {
+    host_shown_ = HostText{};
+  }
   for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
       auto i = static_cast<size_t>((r - 1) * kColumns + (c - 1));
-      if (!full_ && shown_[i] == want_[i]) continue;
+      if ((!full_ && shown_[i] == want_[i]) || want_[i].fg == kHidden) continue;
       MoveTo(r, c + off, out);
       SetPen(want_[i], out);
       PutGlyph(want_[i].glyph, out);

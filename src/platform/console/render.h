@@ -43,7 +43,9 @@ class Renderer {
 
   // Appends to `out` what turns the frame last sent into this one, cursor
   // included (position, visibility, and underline or block style).
-  void Render(const VideoMemory& video, int cursor_col, int cursor_row, uint16_t cursor_shape, std::string& out);
+  // host_text: text shown over its cells while they hold what it lies on.
+  void Render(const VideoMemory& video, int cursor_col, int cursor_row, uint16_t cursor_shape, std::string& out,
+              const HostText* host_text = nullptr);
   // The next Render clears the terminal and sends every cell.
   void Invalidate();
   // A new placement repaints everything.
@@ -69,6 +71,7 @@ class Renderer {
     friend bool operator==(const Look&, const Look&) = default;
   };
   static constexpr uint8_t kAny = 0xFF;
+  static constexpr uint8_t kHidden = 0xFD;  // shown_: a cell under host text
 
   Look LookOf(ScreenCell cell) const;
   bool PenFits(const Look& l) const;
@@ -92,6 +95,7 @@ class Renderer {
   bool dec_ = false;
   int cursor_visible_ = -1;  // -1 unknown
   int cursor_style_ = -1;
+  HostText host_shown_;  // width 0: none on the terminal
 };
 
 }  // namespace molvek::con

@@ -313,7 +313,7 @@ void TerminalBackend::Flush() {
   Machine& m = M();
   renderer_.set_placement(Placement{m.rows, cols_, rows_, m.margin_attr});
   std::string out;
-  renderer_.Render(m.video, m.cursor_col, m.cursor_row, m.cursor_shape, out);
+  renderer_.Render(m.video, m.cursor_col, m.cursor_row, m.cursor_shape, out, &m.host_text);
   screen_drawn_ = true;
   if (!out.empty()) Send(out);
 }

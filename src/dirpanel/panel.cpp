@@ -358,10 +358,10 @@ void Help() {
   const ColorScheme& c = Colors();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  OpenWindow(15, 3, 65, 21, c.DialogBackground, c.ShadowAttr, 4);
+  OpenWindow(15, 3, 65, Low(21), c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(3, 37, c.DialogTitle, 0, "[HELP]");
-  ShowTextPages(HelpFileName(), 17, 4, 64, 20, 16, 1, 4, kPagerDelay, c.DialogBackground, c.DialogTitle,
-                c.PromptText);
+  ShowTextPages(HelpFileName(), 17, 4, 64, Low(20), 16, 1, 4, kPagerDelay, c.DialogBackground, c.DialogTitle,
+                c.PromptText, 16 + con::ExtraRows());
   FullScreenWindow();
   RestoreScreen(*saved);
 }

@@ -156,6 +156,19 @@ TEST(TallResize, From25To40AndBackWhileThePanelWaits) {
   t.Key("Down");
   t.WaitForQuiet(300, 3000);
   EXPECT_TRUE(Cells(t) == at25) << t.ScreenUtf8();
+  // The archive panel follows as well; back in the directory panel, which
+  // was drawn in the other height, the whole screen is drawn again.
+  t.Key("Up");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Resize(80, 40);
+  ASSERT_TRUE(t.WaitForTextAt(38, 10, "[TAGED:", 3000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(39, 1, "F1=HELP  F2=VIEW", 3000)) << t.ScreenUtf8();
+  EXPECT_EQ(t.Cell(2, 38).cp437, 0xD3);
+  t.Key("Esc");
+  WaitForBar(t, 39, 80);
+  ExpectPanelOf(t, 40, 80);
   Quit(t);
 }
 

@@ -106,6 +106,20 @@ void RunPullDownMenu(const PullDownMenu& menu, const std::function<void()>& cred
         RestoreRect(1, 2, 80, 25, *rows);
         break;
       }
+      if (r == key::Mouse) {
+        // A click on another item of the bar opens that one's drop-down.
+        const con::Mouse m = con::MouseEvent();
+        size_t other = count;
+        for (size_t i = 0; i < count; ++i) {
+          const BarItem& b = menu.Bar[i];
+          if (i != k && m.row == kBarRow && m.col >= b.Column && m.col < b.Column + static_cast<int>(b.Text.size()))
+            other = i;
+        }
+        if (other == count) continue;
+        RestoreRect(1, 2, 80, 25, *rows);
+        StuffKey(HotKeyOf(menu.Bar[other].HotLetter));
+        break;
+      }
       if (r == key::Left || r == key::Right) {
         RestoreRect(1, 2, 80, 25, *rows);
         const size_t next = r == key::Left ? (k + count - 1) % count : (k + 1) % count;

@@ -87,7 +87,11 @@ TEST_F(MouseRoad, AClickOnTheMenuBarAndOnADropDownItemChoosesThem) {
   ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(3).find("Option") != std::string::npos; }, 3000))
       << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
-  t.Type(Click(67, 3));  // "Exit" on the bar
+  t.Type(Click(52, 3));  // "Option" on the bar
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(6).size() > 0 && t.Cell(24, 5).cp437 == 0xD5; }, 3000))
+      << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Type(Click(67, 3));  // "Exit" on the bar, from the open drop-down
   ASSERT_TRUE(t.WaitForText("Quit", 3000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
   t.Type(Click(50, 9));  // its "Quit" item

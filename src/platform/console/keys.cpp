@@ -318,6 +318,22 @@ size_t KeyDecoder::DecodeEscape(bool force) {
   }
   if (partial && !force) return 0;
 
+  if (b.size() >= 3 && b[1] == '[' && b[2] == 'M') {
+    // A mouse report in the old encoding (a terminal with mode 1000 but not
+    // 1006): button, column and row follow as three bytes, each plus 32.
+    if (b.size() < 6) return force ? b.size() : 0;
+    const int code = static_cast<uint8_t>(b[3]) - 32;
+    KeyEvent e;
+    e.type = KeyEvent::kMouse;
+    e.col = static_cast<uint8_t>(b[4]) - 32;
+    e.row = static_cast<uint8_t>(b[5]) - 32;
+    // Button 3 is the release of whichever was pressed; the wheel has no release.
+    e.press = code < 0 || (code & 3) != 3 || (code & 64) != 0;
+    e.button = static_cast<uint16_t>(code < 0 ? 0 : code);
+    if (e.col >= 1 && e.row >= 1 && code >= 0) events_.push_back(e);
+    return 6;
+  }
+
   auto second = static_cast<uint8_t>(b[1]);
   if (second == '[') {
     for (size_t i = 2; i < b.size(); ++i) {

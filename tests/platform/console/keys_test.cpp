@@ -150,6 +150,7 @@ const Case kCases[] = {
     {"any", "\x80x", {0x2D78}},            // stray continuation byte
     {"any", "\x1b[<0;10;5Mx", {0x2D78}},   // a mouse report is no key
     {"any", "\x1b[<0;10Mx", {0x2D78}},     // nor a broken one
+    {"any", "\x1b[M *%x", {0x2D78}},        // nor one in the old encoding
 };
 
 TEST(KeyDecoderTest, TerminalSequencesBecomeBiosWords) {
@@ -177,6 +178,16 @@ TEST(KeyDecoderTest, MouseReportsBecomeMouseEvents) {
   EXPECT_EQ(e[3].col, 132);
   EXPECT_EQ(e[3].row, 50);
   EXPECT_EQ(e[4].word, 0x3062);
+  // The old encoding: a press of the left button at (10, 5), its release.
+  d.Feed("\x1b[M *%\x1b[M#*%", 0);
+  const std::vector<KeyEvent> old = d.TakeEvents();
+  ASSERT_EQ(old.size(), 2u);
+  EXPECT_EQ(old[0].type, KeyEvent::kMouse);
+  EXPECT_EQ(old[0].button, 0);
+  EXPECT_EQ(old[0].col, 10);
+  EXPECT_EQ(old[0].row, 5);
+  EXPECT_TRUE(old[0].press);
+  EXPECT_FALSE(old[1].press);
 }
 
 TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {

@@ -83,8 +83,16 @@ TEST_P(Tall, ThePanelsStretchToTheWindowAndTheColumnsStandCentred) {
   // A click finds its row on the centred screen.
   t.Type("\x1b[<0;" + std::to_string(Col(10, s.cols)) + ";10M");
   ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(Col(7, s.cols), 10).DosAttr() == 0x0F; }, 3000)) << t.ScreenUtf8();
-  // A page is the panel's height.
   const int extra = s.rows - 25;
+  // The help box grows downwards with the screen, and shows more lines.
+  t.Key("F1");
+  ASSERT_TRUE(t.WaitForText("PgDn next page, Esc closes help", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_EQ(t.Cell(Col(15, s.cols), 21 + extra).cp437, 0xD3) << t.ScreenUtf8();
+  EXPECT_NE(t.RowUtf8(21).substr(static_cast<size_t>(Col(16, s.cols)), 30), std::string(30, ' ')) << t.ScreenUtf8();
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[HELP]") == std::string::npos; }, 3000));
+  // A page is the panel's height.
   t.Key("PgDn");
   char name[16];
   std::snprintf(name, sizeof name, "A%02d", 15 + extra - 1);

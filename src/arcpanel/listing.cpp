@@ -1,5 +1,6 @@
 #include "arcpanel/listing.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -55,21 +56,20 @@ int64_t TotalValue(std::string_view text) {
 }
 
 // The listing as the reader holds it: lines numbered from 1, each cut to
-// 79 characters; false when a 509th line was met.
-bool SplitListing(std::string_view text, std::vector<std::string>& lines) {
+// 79 characters; every line of it, however many entries it lists.
+void SplitListing(std::string_view text, std::vector<std::string>& lines) {
   lines.assign(1, std::string());
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     const bool last = end == std::string_view::npos;
     std::string_view line = text.substr(at, last ? std::string_view::npos : end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (static_cast<int>(lines.size()) > kMaxListingLines) return false;
     lines.emplace_back(line.substr(0, kListingLineWidth));
     if (last) break;
     at = end + 1;
   }
-  return true;
 }
 
 // A right-aligned field of the listing holding a whole number.
@@ -194,30 +194,29 @@ void ReadArchiveListingText(std::string_view text) {
   a.ListingFailed = 0;
   a.StoredPathsRead = false;
   f.TaggedCount = 0;
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTagged[i] = 0;
+  f.ClearRows();
+  f.RowsLeftOut = 0;
   s.ArchiveDate = "";
   s.ArchiveTime = "";
   s.ArchiveEncrypted = "";
   s.ArchiveMultiVolume = "";
 
   std::vector<std::string> lines;
-  if (!SplitListing(text, lines)) {
-    f.RowLine[1] = " ARJ file contain more then 500 files !" + std::string(35, ' ');
-    a.ListingFailed = 1;
-    f.RowCount = 1;
-    return;
-  }
+  SplitListing(text, lines);
   const int n = static_cast<int>(lines.size()) - 1;
 
   int first = 0, last = 0;
+  int rules_after_header = 0;  // the rule under the header, then the one that closes the entries
   for (int i = 1; i <= n; ++i) {
-    if (i <= kMaxRows) {
-      f.RowLine[static_cast<size_t>(i)] = "";
-      f.RowName[static_cast<size_t>(i)] = "";
-    }
     const std::string& line = lines[static_cast<size_t>(i)];
-    if (Pos(kHeaderMarker, line) > 0) first = i + 2;
-    if (Pos(kRuleMarker, line) > 0) last = i - 1;
+    if (Pos(kHeaderMarker, line) > 0) {
+      first = i + 2;
+      rules_after_header = 0;
+    }
+    if (Pos(kRuleMarker, line) > 0) {
+      last = i - 1;
+      ++rules_after_header;
+    }
   }
   if (n >= 1) {
     const std::string line4 = n >= 4 ? lines[4] : std::string();
@@ -227,6 +226,7 @@ void ReadArchiveListingText(std::string_view text) {
 
   int rows = 0;
   if (first > 0 && last > 0 && first <= last) {
+    f.EnsureRows(static_cast<size_t>(std::min(last - first + 1, RowLimit())));
     int g_column = 0, v_column = 0;
     for (int i = first; i <= last && i <= n; ++i) {
       const std::string& line = lines[static_cast<size_t>(i)];
@@ -234,8 +234,11 @@ void ReadArchiveListingText(std::string_view text) {
       if (const int v = Pos("V", line); v > 0) v_column = v;
       s.ArchiveEncrypted = g_column == 77 ? "Encrypted" : "Not Encrypted";
       s.ArchiveMultiVolume = v_column == 78 ? "Yes" : "No";
+      if (rows >= RowLimit()) {
+        ++f.RowsLeftOut;
+        continue;
+      }
       ++rows;
-      if (rows > kMaxRows) continue;
       const ArchiveRow built = BuildArchiveRow(line);
       const size_t r = static_cast<size_t>(rows);
       f.RowLine[r] = built.line;
@@ -252,7 +255,14 @@ void ReadArchiveListingText(std::string_view text) {
   s.ArchiveCompressedBytes = Copy(totals, 25, 11);
   s.ArchiveRatio = Copy(totals, 36, 255);
 
-  f.RowCount = static_cast<uint16_t>(rows > kMaxRows ? kMaxRows : rows);
+  f.RowCount = rows;
+  // A listing that ends inside its entry block (entries under the header's
+  // rule, no rule to close them) was cut: its rows are not the archive's. A
+  // run that failed says why in its own words (FailUnfinishedListing).
+  if (first > 0 && first <= n && rules_after_header < 2 && a.ListingStatus == 0) {
+    f.RowCount = 0;
+    FailListing("The listing of " + CurrentArchiveName() + " was cut short !");
+  }
 
   for (int i = 1; i <= n && i <= kErrorLines; ++i) {
     for (const ErrorText& e : kErrorTexts) {
@@ -304,7 +314,7 @@ std::string StoredPathOf(std::string_view dos_name) {
 bool WriteTaggedList() {
   const FileList& f = Files();
   std::string text;
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     if (f.RowTagged[i] == 1) text += f.RowName[i].str() + "\r\n";
   }
   const std::string path = ListFile(kListL);

@@ -10,6 +10,35 @@ FileList& Files() {
 }
 
 namespace {
+int32_t row_limit_for_testing = 0;
+}  // namespace
+
+int32_t RowLimit() { return row_limit_for_testing > 0 ? row_limit_for_testing : kRowLimit; }
+void SetRowLimitForTesting(int32_t limit) { row_limit_for_testing = limit; }
+
+void FileList::ClearRows() {
+  // Fresh vectors: a large table gives its memory back.
+  const size_t n = static_cast<size_t>(kMinRows) + 1;
+  RowLine = std::vector<Str<79>>(n);
+  RowName = std::vector<Str<13>>(n);
+  RowTagged = std::vector<uint8_t>(n, 0);
+  RowSize = std::vector<int64_t>(n, 0);
+  RowTime = std::vector<uint32_t>(n, 0);
+}
+
+void FileList::EnsureRows(size_t n) {
+  if (n + 1 <= RowLine.size()) return;
+  // Doubling keeps appending one row at a time linear.
+  size_t grown = RowLine.size() * 2;
+  if (grown < n + 1) grown = n + 1;
+  RowLine.resize(grown);
+  RowName.resize(grown);
+  RowTagged.resize(grown, 0);
+  RowSize.resize(grown, 0);
+  RowTime.resize(grown, 0);
+}
+
+namespace {
 std::string PadTo(std::string_view s, size_t width) {
   std::string r(s);
   if (r.size() < width) r.append(width - r.size(), ' ');

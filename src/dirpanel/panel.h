@@ -60,6 +60,11 @@ void RefreshPanel();
 
 // Sum of the sizes of every entry of the current directory, with commas.
 std::string DirectoryTotalSize();
+// A scan or a listing met more entries than the table holds (RowsLeftOut):
+// a message box says how many were left out, until a key; RowsLeftOut is 0
+// afterwards.
+void ShowRowsLeftOut();
+
 // Sum of RowSize over the tagged rows, with commas.
 std::string TaggedTotalSize();
 // Clears columns 16-28 of row 4 and writes TaggedTotalSize there.

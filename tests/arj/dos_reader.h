@@ -76,13 +76,6 @@ inline DosReading ReadDosListing(std::string_view text) {
     if (line.size() > 79) line.resize(79);
     lines.push_back(line);
     pos = nl + 1;
-    if (lines.size() == 509) {
-      r.failed = true;
-      r.message = " ARJ file contain more then 500 files !" + std::string(35, ' ');
-      r.row_line = {r.message};
-      r.row_name = {""};
-      return r;
-    }
   }
   size_t n = lines.size();
   auto line = [&](size_t i) -> const std::string& {  // 1-based, empty beyond the end

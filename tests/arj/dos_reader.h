@@ -99,7 +99,6 @@ inline DosReading ReadDosListing(std::string_view text) {
       if (size_t v = l.find('V'); v != std::string::npos) v_col = v + 1;
       r.encrypted = g_col == 77 ? "Encrypted" : "Not Encrypted";
       r.multi_volume = v_col == 78 ? "Yes" : "No";
-      if (r.row_line.size() >= 500) continue;
       std::string row = (" " + l).substr(0, 79);
       std::string name = NoBlanks(Copy(row, 1, 13));
       Delete(row, 14, 2);

@@ -583,11 +583,9 @@ SearchFigures MolvekSearch(const Machine& m) {
   std::vector<double> runs;
   for (int i = 0; i < kSearchSamples; ++i) {
     const auto at = Clock::now();
-    molvek::SearchDirectoryList dirs;
-    molvek::PickList list;
-    const molvek::SearchResult r = molvek::WalkDrive(dirs, list);
-    f.directories = r.directories;
-    f.archives = r.archives;
+    const molvek::SearchResult r = molvek::WalkDrive();
+    f.directories = static_cast<int>(r.directories);
+    f.archives = static_cast<int>(r.archives.size());
     runs.push_back(Ms(Clock::now() - at));
   }
   f.in_process_ms = Median(runs);

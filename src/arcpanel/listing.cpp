@@ -250,10 +250,13 @@ void ReadArchiveListingText(std::string_view text) {
 
   const int totals_at = last + 2;
   const std::string totals = totals_at >= 1 && totals_at <= n ? lines[static_cast<size_t>(totals_at)] : std::string();
-  s.ArchiveFileCount = Copy(totals, 1, 5);
-  s.ArchiveUncompressedBytes = Copy(totals, 13, 11);
-  s.ArchiveCompressedBytes = Copy(totals, 25, 11);
-  s.ArchiveRatio = Copy(totals, 36, 255);
+  // A count of six digits or more fills its field of five and pushes the
+  // rest of the line to the right.
+  const int wider = std::max(0, Pos(" files", totals) - 6);
+  s.ArchiveFileCount = Copy(totals, 1, 5 + wider);
+  s.ArchiveUncompressedBytes = Copy(totals, 13 + wider, 11);
+  s.ArchiveCompressedBytes = Copy(totals, 25 + wider, 11);
+  s.ArchiveRatio = Copy(totals, 36 + wider, 255);
 
   f.RowCount = rows;
   // A listing that ends inside its entry block (entries under the header's

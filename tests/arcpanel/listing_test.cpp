@@ -179,6 +179,12 @@ TEST_F(Reader, SummaryFields) {
   Read(Listing({EntryLine("A.TXT")}, "    1 files        abc"));
   EXPECT_EQ(Summary().ArchiveUncompressedBytes, "0");
   EXPECT_EQ(Summary().ArchiveCompressedBytes, "0");
+  // A count of six digits moves the rest of the line.
+  Read(Listing({EntryLine("A.TXT")}, TotalsLine(123456, 1234567, 100)));
+  EXPECT_EQ(Summary().ArchiveFileCount, "123456");
+  EXPECT_EQ(Summary().ArchiveUncompressedBytes, "1,234,567");
+  EXPECT_EQ(Summary().ArchiveCompressedBytes, "100");
+  EXPECT_EQ(Summary().ArchiveRatio, "0.600");
   // Totals past 2 GB keep their value.
   Read(Listing({EntryLine("A.TXT")}, TotalsLine(1, 5000000000ull, 3000000000ull)));
   EXPECT_EQ(Summary().ArchiveUncompressedBytes, "5,000,000,000");

@@ -25,6 +25,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -390,9 +392,13 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     }
     chosen.push_back(&it);
   }
+  // A set of the archive's paths: thousands of wanted paths, each against
+  // every entry, would take longer than the extraction.
+  std::unordered_set<std::string_view> present;
+  present.reserve(items.size());
+  for (const Item& it : items) present.insert(it.path);
   for (const std::string& p : wanted) {
-    bool found = std::any_of(items.begin(), items.end(), [&](const Item& it) { return it.path == p; });
-    if (!found) refuse("the entry is no longer in the archive", p);
+    if (!present.count(p)) refuse("the entry is no longer in the archive", p);
   }
   size_t file_count = 0;
   std::vector<const ArchiveEntry*> garbled;

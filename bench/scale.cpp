@@ -415,6 +415,7 @@ void Extraction(Machine& m, Verdict& v, const char* what, const std::string& arc
 
 int main(int argc, char** argv) {
   const fs::path bin = argc > 1 ? fs::path(argv[1]) : fs::path(MOLVEK_BIN_DIR);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
   std::printf("scale: molvek at 100,000 and 200,000 rows, medians of %d runs after one to warm up\n", kRuns);
   if (Which("arj").empty()) {
     std::printf("scale: the real arj is not installed; nothing measured\n");

@@ -56,9 +56,10 @@ int64_t TotalValue(std::string_view text) {
 }
 
 // The listing as the reader holds it: lines numbered from 1, each cut to
-// 79 characters; every line of it, however many entries it lists.
-void SplitListing(std::string_view text, std::vector<std::string>& lines) {
-  lines.assign(1, std::string());
+// 79 characters; every line of it, however many entries it lists. The lines
+// are views into the text, which the caller keeps while they are read.
+void SplitListing(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.assign(1, std::string_view());
   lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
   size_t at = 0;
   while (at < text.size()) {
@@ -101,7 +102,7 @@ void FailUnfinishedListing(std::string_view text) {
     FailListing("The listing of " + CurrentArchiveName() + " was cut short !");
   } else if (Files().RowCount == 0) {
     // The archiver's own word, below its banner and the archive's name.
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     SplitListing(text, lines);
     for (size_t i = 4; i < lines.size(); ++i) {
       if (!RemoveSpaces(lines[i]).empty()) {
@@ -201,14 +202,14 @@ void ReadArchiveListingText(std::string_view text) {
   s.ArchiveEncrypted = "";
   s.ArchiveMultiVolume = "";
 
-  std::vector<std::string> lines;
+  std::vector<std::string_view> lines;
   SplitListing(text, lines);
   const int n = static_cast<int>(lines.size()) - 1;
 
   int first = 0, last = 0;
   int rules_after_header = 0;  // the rule under the header, then the one that closes the entries
   for (int i = 1; i <= n; ++i) {
-    const std::string& line = lines[static_cast<size_t>(i)];
+    const std::string_view line = lines[static_cast<size_t>(i)];
     if (Pos(kHeaderMarker, line) > 0) {
       first = i + 2;
       rules_after_header = 0;
@@ -219,7 +220,7 @@ void ReadArchiveListingText(std::string_view text) {
     }
   }
   if (n >= 1) {
-    const std::string line4 = n >= 4 ? lines[4] : std::string();
+    const std::string_view line4 = n >= 4 ? lines[4] : std::string_view();
     s.ArchiveDate = Copy(line4, 21, 11);
     s.ArchiveTime = Copy(line4, 32, 255);
   }
@@ -229,7 +230,7 @@ void ReadArchiveListingText(std::string_view text) {
     f.EnsureRows(static_cast<size_t>(std::min(last - first + 1, RowLimit())));
     int g_column = 0, v_column = 0;
     for (int i = first; i <= last && i <= n; ++i) {
-      const std::string& line = lines[static_cast<size_t>(i)];
+      const std::string_view line = lines[static_cast<size_t>(i)];
       if (const int g = Pos("G", line); g > 0) g_column = g;
       if (const int v = Pos("V", line); v > 0) v_column = v;
       s.ArchiveEncrypted = g_column == 77 ? "Encrypted" : "Not Encrypted";
@@ -249,7 +250,8 @@ void ReadArchiveListingText(std::string_view text) {
   }
 
   const int totals_at = last + 2;
-  const std::string totals = totals_at >= 1 && totals_at <= n ? lines[static_cast<size_t>(totals_at)] : std::string();
+  const std::string_view totals =
+      totals_at >= 1 && totals_at <= n ? lines[static_cast<size_t>(totals_at)] : std::string_view();
   // A count of six digits or more fills its field of five and pushes the
   // rest of the line to the right.
   const int wider = std::max(0, Pos(" files", totals) - 6);

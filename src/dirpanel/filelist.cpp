@@ -17,25 +17,22 @@ int32_t RowLimit() { return row_limit_for_testing > 0 ? row_limit_for_testing : 
 void SetRowLimitForTesting(int32_t limit) { row_limit_for_testing = limit; }
 
 void FileList::ClearRows() {
-  // Fresh vectors: a large table gives its memory back.
+  // Fresh columns: a large table gives its memory back.
   const size_t n = static_cast<size_t>(kMinRows) + 1;
-  RowLine = std::vector<Str<79>>(n);
-  RowName = std::vector<Str<13>>(n);
-  RowTagged = std::vector<uint8_t>(n, 0);
-  RowSize = std::vector<int64_t>(n, 0);
-  RowTime = std::vector<uint32_t>(n, 0);
+  RowLine.Reset(n);
+  RowName.Reset(n);
+  RowTagged.Reset(n);
+  RowSize.Reset(n);
+  RowTime.Reset(n);
 }
 
 void FileList::EnsureRows(size_t n) {
   if (n + 1 <= RowLine.size()) return;
-  // Doubling keeps appending one row at a time linear.
-  size_t grown = RowLine.size() * 2;
-  if (grown < n + 1) grown = n + 1;
-  RowLine.resize(grown);
-  RowName.resize(grown);
-  RowTagged.resize(grown, 0);
-  RowSize.resize(grown, 0);
-  RowTime.resize(grown, 0);
+  RowLine.Grow(n + 1);
+  RowName.Grow(n + 1);
+  RowTagged.Grow(n + 1);
+  RowSize.Grow(n + 1);
+  RowTime.Grow(n + 1);
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // counters and modes, and the texts of directory and file rows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,15 +40,56 @@ inline constexpr uint8_t AddList = 1, MoveList = 2, UpdateList = 3, AddAll = 4, 
 inline constexpr uint8_t FreshenAll = 7, FreshenList = 8;
 }  // namespace addno
 
+// One column of the table, kept in blocks of rows: it grows without moving
+// what it holds, so a large table never needs room for itself twice, and
+// the room beyond the last row is at most one block.
+template <class T>
+class RowColumn {
+ public:
+  RowColumn() = default;
+  RowColumn(const RowColumn& o) { *this = o; }
+  RowColumn& operator=(const RowColumn& o) {
+    if (this == &o) return *this;
+    Reset(o.size_);
+    for (size_t i = 0; i < o.size_; ++i) (*this)[i] = o[i];
+    return *this;
+  }
+  RowColumn(RowColumn&&) noexcept = default;
+  RowColumn& operator=(RowColumn&&) noexcept = default;
+
+  T& operator[](size_t i) { return blocks_[i >> kShift][i & kMask]; }
+  const T& operator[](size_t i) const { return blocks_[i >> kShift][i & kMask]; }
+  size_t size() const { return size_; }
+  // Room for indexes 0 to n - 1; new rows are empty (value-initialised).
+  void Grow(size_t n) {
+    while (blocks_.size() << kShift < n) blocks_.push_back(std::make_unique<T[]>(kBlock));
+    if (n > size_) size_ = n;
+  }
+  // Empty again with room for n rows; the other blocks are given back.
+  void Reset(size_t n) {
+    blocks_.clear();
+    size_ = 0;
+    Grow(n);
+  }
+  void Fill(const T& value) {
+    for (size_t i = 0; i < size_; ++i) (*this)[i] = value;
+  }
+
+ private:
+  static constexpr size_t kShift = 10, kBlock = size_t{1} << kShift, kMask = kBlock - 1;
+  std::vector<std::unique_ptr<T[]>> blocks_;
+  size_t size_ = 0;
+};
+
 // Rows are indexed 1 to RowCount; index 0 is never used. Counters are
 // 32-bit: the table holds up to kRowLimit rows.
 struct FileList {
-  std::vector<Str<79>> RowLine;  // column 2: the tag mark
-  std::vector<Str<13>> RowName;  // empty for a directory row
-  std::vector<uint8_t> RowTagged;
+  RowColumn<Str<79>> RowLine;  // column 2: the tag mark
+  RowColumn<Str<13>> RowName;  // empty for a directory row
+  RowColumn<uint8_t> RowTagged;
   // Sizes are 64-bit: today's files do not fit in 32 bits.
-  std::vector<int64_t> RowSize;
-  std::vector<uint32_t> RowTime;  // packed DOS date and time
+  RowColumn<int64_t> RowSize;
+  RowColumn<uint32_t> RowTime;  // packed DOS date and time
 
   int32_t RowCount = 0;
   int32_t TaggedCount = 0;

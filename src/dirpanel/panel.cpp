@@ -331,7 +331,7 @@ void OpenFileList() {
   const ColorScheme& c = Colors();
   if (f.CompressKind == compresskind::AddSelection || f.FileListMode || f.FileListOpen) return;
   f.DirectoryCount = 1;
-  std::fill(f.RowTagged.begin(), f.RowTagged.end(), 0);
+  f.RowTagged.Fill(0);
   f.FileListOpen = true;
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);

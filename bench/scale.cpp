@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -25,6 +27,7 @@
 #include "arcpanel/listing.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/search.h"
+#include "platform/arj/reader.h"
 #include "platform/console/scripted.h"
 #include "platform/dos/dos.h"
 #include "program/config.h"
@@ -40,7 +43,7 @@ using molvek::test::PtyOptions;
 
 constexpr int kHugeEntries = 100000;
 constexpr int kTaggedRows = 200000;
-constexpr int kSearchDirectories = 20000, kSearchArchives = 500;
+constexpr int kSearchArchives = 500;  // in 20,020 directories
 constexpr int kSmallFiles = 10000;
 constexpr size_t kBigFileBytes = 200u << 20;
 constexpr int kRuns = 3;
@@ -229,10 +232,52 @@ bool MakeArchive(const fs::path& dir, const std::string& archive, int count,
   return ok;
 }
 
+// An archive of `count` entries of one small file each, f000000.txt on: the
+// real arj makes the first, and its header is repeated with each name (of
+// the same length) and its CRC made again. The real arj adding 100,000 files
+// itself takes the better part of an hour.
+bool MakeManyEntryArchive(const fs::path& dir, const std::string& archive, int count) {
+  const fs::path src = dir / "one";
+  fs::create_directories(src);
+  WriteText(src / "f000000.txt", "one small file\n");
+  const bool made = TimedRun({"arj", "a", "-y", "-m1", (dir / "seed.arj").string(), "f000000.txt"}, src) >= 0;
+  fs::remove_all(src);
+  if (!made) return false;
+  std::ifstream in(dir / "seed.arj", std::ios::binary);
+  const std::string seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove(dir / "seed.arj");
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<uint8_t>(seed[at]) | static_cast<uint8_t>(seed[at + 1]) << 8); };
+  auto u32 = [&](size_t at) {
+    return static_cast<size_t>(u16(at)) | static_cast<size_t>(u16(at + 2)) << 16;
+  };
+  // A block: id, size, basic header, its CRC, the extended headers (none here).
+  auto block_end = [&](size_t at) { return at + 4 + u16(at + 2) + 4 + 2; };
+  if (seed.size() < 8) return false;
+  const size_t file_at = block_end(0);
+  if (file_at + 4 > seed.size() || u16(file_at + 2) == 0) return false;
+  const size_t basic = file_at + 4, basic_size = u16(file_at + 2);
+  const size_t data_at = block_end(file_at), data_size = u32(basic + 12);
+  const size_t name_at = seed.find("f000000.txt", basic);
+  if (name_at == std::string::npos || name_at >= basic + basic_size || data_at + data_size > seed.size()) return false;
+  std::ofstream out(dir / archive, std::ios::binary);
+  out << seed.substr(0, file_at);
+  std::string entry = seed.substr(file_at, data_at + data_size - file_at);
+  char name[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "f%06d.txt", i);
+    entry.replace(name_at - file_at, 11, name);
+    const uint32_t crc = molvek::arj::Crc32(entry.data() + 4, basic_size);
+    for (int k = 0; k < 4; ++k) entry[4 + basic_size + static_cast<size_t>(k)] = static_cast<char>(crc >> (8 * k));
+    out << entry;
+  }
+  out << seed.substr(data_at + data_size);  // the end of the archive
+  return static_cast<bool>(out);
+}
+
 // ---- 1. an archive of 100,000 entries ----------------------------------------------
 
 void OpenHuge(Machine& m, Verdict& v) {
-  if (!MakeArchive(m.huge, "huge.arj", kHugeEntries, [](const fs::path& p, int i) { WriteText(p, std::to_string(i)); })) {
+  if (!MakeManyEntryArchive(m.huge, "huge.arj", kHugeEntries)) {
     std::printf("1 open 100,000  the archive could not be made\n");
     ++v.unmeasured;
     return;
@@ -337,15 +382,14 @@ void Search(Machine& m, Verdict& v) {
   const fs::path tree = m.s.root / "tree";
   // 20,000 directories: 20 areas of 10 parts of 100 leaves (and the areas
   // and parts themselves), one archive in 40 leaves, and plain files.
-  int dirs = 0, archives = 0;
-  for (int a = 0; a < 20 && dirs < kSearchDirectories; ++a) {
-    for (int p = 0; p < 10 && dirs < kSearchDirectories; ++p) {
-      for (int l = 0; l < 99 && dirs < kSearchDirectories; ++l) {
+  int leaves = 0, archives = 0;
+  for (int a = 0; a < 20; ++a) {
+    for (int p = 0; p < 10; ++p) {
+      for (int l = 0; l < 99; ++l) {
         const fs::path leaf = tree / ("area" + std::to_string(a)) / ("part" + std::to_string(p)) / ("leaf" + std::to_string(l));
         fs::create_directories(leaf);
-        dirs = a * 1000 + p * 100 + l + 1;
         WriteText(leaf / "readme.txt", "x");
-        if (dirs % 40 == 0 && archives < kSearchArchives) {
+        if (++leaves % 39 == 0 && archives < kSearchArchives) {
           WriteText(leaf / ("pack" + std::to_string(archives++) + ".arj"), "x");
         }
       }
@@ -385,13 +429,16 @@ void Search(Machine& m, Verdict& v) {
 
 // ---- 4. extraction at scale -----------------------------------------------------------------
 
+// archive: its host name, which the real arj takes; molvek-arj gets its DOS name.
 void Extraction(Machine& m, Verdict& v, const char* what, const std::string& archive, double target) {
+  std::string dos_name = archive;
+  for (char& c : dos_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   std::vector<double> layer, arj;
   const fs::path out = m.huge / "out";
   for (int run = 0; run <= kRuns; ++run) {
     fs::remove_all(out);
     fs::create_directories(out);
-    const double l = TimedRun({(m.bin / "molvek-arj").string(), "x", "-y", archive, "D:\\HUGE\\OUT"}, m.huge,
+    const double l = TimedRun({(m.bin / "molvek-arj").string(), "x", "-y", dos_name, "D:\\HUGE\\OUT"}, m.huge,
                               m.s.root / "side.l", {m.Drives()});
     fs::remove_all(out);
     fs::create_directories(out);
@@ -414,7 +461,8 @@ void Extraction(Machine& m, Verdict& v, const char* what, const std::string& arc
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path bin = argc > 1 ? fs::path(argv[1]) : fs::path(MOLVEK_BIN_DIR);
+  // Absolute: the programs are started from the scratch directories.
+  const fs::path bin = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(MOLVEK_BIN_DIR));
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
   std::printf("scale: molvek at 100,000 and 200,000 rows, medians of %d runs after one to warm up\n", kRuns);
   if (Which("arj").empty()) {
@@ -430,7 +478,7 @@ int main(int argc, char** argv) {
   Search(m, v);
   if (MakeArchive(m.huge, "small.arj", kSmallFiles,
                   [](const fs::path& p, int i) { WriteText(p, "small file " + std::to_string(i) + "\n"); })) {
-    Extraction(m, v, "10,000 small files", "SMALL.ARJ", 1.3);
+    Extraction(m, v, "10,000 small files", "small.arj", 1.3);
   } else {
     std::printf("4 extraction    10,000 small files: the archive could not be made\n");
     ++v.unmeasured;
@@ -443,7 +491,7 @@ int main(int argc, char** argv) {
         std::ofstream out(p, std::ios::binary);
         for (size_t n = 0; n < kBigFileBytes; n += block.size()) out << block;
       })) {
-    Extraction(m, v, "one file of 200 MB", "ONE.ARJ", 1.05);
+    Extraction(m, v, "one file of 200 MB", "one.arj", 1.05);
   } else {
     std::printf("4 extraction    one file of 200 MB: the archive could not be made\n");
     ++v.unmeasured;

@@ -89,7 +89,9 @@ struct FileList {
   RowColumn<uint8_t> RowTagged;
   // Sizes are 64-bit: today's files do not fit in 32 bits.
   RowColumn<int64_t> RowSize;
-  RowColumn<uint32_t> RowTime;  // packed DOS date and time
+  // Directory rows: the packed DOS date and time. Archive rows: the year of
+  // the entry's date with its century (0 when unknown), for the date sort.
+  RowColumn<uint32_t> RowTime;
 
   int32_t RowCount = 0;
   int32_t TaggedCount = 0;
@@ -136,5 +138,8 @@ inline bool IsDirectoryRow(std::string_view row_line) { return row_line.find('<'
 
 // n in decimal with "," between groups of three digits from the right.
 std::string FormatThousands(int64_t n);
+// The same within `width` characters: a size too wide is shown scaled to K,
+// M, G or T (units of 1024, rounded), as the archive rows show theirs.
+std::string FormatThousandsIn(int64_t n, size_t width);
 
 }  // namespace molvek

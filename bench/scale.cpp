@@ -322,7 +322,7 @@ void OpenHuge(Machine& m, Verdict& v) {
   std::printf("1 open 100,000  Enter to the complete panel %.0f ms | arj l > file %.0f ms | ratio %.2f (target <= 0.20) %s",
               Median(molvek), Median(arj), ratio, v.Mark(ratio <= 0.20));
   if (mc.empty()) {
-    std::printf(" | mc not measured\n");
+    std::printf(" | mc %s: not judged\n", m.mc.empty() ? "not installed" : "did not show the archive within 120 s");
     ++v.unmeasured;
   } else {
     std::printf(" | mc entering it %.0f ms (target: faster) %s\n", Median(mc), v.Mark(Median(molvek) < Median(mc)));

@@ -321,9 +321,12 @@ void OpenHuge(Machine& m, Verdict& v) {
   const double ratio = Median(molvek) / Median(arj);
   std::printf("1 open 100,000  Enter to the complete panel %.0f ms | arj l > file %.0f ms | ratio %.2f (target <= 0.20) %s",
               Median(molvek), Median(arj), ratio, v.Mark(ratio <= 0.20));
-  if (mc.empty()) {
-    std::printf(" | mc %s: not judged\n", m.mc.empty() ? "not installed" : "did not show the archive within 120 s");
+  if (m.mc.empty()) {
+    std::printf(" | mc not installed: not judged\n");
     ++v.unmeasured;
+  } else if (mc.empty()) {
+    // mc's browser took longer than the wait of 120 s.
+    std::printf(" | mc did not show it within 120 s (target: faster) %s\n", v.Mark(Median(molvek) < 120000));
   } else {
     std::printf(" | mc entering it %.0f ms (target: faster) %s\n", Median(mc), v.Mark(Median(molvek) < Median(mc)));
   }

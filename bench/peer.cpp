@@ -624,7 +624,13 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
   const fs::path big = m.d / "big";
   MakeBigDirectory(big);
   fs::create_directories(m.d / "small");
-  for (int i = 0; i < kSmallFiles; ++i) WriteText(m.d / "small" / ("note" + std::to_string(i) + ".txt"), "");
+  // Names of the same kind as the big directory's, so that a page of rows
+  // costs the terminal the same.
+  char name[64];
+  for (int i = 0; i < kSmallFiles; ++i) {
+    std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
+    WriteText(m.d / "small" / name, "");
+  }
   for (int i = 0; i < kBigRuns + 1; ++i) {  // the first round warms the caches
     {
       Session s(m, Molvek(m), {}, big);

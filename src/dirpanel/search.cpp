@@ -31,7 +31,7 @@ constexpr int64_t kProgressEveryMs = 250;
 void ShowSearchProgress(int64_t directories) {
   constexpr int kFrom = 14, kWidth = con::kColumns - kFrom;
   const std::string text = "Directories searched: " + FormatThousands(directories) + "   Esc stops";
-  WriteAtAttr(con::kRows, kFrom, 0x07, 0, PadRight(Copy(text, 1, kWidth), static_cast<size_t>(kWidth)));
+  WriteAtAttr(Low(con::kRows), kFrom, 0x07, 0, PadRight(Copy(text, 1, kWidth), static_cast<size_t>(kWidth)));
   con::Flush();
 }
 
@@ -88,6 +88,11 @@ bool SearchArjFiles(std::string& directory) {
   // The box stays up while the drive is walked, as it did in video memory.
   con::Flush();
 
+  // The status row, which the count takes while the walk runs (below the
+  // saved area on a taller screen).
+  const int status_row = Low(con::kRows);
+  SaveBuffer status;
+  SaveRect(1, status_row, 80, status_row, status);
   int64_t next_report = con::NowMs();
   const SearchResult found = WalkDrive([&](int64_t directories) {
     if (con::NowMs() < next_report) return true;
@@ -96,6 +101,7 @@ bool SearchArjFiles(std::string& directory) {
     return !EscTyped();
   });
   RestoreRect(1, 2, 80, 25, under);
+  RestoreRect(1, status_row, 80, status_row, status);
 
   if (found.archives.empty()) {
     ShowMessage(kPanelArea, 1, "[MESSAGE]", " ARJ FILES NOT FOUND !");
@@ -106,9 +112,11 @@ bool SearchArjFiles(std::string& directory) {
   list.reserve(found.archives.size());
   for (const std::string& path : found.archives) list.emplace_back(SearchListLine(path));
   SaveRect(1, 2, 80, 25, under);
-  OpenWindow(9, 6, 70, 19, c.DialogBackground, c.ShadowAttr, 4);
+  // A taller screen shows more of the list.
+  OpenWindow(9, 6, 70, Low(19), c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(6, 33, c.MessageText, 0, "[ARJ FILE LIST]");
-  const int chosen = PickFromList(list, 6, 10, static_cast<int>(list.size()), 12, c.PromptText, c.InputField);
+  const int chosen =
+      PickFromList(list, 6, 10, static_cast<int>(list.size()), 12 + con::ExtraRows(), c.PromptText, c.InputField);
   if (chosen > 0) {
     // The whole path, whatever the line showed.
     const std::string& path = found.archives[static_cast<size_t>(chosen - 1)];
@@ -121,7 +129,7 @@ bool SearchArjFiles(std::string& directory) {
     f.RowName[static_cast<size_t>(f.CurrentRow)] = name;
     directory = dir;
   }
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, under);
   return chosen > 0;
 }

@@ -36,7 +36,7 @@ int PickFromList(const PickList& list, int top, int left, int count, int page_si
     con::GotoXY(1, 1);
     if (up) con::DelLine();
     else con::InsLine();
-    con::Window(1, 1, con::kColumns, con::kRows);
+    FullScreenWindow();
   };
 
   for (int i = 1; i <= d; ++i)
@@ -108,11 +108,11 @@ int PickFromList(const PickList& list, int top, int left, int count, int page_si
         }
         break;
       case key::Enter:
-        con::Window(1, 1, con::kColumns, con::kRows);
+        FullScreenWindow();
         con::SetTextAttr(highlight);
         return sel;
       case key::Esc:
-        con::Window(1, 1, con::kColumns, con::kRows);
+        FullScreenWindow();
         con::SetTextAttr(highlight);
         return 0;
       default:

@@ -727,29 +727,27 @@ void RefreshPanelKeepingRow() {
   FileList& f = Files();
   const std::string name = f.RowCount > 0 ? f.RowName[f.CurrentRow].str() : std::string();
   std::set<std::string> tagged;
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (int i = 1; i <= f.RowCount; ++i) {
     if (f.RowTagged[i]) tagged.insert(f.RowName[i].str());
   }
   RefreshPanel();
   if (f.RowCount == 0 || (name.empty() && tagged.empty())) return;
   // The tags of the files that are still there stay.
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  int row = 1;
+  for (int i = 1; i <= f.RowCount; ++i) {
+    if (f.RowName[i].view() == name) row = i;
     if (tagged.count(f.RowName[i].str()) == 0 || IsDirectoryRow(f.RowLine[i].view())) continue;
     SetMark(i, true);
     ++f.TaggedCount;
-  }
-  int row = 1;
-  for (int i = 1; i <= f.RowCount; ++i) {
-    if (f.RowName[static_cast<size_t>(i)].view() == name) row = i;
   }
   // Pages as the quick file find shows them.
   const PanelPlace& p = ActivePanel();
   const int v = p.visible_rows;
   const int page = (row - 1) / v;
   DrawScreenful(p, page * v + 1);
-  f.CurrentRow = static_cast<uint16_t>(row);
-  f.BarRow = static_cast<uint16_t>(row - page * v);
-  f.CurrentPage = static_cast<uint16_t>(page + 1);
+  f.CurrentRow = row;
+  f.BarRow = row - page * v;
+  f.CurrentPage = page + 1;
   DrawBarAt(p, f.CurrentRow, f.BarRow);
   if (!f.PendingAdd) ShowTaggedTotal();
 }

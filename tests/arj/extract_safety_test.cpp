@@ -3,6 +3,7 @@
 // then renamed in their headers (craft-arj.py fixes the header CRCs).
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -258,12 +259,55 @@ TEST_F(ArjExtract, NameTooLongForTheHostIsRefusedByName) {
   std::string long_part = honest;
   std::replace(long_part.begin(), long_part.end(), '/', 'x');
   Craft(D("h.arj"), D("long.arj"), {honest + "=" + long_part});
+  // A part of exactly the limit is no longer than the file system allows.
+  const std::string at_limit = std::string(255, 'c');
+  WriteFile(D("src/" + at_limit), "at the limit\n");
+  RealArj({"a", "-y", "-i", "../long.arj", at_limit}, D("src"));
   fs::create_directories(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y LONG.ARJ D:\\OUT  *.*");
   EXPECT_EQ(ReadFile(D("OUT/ok.txt")), "ok\n") << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/" + at_limit)), "at the limit\n") << r.out;
   EXPECT_NE(r.out.find("longer than this file system allows: " + long_part + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("longer than this file system allows: " + at_limit), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("crashed"), std::string::npos) << r.out;
-  EXPECT_EQ(Tree(D("OUT")), Names{"ok.txt"});
+  EXPECT_EQ(Tree(D("OUT")), (Names{at_limit, "ok.txt"}));
+}
+
+// An entry whose path goes through a link stored in the same archive is
+// refused by name: nothing is written where the link points.
+TEST_F(ArjExtract, PathThroughALinkOfTheSameArchiveIsRefused) {
+  fs::create_directories(D("elsewhere"));
+  fs::create_directories(D("src"));
+  fs::create_symlink(D("elsewhere"), D("src/lnk"));
+  WriteFile(D("src/ddd/x.txt"), "through the link\n");
+  WriteFile(D("src/lnk.txt"), "beside the link\n");  // begins with the link's name, goes not through it
+  RealArj({"a", "-y", "-i", "-a1", "../h.arj", "lnk", "ddd/x.txt", "lnk.txt"}, D("src"));
+  Craft(D("h.arj"), D("via.arj"), {"ddd/x.txt=lnk/x.txt"});
+  fs::create_directories(D("OUT"));
+  ProcessResult r = Arj("x -v -i1 -y VIA.ARJ D:\\OUT  *.*");
+  EXPECT_NE(r.out.find("Not extracted, the path goes through a link stored in the archive: lnk/x.txt\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_empty(D("elsewhere"))) << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/lnk.txt")), "beside the link\n") << r.out;
+  EXPECT_FALSE(fs::exists(D("OUT/lnk/x.txt"))) << r.out;
+}
+
+// The private directory a dead extraction left in the target is removed by
+// the next one; that of a live one (this process) is kept.
+TEST_F(ArjExtract, PrivateDirectoryOfADeadRunIsRemovedOfALiveOneKept) {
+  WriteFile(D("src/a.txt"), "a\n");
+  RealArj({"a", "-y", "-i", "../x.arj", "a.txt"}, D("src"));
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string dead_dir = ".molvek-arj-" + std::to_string(dead) + "-AbCdEf";
+  const std::string live_dir = ".molvek-arj-" + std::to_string(getpid()) + "-GhIjKl";
+  WriteFile(D("OUT/" + dead_dir + "/left.txt"), "left by a dead run\n");
+  WriteFile(D("OUT/" + live_dir + "/busy.txt"), "a run still writing\n");
+  ProcessResult r = Arj("x -v -i1 -y X.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(Tree(D("OUT")), (Names{live_dir, live_dir + "/busy.txt", "a.txt"})) << r.out;
 }
 
 // Control characters from an archive never reach the terminal raw: in the

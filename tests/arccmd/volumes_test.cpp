@@ -249,8 +249,9 @@ class Convert : public PanelOps {
     WriteFile(Drive('D') / "src" / "one.txt", "one\n");
     WriteFile(Drive('D') / "src" / "sub" / "two.bin", Incompressible(5000, 9));
   }
-  // Ctrl-A answered yes on the file of that host name in D:\WORK.
-  void ConvertRow(const std::string& host_name) {
+  // Ctrl-A answered yes on the file of that host name in D:\WORK; the
+  // archive made is `made` (a host name in D:\WORK).
+  void ConvertRow(const std::string& host_name, const std::string& made) {
     std::string dos_name;
     for (const auto& e : dos::DirectoryView(Work().string()))
       if (e.host_name == host_name) dos_name = e.dos_name;
@@ -261,7 +262,7 @@ class Convert : public PanelOps {
       Keys().Key('Y');
       RunToEnd([] { ConvertArchive(); });
     });
-    converted_ = Work() / dos::LowerAscii(ConvertedName(dos_name));
+    converted_ = Work() / made;
   }
   void ExpectTheSameFiles() {
     ASSERT_TRUE(fs::exists(converted_));
@@ -279,12 +280,12 @@ TEST_F(Convert, AZip) {
                          (Work() / "pack.zip").string() + "' one.txt sub")
                             .c_str()),
             0);
-  ConvertRow("pack.zip");
+  ConvertRow("pack.zip", "pack.arj");
   ExpectTheSameFiles();
   // Never over an archive that exists.
   const std::string made = ReadFile(converted_);
   WriteFile(Drive('D') / "src" / "one.txt", "changed\n");
-  ConvertRow("pack.zip");
+  ConvertRow("pack.zip", "pack.arj");
   EXPECT_EQ(ReadFile(converted_), made);
 }
 
@@ -293,7 +294,7 @@ TEST_F(Convert, ATarGz) {
                          (Work() / "t.tar.gz").string() + "' one.txt sub")
                             .c_str()),
             0);
-  ConvertRow("t.tar.gz");
+  ConvertRow("t.tar.gz", "ttar~knx.arj");
   ExpectTheSameFiles();
 }
 
@@ -308,14 +309,17 @@ TEST_F(Convert, AZipThatClimbsOutStaysInside) {
       "z.writestr('sub/../../evil3','evil\\n')\n"
       "i=zipfile.ZipInfo('out'); i.external_attr=0o120777<<16; z.writestr(i,'../..')\n"
       "z.writestr('out/evil4','evil\\n')\n"
+      "z.writestr('.hidden','hidden\\n')\n"
+      "z.writestr('sub/.cfg/x','hidden\\n')\n"
       "z.close()\n";
   WriteFile(scratch_.Root() / "mk.py", script);
   ASSERT_EQ(std::system(("python3 '" + (scratch_.Root() / "mk.py").string() + "' '" + (Work() / "evil.zip").string() + "'")
                             .c_str()),
             0);
-  ConvertRow("evil.zip");
+  ConvertRow("evil.zip", "evil.arj");
   ASSERT_TRUE(fs::exists(converted_));
-  // The refused link leaves a directory of that name, inside the tree.
+  // The refused link leaves a directory of that name, inside the tree; the
+  // hidden names are left out.
   EXPECT_EQ(Stored(converted_), "one.txt\nout/evil4\n     2 file(s)\n");
   for (const fs::path& p : {Drive('D') / "evil", scratch_.Root() / "evil2", Drive('D') / "evil3",
                             Drive('D') / "evil4", fs::path("/tmp/molvek-abs-evil")}) {

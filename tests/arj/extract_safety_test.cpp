@@ -3,6 +3,7 @@
 // then renamed in their headers (craft-arj.py fixes the header CRCs).
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,18 +213,39 @@ TEST_F(ArjExtract, SignalLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
 }
 
-// Without -y the overwrite question is asked, in the archiver's words.
+// Without -y the overwrite question is asked, in the archiver's words: the
+// sizes and times of both files, and whether the one on the disk is the
+// same or newer (the times set apart, never left to the clock).
 TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
+  auto stamp = [](const fs::path& p, time_t t) {
+    timeval tv[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimes(p.c_str(), tv), 0) << p;
+  };
+  constexpr time_t kArchived = 1709647629;  // 2024-03-05 14:07:09 UTC
   WriteFile(D("src/a.txt"), "archived a\n");
+  stamp(D("src/a.txt"), kArchived);
   RealArj({"a", "-y", "-i", "../x.arj", "a.txt"}, D("src"));
-  WriteFile(D("OUT/a.txt"), "the user's a\n");
-  ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "n\nn\n");
-  EXPECT_NE(r.out.find("ARJ         11 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(", DISK         13 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("is same or newer, Overwrite? "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
-  EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
-  r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "y\n");
+  struct Case {
+    time_t disk;
+    const char* sizes_and_times;
+    const char* question;
+  };
+  for (const Case& c : {Case{kArchived + 68571, "ARJ         11 24-03-05 14:07:09, DISK         13 24-03-06 09:10:00",
+                             "is same or newer, Overwrite? "},
+                        Case{kArchived, "ARJ         11 24-03-05 14:07:09, DISK         13 24-03-05 14:07:09",
+                             "is same or newer, Overwrite? "},
+                        Case{kArchived - 1, "ARJ         11 24-03-05 14:07:09, DISK         13 24-03-05 14:07:08",
+                             "exists, Overwrite? "}}) {
+    SCOPED_TRACE(c.sizes_and_times);
+    WriteFile(D("OUT/a.txt"), "the user's a\n");
+    stamp(D("OUT/a.txt"), c.disk);
+    ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "n\nn\n");
+    EXPECT_NE(r.out.find(std::string(c.sizes_and_times) + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.question), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
+  }
+  ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "y\n");
   EXPECT_EQ(ReadFile(D("OUT/a.txt")), "archived a\n") << r.out;
 }
 

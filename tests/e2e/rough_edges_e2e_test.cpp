@@ -274,10 +274,18 @@ TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
   WriteFile(m.proj() / "docs" / "short.txt", "two\n");
   WriteFile(m.proj() / "plain.txt", "three\n");
   ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj docs/report-2023.txt docs/short.txt plain.txt"));
+  // A second archive with an entry of the same DOS name under another path.
+  fs::create_directories(m.proj() / "misc");
+  WriteFile(m.proj() / "misc" / "short.txt", "four\n");
+  WriteFile(m.proj() / "alpha.txt", "five\n");
+  ASSERT_TRUE(RealArj(m.proj(), "a -y other.arj misc/short.txt alpha.txt"));
   fs::remove_all(m.proj() / "docs");
+  fs::remove_all(m.proj() / "misc");
   fs::remove(m.proj() / "plain.txt");
+  fs::remove(m.proj() / "alpha.txt");
   PtyHarness t = m.Start();
   WaitForPanel(t);
+  t.Key("Down");
   t.Key("Down");
   t.Key("Down");
   t.Key("Enter");
@@ -293,6 +301,22 @@ TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown.begin()->first.find('~'), std::string::npos) << shown.begin()->first;
   EXPECT_EQ(shown.begin()->second, "docs/report-2023.txt");
+
+  // The second archive opened after the first: row 25 tells its own paths.
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Key("Home");
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("ALPHA    TXT", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  shown.clear();
+  for (const BarStop& s : WalkTheBar(t, 8, 3, 13, 2)) shown[s.row] = s.long_name;
+  ASSERT_EQ(shown.size(), 2u) << t.ScreenUtf8();
+  EXPECT_EQ(shown["SHORT    TXT"], "misc/short.txt");
+  EXPECT_EQ(shown["ALPHA    TXT"], "");
   Quit(t);
 }
 

@@ -335,7 +335,15 @@ TEST_F(GoldenArchives, ChaptersAndDirectoriesAreRecognised) {
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"<<<001>>>", "<<<002>>>", "<<<003>>>"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"README", "GAME.EXE"}));
-  EXPECT_NE(NewListing(c, "CHAPTERS.ARJ").find("Archive date      : "), std::string::npos);
+  // The listing: the entries of the last chapter, each once, with their totals.
+  std::vector<std::string> rows;
+  std::string totals;
+  for (const std::string& l : Lines(NewListing(c, "CHAPTERS.ARJ"))) {
+    if (IsEntryLine(l)) rows.push_back(l.substr(0, 12));
+    if (l.find(" files ") != std::string::npos) totals = l;
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"README      ", "GAME.EXE    "}));
+  EXPECT_EQ(totals, "    2 files           7           7 1.000");
 
   ArchiveReading d = ReadArchive((m_->D() / "dirs.arj").string());
   ASSERT_TRUE(d.ok());

@@ -185,18 +185,32 @@ TEST_F(PanelOps, KilobyteVolumesOpenAndExtractWhole) {
   EXPECT_TRUE(out == big);
 }
 
-TEST_F(PanelOps, DisketteVolumesOf360) {
-  WriteFile(Work() / "big.bin", Incompressible(800000, 5));
-  Detached([&] {
-    CompressVolumes(compresskind::Volumes360);
-    EXPECT_EQ(ReadKeyCode(), dircode::Compress);
-    BuildVolumes();
-    EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -v360 D:\\WORK\\X.ARJ !C:\\L.L");
-  });
-  const std::vector<uintmax_t> sizes = VolumeSizes();
-  ASSERT_EQ(sizes.size(), 3u);
-  for (uintmax_t s : sizes) EXPECT_LE(s, 360000u);
-  EXPECT_GT(sizes[0], 350000u);
+TEST_F(PanelOps, DisketteVolumesOfEachSize) {
+  WriteFile(Work() / "big.bin", Incompressible(1500000, 5));
+  struct Case {
+    uint8_t kind;
+    const char* line;
+    uintmax_t most;
+    size_t volumes;
+  };
+  for (const Case& c : {Case{compresskind::Volumes360, "A -m1 -i1 -v360 D:\\WORK\\X.ARJ !C:\\L.L", 360000, 5},
+                        Case{compresskind::Volumes720, "A -m1 -i1 -v720 D:\\WORK\\X.ARJ !C:\\L.L", 720000, 3},
+                        Case{compresskind::Volumes1200, "A -m1 -i1 -v1200 D:\\WORK\\X.ARJ !C:\\L.L", 1200000, 2},
+                        Case{compresskind::Volumes1440, "A -m1 -i1 -v1440 D:\\WORK\\X.ARJ !C:\\L.L", 1440000, 2}}) {
+    SCOPED_TRACE(c.line);
+    for (const auto& e : fs::directory_iterator(Work()))
+      if (e.path().stem() == "x") fs::remove(e.path());
+    Detached([&] {
+      CompressVolumes(c.kind);
+      EXPECT_EQ(ReadKeyCode(), dircode::Compress);
+      BuildVolumes();
+      EXPECT_EQ(Archive().ArchiveCommandLine, c.line);
+    });
+    const std::vector<uintmax_t> sizes = VolumeSizes();
+    ASSERT_EQ(sizes.size(), c.volumes);
+    for (uintmax_t s : sizes) EXPECT_LE(s, c.most);
+    EXPECT_GT(sizes[0], c.most - 10000);
+  }
 }
 
 TEST_F(PanelOps, SelfExtractorRunsAndExtractsTheSameFiles) {

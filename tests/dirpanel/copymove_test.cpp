@@ -215,6 +215,18 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
 }
 
+// Files that exactly fill the free space are copied.
+TEST_F(CopyMove, FilesThatExactlyFillTheFreeSpaceAreCopied) {
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('D', 200);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+  EXPECT_EQ(ReadFile(D("out/a.arj")), std::string(100, 'a'));
+  EXPECT_EQ(ReadFile(D("out/b.arj")), std::string(100, 'b'));
+}
+
 // Free space beyond 32 bits: 4 GiB and 100 bytes is room for 200 bytes.
 TEST_F(CopyMove, FreeSpaceIsComparedIn64Bits) {
   Start({{"a.arj", std::string(200, 'a')}});

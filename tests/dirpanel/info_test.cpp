@@ -50,6 +50,25 @@ TEST_F(DiskInfo, CompressedFilesPathShowsADriveRootWithItsBackslash) {
   }
 }
 
+// The box's inside is columns 35 to 75: a path of exactly that width fills
+// it, a longer one is cut there; the frame at column 76 is never written.
+TEST_F(DiskInfo, PathsOfTheFieldsWidthAndOneMore) {
+  StartIn();
+  const uint8_t frame = con::CharAt(76, 15);
+  const std::string exact = "D:\\" + std::string(38, 'E');  // 41 characters
+  for (const std::string& path : {exact, exact + "X"}) {
+    SCOPED_TRACE(path);
+    Program().ExtractPath = path;
+    ShowDiskInfo();
+    EXPECT_EQ(con::TextAt(35, 15, 41), exact);
+    EXPECT_EQ(con::CharAt(76, 15), frame);
+    EXPECT_EQ(con::CharAt(34, 15), ' ');
+  }
+  Program().ExtractPath = exact.substr(0, 40);
+  ShowDiskInfo();
+  EXPECT_EQ(con::TextAt(35, 15, 41), exact.substr(0, 40) + " ") << "the rest of a longer path cleared";
+}
+
 TEST_F(DiskInfo, WithTheFileListOpenOnlyTheDirectorySizeIsRewritten) {
   Files("", {"a.arj"}, 10);
   StartIn();

@@ -66,12 +66,14 @@ TEST_F(SortArchiveRows, OtherKeys) {
     l.replace(41, 17, date);
     return l;
   };
+  // D.TXT ten years before the others: the year's first digit counts.
   Load({with_ratio_date("A.TXT", "0.900", "26-01-02 10:00:00"), with_ratio_date("B.TXT", "0.100", "25-12-31 10:00:00"),
-        with_ratio_date("C.TXT", "0.500", "26-01-01 09:00:00")});
+        with_ratio_date("C.TXT", "0.500", "26-01-01 09:00:00"), with_ratio_date("D.TXT", "0.700", "16-06-01 10:00:00"),
+        with_ratio_date("E.TXT", "1.050", "26-01-03 10:00:00")});  // a ratio above one: its first digit counts
   Sort(sortcode::ArcRatio);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "A.TXT"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "D.TXT", "A.TXT", "E.TXT"}));
   Sort(sortcode::ArcDate);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "A.TXT"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"D.TXT", "B.TXT", "C.TXT", "A.TXT", "E.TXT"}));
 }
 
 TEST_F(SortArchiveRows, TagsAreGone) {
@@ -162,11 +164,12 @@ TEST_F(SortDirectoryRows, NamesAndExtensionsFromTheText) {
   Row("README", false, 5, kIn2010);
   Row("B.ARJ", false, 4, kIn2010);
   Row("A.TXT", false, 3, kIn2010);
+  Row("D.TAA", false, 2, kIn2010);  // its extension's first letter counts before the second
   Files().RowTagged[2] = 1;
   Files().RowLine[2] = SetCharAt(Files().RowLine[2].view(), kTagChar, 2);
   Sort(sortcode::DirExtension);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "A.TXT"}));
-  for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "D.TAA", "A.TXT"}));
+  for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
   EXPECT_EQ(Files().RowLine[2].At(2), ' ');
 }
 

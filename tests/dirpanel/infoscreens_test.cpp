@@ -138,6 +138,16 @@ TEST_F(ArchiveInfoLayout, LabelsValuesAndTheGarbleFlag) {
   EXPECT_EQ(con::AttrAt(20, 14), Colors().PromptText);
   EXPECT_EQ(con::AttrAt(50, 14), Colors().DialogTitle);
   EXPECT_EQ(con::TextAt(30, 17, 21), "Press key to continue");
+  // Every label, and the window's corners: rows 7 to 17, columns 13 to 68.
+  EXPECT_EQ(con::TextAt(20, 9, 30), "File Date                   : ");
+  EXPECT_EQ(con::TextAt(20, 10, 30), "File Time                   : ");
+  EXPECT_EQ(con::TextAt(20, 12, 30), "Multiple volumens           : ");
+  EXPECT_EQ(con::TextAt(20, 16, 30), "Ratio of compressed files   : ");
+  for (const auto& [col, row] : {std::pair{13, 7}, {68, 7}, {13, 17}, {68, 17}}) {
+    EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
+    EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
+  }
+  EXPECT_FALSE(con::CharAt(13, 18) >= 0xB3 && con::CharAt(13, 18) <= 0xDA) << "no frame below row 17";
 }
 
 TEST_F(ArchiveInfoLayout, AFailedListingShowsNothing) {

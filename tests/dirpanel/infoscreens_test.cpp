@@ -147,7 +147,14 @@ TEST_F(ArchiveInfoLayout, LabelsValuesAndTheGarbleFlag) {
     EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
     EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
   }
-  EXPECT_FALSE(con::CharAt(13, 18) >= 0xB3 && con::CharAt(13, 18) <= 0xDA) << "no frame below row 17";
+  auto frame = [](int col, int row) { return con::CharAt(col, row) >= 0xB3 && con::CharAt(col, row) <= 0xDA; };
+  for (const auto& [col, row] : {std::pair{13, 18}, {12, 7}, {13, 6}, {69, 7}, {68, 6}, {12, 17}})
+    EXPECT_FALSE(frame(col, row)) << "no frame at " << col << "," << row;
+  // Double sides, single top and bottom.
+  EXPECT_EQ(con::CharAt(13, 7), 0xD6);
+  EXPECT_EQ(con::CharAt(68, 7), 0xB7);
+  EXPECT_EQ(con::CharAt(13, 17), 0xD3);
+  EXPECT_EQ(con::CharAt(68, 17), 0xBD);
 }
 
 TEST_F(ArchiveInfoLayout, AFailedListingShowsNothing) {

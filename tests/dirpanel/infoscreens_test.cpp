@@ -48,6 +48,17 @@ class InfoScreens : public PanelTest {
   }
 };
 
+// A window with double sides and single top and bottom at exactly these
+// corners: no frame character just outside them.
+void ExpectWindow(int left, int top, int right, int bottom) {
+  EXPECT_EQ(con::CharAt(left, top), 0xD6);
+  EXPECT_EQ(con::CharAt(right, top), 0xB7);
+  EXPECT_EQ(con::CharAt(left, bottom), 0xD3);
+  EXPECT_EQ(con::CharAt(right, bottom), 0xBD);
+  EXPECT_EQ(con::CharAt(left, bottom + 1) == 0xBA || con::CharAt(left, bottom + 1) == 0xD3, false);
+  EXPECT_NE(con::CharAt(left, top + 1), 0xC4);
+}
+
 TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {
   Dirs("", {"sub"});
   Files("", {"a.arj", "b.arj"}, 1'000'000);
@@ -62,6 +73,7 @@ TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {
   EXPECT_EQ(con::AttrAt(23, 14), Colors().DialogTitle);
   EXPECT_EQ(con::AttrAt(3, 14), Colors().PromptText);
   EXPECT_EQ(con::TextAt(28, 15, 21), "Press key to continue");
+  ExpectWindow(2, 11, 78, 15);
   Keys().Key(kAltI).Type("x");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(ScreenHas("[Directory Info]"));
@@ -80,6 +92,7 @@ TEST_F(InfoScreens, FileInfoLine) {
   EXPECT_EQ(con::TextAt(3, 13, 71),
             " SIZE: 12,345  DATE: 05-03-1995  TIME: 09:07:04  ATRIBUT: <ARCHIVE>    ");
   EXPECT_EQ(con::AttrAt(4, 13), Colors().PromptText);
+  ExpectWindow(2, 11, 78, 14);
 }
 
 TEST_F(InfoScreens, FileInfoShowsNoAttributeTextWithoutTheArchiveBit) {
@@ -101,6 +114,7 @@ TEST_F(InfoScreens, FileInfoOfAFileThatIsGoneSaysSo) {
   fs::remove(D("gone.txt"));  // after the panel read it
   ASSERT_TRUE(RunToEnd([] { ShowFileInfo("GONE.TXT"); }).exhausted);
   EXPECT_TRUE(ScreenHas("GONE.TXT NO LONGER EXISTS !"));
+  EXPECT_TRUE(ScreenHas("[File Info]"));
   EXPECT_FALSE(ScreenHas(" FILENAME:"));
   SetUp();  // the first run ended with its box on the screen
   StartIn();

@@ -2,6 +2,7 @@
 // archive information screen from I on an ARJ file in the directory panel
 // (a real archive, listed through the interpreter and the real arj) and
 // from I in the archive panel.
+#include <functional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -57,6 +58,34 @@ void ExpectWindow(int left, int top, int right, int bottom) {
   EXPECT_EQ(con::CharAt(right, bottom), 0xBD);
   EXPECT_EQ(con::CharAt(left, bottom + 1) == 0xBA || con::CharAt(left, bottom + 1) == 0xD3, false);
   EXPECT_NE(con::CharAt(left, top + 1), 0xC4);
+}
+
+// Every cell of the screen, character and attribute.
+std::string Cells() {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      out += static_cast<char>(con::CharAt(col, row));
+      out += static_cast<char>(con::AttrAt(col, row));
+    }
+  }
+  return out;
+}
+
+// A key closes each information window and leaves the screen as it was,
+// cell for cell.
+TEST_F(InfoScreens, EachWindowPutsTheScreenBack) {
+  Files("", {"data.txt"}, 12345);
+  StartIn();
+  ShowDiskInfo();
+  const std::string before = Cells();
+  for (const auto& show : std::vector<std::function<void()>>{[] { ShowFileInfo("DATA.TXT"); },
+                                                              [] { ShowDirectoryInfo(); },
+                                                              [] { ShowFileInfo("GONE.TXT"); }}) {
+    Keys().Type("x");
+    ASSERT_FALSE(RunToEnd(show).exhausted);
+    EXPECT_EQ(Cells(), before);
+  }
 }
 
 TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {

@@ -2,7 +2,11 @@
 // fields rebuilt from the texts, the tags, the notice above 100 rows.
 #include "dirpanel/sort.h"
 
+#include <functional>
+
 #include "arcpanel/arc_fixture.h"
+#include "arcpanel/commands.h"
+#include "ui/windows.h"
 #include "arcpanel/listing.h"
 #include "dirpanel/filelist.h"
 #include "ui/strings.h"
@@ -74,6 +78,34 @@ TEST_F(SortArchiveRows, OtherKeys) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "D.TXT", "A.TXT", "E.TXT"}));
   Sort(sortcode::ArcDate);
   EXPECT_EQ(Names(), (std::vector<std::string>{"D.TXT", "B.TXT", "C.TXT", "A.TXT", "E.TXT"}));
+}
+
+// Every cell of the screen, character and attribute.
+std::string Cells() {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      out += static_cast<char>(con::CharAt(col, row));
+      out += static_cast<char>(con::AttrAt(col, row));
+    }
+  }
+  return out;
+}
+
+// Esc in each sort dialog: nothing sorted, the screen as it was, cell for cell.
+TEST_F(SortArchiveRows, EscInEachDialogPutsTheScreenBack) {
+  Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
+  DrawDesktop();
+  for (int k = 0; k < 25; ++k) WriteAt(k + 1, 1, std::string(80, static_cast<char>('a' + k)));
+  const std::string before = Cells();
+  for (const auto& dialog : std::vector<std::function<void()>>{[] { arccmd::SortRowsDialog(); },
+                                                                [] { arccmd::SortArchiveDialog(); },
+                                                                [] { SortDirectoryPanel(); }}) {
+    Keys().Key(0x011B);
+    ASSERT_FALSE(testing::RunToEnd(dialog).exhausted);
+    EXPECT_EQ(Cells(), before);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+  }
 }
 
 TEST_F(SortArchiveRows, TagsAreGone) {

@@ -1,11 +1,13 @@
 // The directory panel's volume sets, self-extracting archive, join and
 // convert, and the archive panel's sort into the archive: their exact lines
 // (through the recorder) and what they make with the real archiver.
+#include <functional>
 #include <cstdlib>
 
 #include "arccmd_fixture.h"
 #include "compress/volumes.h"
 #include "dirpanel/codes.h"
+#include "dirpanel/panel.h"
 #include "dirpanel/sort.h"
 #include "platform/dos/dos.h"
 
@@ -100,8 +102,47 @@ TEST_F(PanelOps, QuestionsAndNames) {
   Highlight("X.ARJ");
   RunToEnd([] { JoinArchives(); });
   EXPECT_EQ(con::TextAt(12, 12, 25), "JOIN ARCHIVE X.ARJ (Y/N):");
+  EXPECT_TRUE(testing::ScreenHas("[Join Archive]"));
   RunToEnd([] { MakeSelfExtractingArchive(); });
   EXPECT_EQ(con::TextAt(12, 12, 37), "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
+  EXPECT_TRUE(testing::ScreenHas("[Create Self-Extracting Archive]"));
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_EQ(con::TextAt(12, 12, 40), "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ");
+  EXPECT_TRUE(testing::ScreenHas("[Make KBytes Archives]"));
+}
+
+// Each question answered no (Esc for the kilobytes) runs nothing and puts
+// rows 2 to 25 back as they were.
+TEST_F(PanelOps, NoPutsTheScreenBack) {
+  MakeThreeEntryArchive();
+  Highlight("X.ARJ");
+  RefreshPanel();
+  auto cells = [] {  // the free space of row 18 is the disk's, read again by the panel
+    std::string out;
+    for (int row = 2; row <= 25; ++row)
+      if (row != 18)
+      for (int col = 1; col <= 80; ++col) {
+        out += static_cast<char>(con::CharAt(col, row));
+        out += static_cast<char>(con::AttrAt(col, row));
+      }
+    return out;
+  };
+  const std::string before = cells();
+  struct Case {
+    uint16_t key;
+    std::function<void()> dialog;
+  };
+  const Case cases[] = {{0x011B, [] { KilobyteArchives(); }},
+                        {'N', [] { MakeSelfExtractingArchive(); }},
+                        {'N', [] { JoinArchives(); }},
+                        {'N', [] { ConvertArchive(); }}};
+  for (const Case& c : cases) {
+    Keys().Key(c.key);
+    RunToEnd(c.dialog);
+    EXPECT_TRUE(cells() == before) << con::ScreenText();
+  }
+  EXPECT_TRUE(con::Scripted().child_runs.empty());
+  EXPECT_FALSE(fs::exists(Work() / "x.exe"));
 }
 
 TEST_F(PanelOps, ExactLines) {

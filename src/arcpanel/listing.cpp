@@ -2,11 +2,14 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "exec/exec.h"
 #include "platform/cmd/interpreter.h"
 #include "dirpanel/filelist.h"
 #include "platform/arj/dos_listing.h"
+#include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
 #include "program/workarea.h"
@@ -125,6 +128,17 @@ std::string EncodePassword(std::string_view field) {
   for (char& ch : s)
     if (ch == ' ') ch = '*';
   return Copy(s, 1, kPasswordLength);
+}
+
+std::string GarbleOption(std::string_view password_option) {
+  std::string s(password_option);
+  const size_t word = s.find("-g");
+  if (word == std::string::npos) return s;
+  size_t end = s.size();
+  while (end > word + 2 && s[end - 1] == '*') --end;
+  // A word of stars alone stays as it is.
+  if (end > word + 2) s.resize(end);
+  return s;
 }
 
 std::string CurrentArchiveName() {
@@ -292,13 +306,56 @@ std::string StoredPathOf(std::string_view dos_name) {
     a.StoredPaths.clear();
     std::string host;
     if (dos::HostPathOf(CurrentArchiveName(), host) == 0) {
-      if (const auto names = arj::ReadArchiveNames(host)) {
-        for (size_t i = 0; i < names->paths.size(); ++i) a.StoredPaths.emplace(names->dos_names[i], names->paths[i]);
+      const arj::ArchiveReading r = arj::ReadArchive(host, {.all_volumes = !arj::IsLaterVolume(host)});
+      if (r.status == arj::ReadStatus::kOk || r.status == arj::ReadStatus::kMissingVolume) {
+        // A DOS host stored its names in code page 437: they are shown as
+        // the host's text is, in UTF-8.
+        std::unordered_set<std::string> from_dos;
+        for (const arj::ArchiveEntry& e : r.entries)
+          if (e.host_os == 0) from_dos.insert(e.path);
+        const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+        for (size_t i = 0; i < names.paths.size(); ++i) {
+          std::string path = names.paths[i];
+          if (from_dos.count(path) != 0) {
+            std::string utf8;
+            for (char ch : path) {
+              const auto b = static_cast<uint8_t>(ch);
+              if (b < 0x80) utf8 += ch;
+              else con::AppendUtf8(utf8, con::Cp437ToUnicode(b));
+            }
+            path = utf8;
+          }
+          a.StoredPaths.emplace(names.dos_names[i], path);
+        }
       }
     }
   }
   const auto it = a.StoredPaths.find(std::string(dos_name));
   return it == a.StoredPaths.end() ? std::string() : it->second;
+}
+
+void NoteEntryYears() {
+  FileList& f = Files();
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTime[i] = 0;
+  std::string host;
+  if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {.all_volumes = !arj::IsLaterVolume(host)});
+  if (r.status != arj::ReadStatus::kOk && r.status != arj::ReadStatus::kMissingVolume) return;
+  const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+  std::unordered_map<std::string, uint32_t> years;
+  for (const arj::ArchiveEntry& e : r.entries) {
+    const auto it = names.index.find(e.path);
+    if (!e.IsFile() || it == names.index.end()) continue;
+    const int year = arj::StampTime(e.stamp, e.host_os).tm_year + 1900;
+    years.emplace(names.dos_names[it->second], static_cast<uint32_t>(year));
+  }
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+    // A sort before made "README." of a name without an extension.
+    std::string name = f.RowName[i].str();
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    const auto it = years.find(name);
+    if (it != years.end()) f.RowTime[i] = it->second;
+  }
 }
 
 bool WriteTaggedList() {

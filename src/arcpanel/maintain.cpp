@@ -5,6 +5,7 @@
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
+#include "arcpanel/samenames.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "dirpanel/pathdialog.h"
@@ -88,7 +89,7 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
 // The four confirmed commands that change the archive's entries.
 void ChangeEntries(std::string_view title, std::string_view question, bool tagged, const char* command) {
   FullScreenWindow();
-  if (!AskYesNo(kWholeScreen, 1, title, question)) {
+  if (!arccmd::AskLongYesNo(title, question)) {
     RestoreDialogArea(kWholeScreen);
     return;
   }
@@ -256,10 +257,10 @@ void RunAddCommand() {
 
   if (!skip && ListForm(pending)) {
     const uint8_t panel_background = c.PanelBackground;
-    OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
+    OpenWindow(29, 6, 54, Low(22), c.DialogBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
     c.PanelBackground = c.DialogBackground;
-    p.PanelResult = DirectoryPanel(true, source.mask.view(), 6, 30, kPanelRows, kPanelWidth, c.PromptText,
+    p.PanelResult = DirectoryPanel(true, source.mask.view(), 6, 30, PanelRows(), kPanelWidth, c.PromptText,
                                    c.InputField);
     c.PanelBackground = panel_background;
     FullScreenWindow();
@@ -277,7 +278,9 @@ void RunAddCommand() {
     if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
     // A password field left blank (Esc in the password dialog) is no password.
     a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
-    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, a.PasswordOption.view(), source.mask.view()));
+    // New entries are garbled with the word as typed.
+    const std::string garble = GarbleOption(a.PasswordOption.view());
+    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, garble, source.mask.view()));
     int count = ListForm(pending) ? 0 : 1;
     for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
     if (fits && count != 0) {
@@ -307,27 +310,34 @@ namespace arccmd {
 
 void RunPendingAdd() { RunAddCommand(); }
 
+// The archiver deletes every entry of a name: a row whose name others
+// share gets a question that says so instead of the usual one.
 void DeleteHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
-  ChangeEntries("[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N) :", false, "d");
+  const std::string shared = SharedNameQuestion(SharedUse::kDelete, "D", false);
+  ChangeEntries("[Delete Highlighted File]", shared.empty() ? "DELETE HIGHLIGHTED FILE (Y/N) :" : shared, false, "d");
 }
 
 void DeleteTaggedEntries() {
-  ChangeEntries("[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", true, "d");
+  const std::string shared = SharedNameQuestion(SharedUse::kDelete, "Alt-D", true);
+  ChangeEntries("[Delete Taged File(s)]", shared.empty() ? "DELETE TAGED FILES (Y/N) :" : shared, true, "d");
 }
 
 void RenameHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
-  ChangeEntries("[Rename Highlighted File]", "RENAME HIGHLIGHTED FILE (Y/N) :", false, "n");
+  const std::string shared = SharedNameQuestion(SharedUse::kRename, "R", false);
+  ChangeEntries("[Rename Highlighted File]", shared.empty() ? "RENAME HIGHLIGHTED FILE (Y/N) :" : shared, false, "n");
 }
 
 void RenameTaggedEntries() {
-  ChangeEntries("[Rename Taged File(s)]", "RENAME TAGED FILES (Y/N) :", true, "n");
+  const std::string shared = SharedNameQuestion(SharedUse::kRename, "Alt-R", true);
+  ChangeEntries("[Rename Taged File(s)]", shared.empty() ? "RENAME TAGED FILES (Y/N) :" : shared, true, "n");
 }
 
 void ViewEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
+  if (!ConfirmSharedName(SharedUse::kTakeOut, "F2", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
@@ -339,12 +349,14 @@ void ViewEntry() {
 void EditEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
+  // Taken out, the last entry of the name would go back over the first.
+  if (!ConfirmSharedName(SharedUse::kChange, "F3", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
-    RunArchiveLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
+    RunArchiveLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
                    CurrentArchiveName() + " " + TempFile(name));
   }
   FullScreenWindow();

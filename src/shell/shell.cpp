@@ -1,7 +1,12 @@
 #include "shell/shell.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
+#include "platform/arj/leftovers.h"
 #include "platform/endsignal.h"
 #include "compress/compress.h"
 #include "dirpanel/filelist.h"
@@ -24,6 +29,7 @@ namespace molvek {
 namespace {
 
 constexpr std::string_view kTitle = "MOLVEK v 5.00";
+constexpr std::string_view kRowName = "MOLVEK v 5.0 ";  // row 25, before the long name
 constexpr int kWorkFreeMinimum = 70000;  // a work drive needs more than this
 
 }  // namespace
@@ -76,9 +82,10 @@ void DrawDesktop() {
                            " " + std::to_string(d.year) + " \x11 ";
   WriteAtAttr(1, 1 + static_cast<int>(title.size()), 0x0F, 0, date);
   SetTextAttr(BackgroundAttr(c.DesktopBackground));
-  ClearRect(1, 2, 80, 23);
+  con::SetMarginAttr(BackgroundAttr(c.DesktopBackground));
+  ClearRect(1, 2, 80, Low(23));
   OpenWindow(4, 2, 29, 5, c.PanelBackground, c.ShadowAttr, 4);
-  OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(4, 6, 29, Low(22), c.PanelBackground, c.ShadowAttr, 4);
   OpenWindow(33, 9, 76, 20, c.PanelBackground, c.ShadowAttr, 4);
 }
 
@@ -93,6 +100,35 @@ void ShowUnreachedStart(const std::string& host_dir) {
   MessageBox(2, "[MESSAGE]");
   WriteAtAttr(12, 12, Colors().PromptText, 0, lead + dir);
   WriteAtAttr(13, 12, Colors().MessageText, 0, Copy("Started on " + Program().StartDirectory.str(), 1, kRoom));
+  WaitKey();
+  RestoreDialogArea(kPanelArea);
+}
+
+// An extraction that was killed leaves its hidden private directory in its
+// target (the next extraction there removes it); those in the start
+// directory and in the roots of the drives are shown at the start.
+void ShowLeftExtractions() {
+  constexpr size_t kRoom = 58;
+  std::vector<std::string> dirs;
+  std::string start;
+  if (dos::HostPathOf(Program().StartDirectory.view(), start) == 0) dirs.push_back(start);
+  for (int d = 0; d < dos::kDriveCount; ++d)
+    if (dos::Drives().Mapped(d)) dirs.push_back(dos::Drives().root[static_cast<size_t>(d)]);
+  std::vector<std::string> left;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (std::find(dirs.begin(), dirs.begin() + static_cast<std::ptrdiff_t>(i), dirs[i]) != dirs.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    for (const std::string& name : arj::LeftExtractionDirectories(dirs[i]))
+      left.push_back((dirs[i] == "/" ? "" : dirs[i]) + "/" + name);
+  }
+  if (left.empty()) return;
+  std::string line = left.front();
+  const std::string more = left.size() > 1 ? " and " + std::to_string(left.size() - 1) + " more" : "";
+  if (line.size() + more.size() > kRoom) line = "..." + line.substr(line.size() + more.size() + 3 - kRoom);
+  SaveRect(kPanelArea.left, kPanelArea.top, kPanelArea.right, kPanelArea.bottom, SaveBuffers().Dialog);
+  MessageBox(2, "[MESSAGE]");
+  WriteAtAttr(12, 12, Colors().PromptText, 0, "An ended extraction left (the next one there removes it):");
+  WriteAtAttr(13, 12, Colors().MessageText, 0, line + more);
   WaitKey();
   RestoreDialogArea(kPanelArea);
 }
@@ -131,17 +167,22 @@ void StartUp() {
 
   DrawDesktop();
   FlushKeyboard();
-  WriteAtAttr(25, 1, 0x07, 0, "MOLVEK v 5.0 ");
+  WriteAtAttr(Low(25), 1, 0x07, 0, kRowName);
+  Hooks().draw_desktop = [] {
+    DrawDesktop();
+    WriteAtAttr(Low(25), 1, 0x07, 0, kRowName);
+  };
   // Edits a killed run left in T$$ were kept: where, the user learns now.
   TellKeptFiles();
   if (const std::string& away = dos::UnreachedStartDirectory(); !away.empty()) ShowUnreachedStart(away);
+  ShowLeftExtractions();
 }
 
 void MainLoop() {
   ProgramState& p = Program();
   for (;;) {
     const ColorScheme& c = Colors();
-    p.PanelResult = DirectoryPanel(true, "*.*", kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+    p.PanelResult = DirectoryPanel(true, "*.*", kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, c.RowText,
                                    c.HighlightBar);
     if (p.PanelResult.Empty()) {
       const KeyCode k = AskKey(kPanelArea, 1, "[Do you wish to exit MOLVEK]", "Exit MOLVEK (Y/N):");

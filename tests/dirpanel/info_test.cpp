@@ -40,7 +40,7 @@ TEST_F(DiskInfo, CompressedFilesPathShowsADriveRootWithItsBackslash) {
     const char* shown;
     const char* after;
   } cases[] = {{"C:", "C:\\", "C:"}, {"C:\\", "C:\\", "C:"}, {"C:\\ARCH", "C:\\ARCH", "C:\\ARCH"},
-               {"ABC", "ABC", "ABC"}, {"1:\\", "1:\\", "1:\\"}, {"1:", "1:", "1:"}, {"", "", ""}};
+               {"A:", "A:\\", "A:"}, {"ABC", "ABC", "ABC"}, {"1:\\", "1:\\", "1:\\"}, {"1:", "1:", "1:"}, {"", "", ""}};
   for (const Case& c : cases) {
     Program().CompressedFilesPath = c.stored;
     ShowDiskInfo();

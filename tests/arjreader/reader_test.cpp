@@ -377,6 +377,16 @@ TEST_F(GoldenArchives, MissingFileAndMissingVolume) {
   EXPECT_EQ(ComplaintText(v, "MV.ARJ"), "Can't find MV.A02");
   // Without the other volumes asked for, the first one alone is a sound reading.
   EXPECT_TRUE(ReadArchive((dir / "mv.arj").string()).ok());
+  // The names (row 25's stored paths): those of the volumes found; none of
+  // a damaged archive.
+  const auto names = ReadArchiveNames((dir / "mv.arj").string());
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(names->paths, (std::vector<std::string>{"big.bin"}));
+  std::string damaged = ReadFile(m_->D() / "paths.arj");
+  damaged[damaged.size() / 2] ^= 0x55;  // in an entry's header or data: either way not sound
+  WriteFile(dir / "bad.arj", damaged);
+  ASSERT_FALSE(ReadArchive((dir / "bad.arj").string()).ok());
+  EXPECT_FALSE(ReadArchiveNames((dir / "bad.arj").string()).has_value());
 }
 
 TEST(VolumeNames, ExtensionKeepsItsFirstLetterAndCase) {

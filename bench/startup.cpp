@@ -64,7 +64,9 @@ void FirstScreen(int runs) {
   fs::create_directories(work);
   fs::create_directories(proj);
   for (int i = 0; i < 40; ++i) std::ofstream(proj / ("file" + std::to_string(i) + ".arj")) << "x";
-  WriteConfig(proj);
+  // The user's own configuration: one in the start directory would ask first.
+  fs::create_directories(home / ".config" / "molvek");
+  WriteConfig(home / ".config" / "molvek");
   std::vector<std::string> env = molvek::test::PtyHarness::DefaultEnv(home.string());
   env.push_back("MOLVEK_DRIVES=C=" + work.string() + ";D=" + home.string() + ";E=/");
 

@@ -354,13 +354,16 @@ void EditEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
+  bool put_back = false;
   if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
-    RunArchiveLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
-                   CurrentArchiveName() + " " + TempFile(name));
+    put_back = RunArchiveLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " +
+                              ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempFile(name));
   }
   FullScreenWindow();
   RestoreScreen(*saved);
+  // The put-back changed the entry's size and time.
+  if (put_back) RereadArchive();
 }
 
 void RunHighlightedEntry() {

@@ -471,11 +471,17 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case arccode::RunPendingAdd: arccmd::RunPendingAdd(); break;
 
     // Outside programs and the end of the program.
+    // What ran may have changed the archive: its listing is read again.
     case key::F10: case arccode::DosShell:
       // The archive is named relative to a directory that is gone now.
       if (DosShell()) Archive().EndPanel = true;
+      else RereadArchive();
       break;
-    case key::AltE: case arccode::Execute: ExecuteDialog(); break;
+    case key::AltE: case arccode::Execute:
+      ExecuteDialog();
+      // Esc ran nothing (and empties the name).
+      if (!Runs().LastExecuteName.Empty()) RereadArchive();
+      break;
     case key::AltQ:
       PutBackOpenArchives();
       Shutdown(true);

@@ -14,10 +14,16 @@ void FindArjFiles() { molvek::FindArjFiles(); }
 
 void OpenOrCompress() { molvek::OpenOrCompress(); }
 
+// What ran may have made, changed or removed files (or the directory the
+// panel shows): the directory is scanned again.
 void DosShell() {
-  // The shell may have removed the directory the panel shows.
+  // Removed in the shell, the directory is the root of its drive now.
   if (molvek::DosShell()) RefreshPanel();
+  else RefreshPanelKeepingRow();
 }
-void ExecuteDialog() { molvek::ExecuteDialog(); }
+void ExecuteDialog() {
+  molvek::ExecuteDialog();
+  RefreshPanelKeepingRow();
+}
 
 }  // namespace molvek::dircmd

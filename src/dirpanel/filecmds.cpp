@@ -41,13 +41,15 @@ void SetRowMark(size_t i, bool tagged) {
 }
 
 // The outside program with the highlighted file, the screen given back
-// whole afterwards.
+// whole afterwards, and the directory scanned again: the program may have
+// changed the file or made others.
 void RunOnHighlighted(std::string_view program) {
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   RunCommand(program, CurrentName());
   FullScreenWindow();
   RestoreScreen(*saved);
+  RefreshPanelKeepingRow();
 }
 
 // The DOS name the directory gives a file just renamed to `typed`: the
@@ -227,6 +229,7 @@ void RunHighlightedProgram() {
   Runs().RunMode = 0;
   FullScreenWindow();
   RestoreScreen(*saved);
+  RefreshPanelKeepingRow();
 }
 
 void InformationKey() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "dirpanel/codes.h"
@@ -719,6 +721,35 @@ void RefreshPanel() {
     DirectoryPanel(false, mask, 6, 30, PanelRows(), kPanelWidth, c.PromptText, c.InputField);
   }
   f.TaggedCount = 0;
+}
+
+void RefreshPanelKeepingRow() {
+  FileList& f = Files();
+  const std::string name = f.RowCount > 0 ? f.RowName[f.CurrentRow].str() : std::string();
+  std::set<std::string> tagged;
+  for (int i = 1; i <= f.RowCount; ++i) {
+    if (f.RowTagged[i]) tagged.insert(f.RowName[i].str());
+  }
+  RefreshPanel();
+  if (f.RowCount == 0 || (name.empty() && tagged.empty())) return;
+  // The tags of the files that are still there stay.
+  int row = 1;
+  for (int i = 1; i <= f.RowCount; ++i) {
+    if (f.RowName[i].view() == name) row = i;
+    if (tagged.count(f.RowName[i].str()) == 0 || IsDirectoryRow(f.RowLine[i].view())) continue;
+    SetMark(i, true);
+    ++f.TaggedCount;
+  }
+  // Pages as the quick file find shows them.
+  const PanelPlace& p = ActivePanel();
+  const int v = p.visible_rows;
+  const int page = (row - 1) / v;
+  DrawScreenful(p, page * v + 1);
+  f.CurrentRow = row;
+  f.BarRow = row - page * v;
+  f.CurrentPage = page + 1;
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+  if (!f.PendingAdd) ShowTaggedTotal();
 }
 
 void ShowLongName(std::string_view long_name, std::string_view dos_name) {

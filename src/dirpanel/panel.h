@@ -60,6 +60,9 @@ void ShowLongName(std::string_view long_name, std::string_view dos_name);
 void DrawKeyBar();
 // Redraws whichever directory panel is showing from a fresh scan; no tags.
 void RefreshPanel();
+// RefreshPanel after an outside program ran, with the bar back on the row
+// of the same name and the tags back on the files that are still there.
+void RefreshPanelKeepingRow();
 
 // Sum of the sizes of every entry of the current directory, with commas,
 // scaled when wider than `width` (the size box's fields: kSizeBoxWidth).

@@ -102,12 +102,17 @@ void ExecuteDialog() {
   std::string start(kExecuteFieldWidth, ' ');
   start.replace(0, static_cast<size_t>(r.LastExecuteName.Length()), r.LastExecuteName.view(),
                 0, kExecuteFieldWidth);
-  const std::string text = LineInput(12, 12, kExecuteFieldWidth, c.PromptText, c.InputField,
-                                     kTextMode, 0, 1, "ENTER NAME : ", start);
+  // What the user types replaces the name offered; the arguments keep
+  // their blanks, so "ECHO HELLO WORLD" says two words.
+  const std::string field = LineInput(12, 12, kExecuteFieldWidth, c.PromptText, c.InputField, kTextMode, 0, 1,
+                                      "ENTER NAME : ", start, /*typing_replaces=*/true);
+  const size_t from = field.find_first_not_of(' ');
+  const size_t to = field.find_last_not_of(' ');
+  const std::string text = from == std::string::npos ? std::string() : field.substr(from, to - from + 1);
   const size_t blank = text.find(' ');
-  const std::string program = RemoveSpaces(text.substr(0, blank));
-  const std::string arguments =
-      blank == std::string::npos ? std::string() : RemoveSpaces(text.substr(blank + 1));
+  const std::string program = text.substr(0, blank);
+  const size_t args = blank == std::string::npos ? std::string::npos : text.find_first_not_of(' ', blank);
+  const std::string arguments = args == std::string::npos ? std::string() : text.substr(args);
   r.RunMode = 2;
   if (!program.empty()) RunCommand(program, arguments);
   r.RunMode = 0;

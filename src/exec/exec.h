@@ -54,8 +54,10 @@ bool DosShell();
 
 // Alt-E: asks for a program name and arguments ("ENTER NAME : ", 46
 // characters, upper case), runs it with the pause and restores the screen.
-// The text is split at its first blank and every blank is removed from both
-// parts; the program part becomes LastExecuteName (Esc empties it).
+// The field offers LastExecuteName, which a typed entry replaces. The text,
+// its outer blanks dropped, is split at its first blank: the program part
+// and the arguments as typed, blanks between words kept. The program part
+// becomes LastExecuteName (Esc empties it).
 void ExecuteDialog();
 
 }  // namespace molvek

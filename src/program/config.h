@@ -40,9 +40,21 @@ std::string ConfigSlot(const ConfigRecord& record, int n);
 // and 9 cut to one character, ShellProgram "COMMAND.COM".
 Configuration ParseConfigRecord(const ConfigRecord& record);
 
-// Finds MOLVEK.CFG along PATH and loads it into Config(), then removes a T$$
-// left by an earlier run. Ends the process (exit code 1) with a line on
-// standard output when there is no file or it is not a configuration.
+// The user's own configuration directory: $XDG_CONFIG_HOME/molvek, else
+// ~/.config/molvek; "" when neither is known.
+std::string UserConfigDirectory();
+
+// Finds MOLVEK.CFG and loads it into Config(), then removes a T$$ left by an
+// earlier run. The places, in order: the user's own configuration
+// directory, the start directory, the directories of PATH, the directory
+// the program was started from, the installation's share/molvek. A
+// configuration names programs, so one in the start directory (unless that
+// is one of the other places) is used only when the user agrees, in a box
+// that names them; the agreement is kept for that content (its SHA-256
+// under the user's configuration directory), so a changed file asks again,
+// and a file the user declines is passed over. Ends the process (exit code
+// 1) with lines on standard output when there is no file or it is not a
+// configuration.
 void LoadConfiguration();
 
 }  // namespace molvek

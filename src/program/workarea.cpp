@@ -1,9 +1,11 @@
 #include "program/workarea.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/workdrive.h"
@@ -25,10 +27,10 @@ constexpr const char* kRecoveryName = "recover";
 
 using TakenFiles = std::map<std::string, dos::FileStamp>;
 
-// The line that tells where changed files were kept, until it was shown.
-std::string& PendingNote() {
-  static std::string note;
-  return note;
+// The lines that tell where changed files were kept, until they were shown.
+std::vector<std::string>& PendingNotes() {
+  static std::vector<std::string> notes;
+  return notes;
 }
 
 std::string Upper(std::string_view s) {
@@ -98,6 +100,20 @@ std::string RecoveryBase(const std::string& root_host) {
   return (parent.empty() ? root_host : parent + "/") + kRecoveryName;
 }
 
+// The recovery directory made, or found: where the name is taken by
+// something that is not a directory (a user's file "recover" in the root
+// of a mapped drive), "recover-2" and on, so nothing the program did not
+// make is ever removed for it. "" when none can be had.
+std::string MakeRecoveryBase(const std::string& base) {
+  std::string dir = base;
+  for (int n = 2; n <= 99; ++n) {
+    if (dos::IsRealDirectory(dir)) return dir;
+    if (!dos::PathExists(dir)) return dos::MakeWorkDirectory(dir) ? dir : "";
+    dir = base + "-" + std::to_string(n);
+  }
+  return "";
+}
+
 // A directory of its own under the recovery directory for one rescue.
 std::string NewRecoveryDirectory(const std::string& base) {
   char stamp[32];
@@ -122,8 +138,10 @@ std::string KeepChangedFiles(const std::string& root_host, const std::string& ba
     // What was not taken out (a file the user put there) goes as before.
     if (it == taken.end() || it->second == dos::StampOf(path)) continue;
     if (kept_in.empty()) {
-      kept_in = NewRecoveryDirectory(base);
-      if (!dos::MakeWorkDirectory(base) || !dos::MakeWorkDirectory(kept_in)) return "";
+      const std::string made = MakeRecoveryBase(base);
+      if (made.empty()) return "";
+      kept_in = NewRecoveryDirectory(made);
+      if (!dos::MakeWorkDirectory(kept_in)) return "";
     }
     dos::MoveInto(path, kept_in, rel);
   }
@@ -133,7 +151,7 @@ std::string KeepChangedFiles(const std::string& root_host, const std::string& ba
 void NoteKept(const std::string& line) {
   if (line.empty()) return;
   WriteStandardOutputLine(line);
-  PendingNote() = line;
+  PendingNotes().push_back(line);
 }
 
 // T$$ and its record go; a changed file is kept first. Never through a
@@ -260,26 +278,39 @@ void KeepInRecovery(std::string_view dos_path) {
   std::string host;
   const std::string root = WorkRootHost();
   if (root.empty() || dos::HostPathOf(dos_path, host) != 0) return;
-  const std::string base = RecoveryBase(root);
+  const std::string base = MakeRecoveryBase(RecoveryBase(root));
+  if (base.empty()) return;
   const std::string dir = NewRecoveryDirectory(base);
   const std::string name = host.substr(host.rfind('/') + 1);
-  if (!dos::MakeWorkDirectory(base) || !dos::MakeWorkDirectory(dir) || !dos::MoveInto(host, dir, name)) return;
+  if (!dos::MakeWorkDirectory(dir) || !dos::MoveInto(host, dir, name)) return;
   NoteKept(std::string(dos_path) + " could not be put back; kept in " + dir);
 }
 
 void TellKeptFiles() {
-  std::string& note = PendingNote();
-  if (note.empty()) return;
-  const std::string line = note;
-  note.clear();
+  constexpr size_t kWidth = 74;  // columns 4 to 77
+  std::vector<std::string>& notes = PendingNotes();
+  if (notes.empty()) return;
+  // Each note whole: a path too long for one row goes on in the next.
+  std::vector<std::string> rows;
+  for (const std::string& note : notes) {
+    for (size_t at = 0; at < note.size(); at += kWidth) rows.push_back(note.substr(at, kWidth));
+  }
+  notes.clear();
+  const int most = 21;  // rows 3 to 23 inside the frame
+  const int shown = std::min(static_cast<int>(rows.size()), most);
+  const int top = std::max(2, 12 - (shown + 1) / 2);
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
-  OpenWindow(2, 11, 79, 13, Colors().DialogBackground, Colors().ShadowAttr, 4);
-  WriteAtAttr(12, 4, Colors().PromptText, 0, Copy(line, 1, 74));
+  OpenWindow(2, top, 79, top + shown + 1, Colors().DialogBackground, Colors().ShadowAttr, 4);
+  for (int i = 0; i < shown; ++i) {
+    // The final output has every line; the box ends where the screen does.
+    const bool cut = i == most - 1 && static_cast<int>(rows.size()) > most;
+    WriteAtAttr(top + 1 + i, 4, Colors().PromptText, 0, cut ? std::string("...") : rows[static_cast<size_t>(i)]);
+  }
   WaitKey();
   RestoreRect(1, 2, 80, 25, *saved);
 }
 
-void ForgetKeptFilesNote() { PendingNote().clear(); }
+void ForgetKeptFilesNote() { PendingNotes().clear(); }
 
 }  // namespace molvek

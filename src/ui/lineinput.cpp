@@ -27,7 +27,8 @@ void EndOfFieldSignal() {
 }
 
 std::string LineInput(int row, int column, int width, uint8_t prompt_attr, uint8_t input_attr, int mode,
-                      int blank_start, int upper_case, std::string_view prompt, std::string_view initial) {
+                      int blank_start, int upper_case, std::string_view prompt, std::string_view initial,
+                      bool typing_replaces) {
   if (width < 1) width = 1;
   if (width > kMaxString) width = kMaxString;
   const std::string prompt_text = Cut255(std::string(prompt));
@@ -55,6 +56,8 @@ std::string LineInput(int row, int column, int width, uint8_t prompt_attr, uint8
     }
 
     const KeyCode k = ReadKeyCodeRaw();
+    const bool first_key = typing_replaces;
+    typing_replaces = false;
     switch (k) {
       case key::Left:
         if (p > 0) --p;
@@ -104,6 +107,7 @@ std::string LineInput(int row, int column, int width, uint8_t prompt_attr, uint8
         const bool taken = mode == kNumericMode ? (IsNumeric(k) || (k == '-' && p == 0)) : true;
         if (!taken || p >= width) break;
         auto ch = static_cast<uint8_t>(k & 0xFF);
+        if (first_key) buffer = std::string(static_cast<size_t>(width), ' ');
         ++p;
         if (mode == kTextMode && upper_case == 1 && ch >= 'a' && ch <= 'z') ch = static_cast<uint8_t>(ch - 'a' + 'A');
         if (!InsertModeOn()) {

@@ -133,10 +133,37 @@ TEST_F(ArcCmdTest, EditStoresTheChangedFileBackInTheArchive) {
     Keys().Keys({ak::Down, ak::F3});
     OpenArchive("X.ARJ");
     EXPECT_EQ(StoredText(Work() / "x.arj", "b.txt"), "bravo\nedited by arccmd_editor\n");
-    // The listing is not read again: the row keeps the old size.
-    EXPECT_EQ(Row(2).substr(13, 9), "        6");
+    // The listing is read again: the row shows the new size.
+    EXPECT_EQ(Row(2).substr(13, 9), "       30");
     const std::string names = StoredNames(Work() / "x.arj");
     EXPECT_TRUE(Contains(names, "a.txt") && Contains(names, "c.txt")) << names;
+  });
+}
+
+// What the user did to the archive in the shell (F10) or through Alt-E is in
+// the panel when it comes back: the listing is read again.
+TEST_F(ArcCmdTest, AfterTheShellOrAltETheArchiveIsReadAgain) {
+  MakeThreeEntryArchive();
+  const fs::path shell = scratch_.Root() / "shell.sh";
+  WriteFile(shell, "#!/bin/sh\ntimeout -s KILL 30 arj d -y x.arj a.txt </dev/null >/dev/null 2>&1\n");
+  fs::permissions(shell, fs::perms::owner_all);
+  EnvVar user_shell("SHELL", shell.string());
+  Detached([&] {
+    Keys().Keys({0x4400 /* F10 */});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(Files().RowCount, 2);
+    EXPECT_EQ(Row(1).substr(0, 13), " B        TXT");
+    EXPECT_EQ(Row(2).substr(0, 13), " C        TXT");
+  });
+  // The same after a program run by Alt-E.
+  fs::remove(Work() / "x.arj");
+  MakeThreeEntryArchive();
+  Detached([&] {
+    Keys().Keys({0x1200 /* Alt-E */}).Type("molvek-arj d x.arj b.txt").Keys({ak::Enter});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(Files().RowCount, 2);
+    EXPECT_EQ(Row(1).substr(0, 13), " A        TXT");
+    EXPECT_EQ(Row(2).substr(0, 13), " C        TXT");
   });
 }
 

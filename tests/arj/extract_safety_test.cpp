@@ -265,6 +265,33 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
   EXPECT_NE(r.out.find("     1 file(s)"), std::string::npos) << r.out;
 }
 
+// A target that climbs with ".." stops at its drive's root, however it
+// is written (from the root, through a directory still to be made, from
+// the current directory): nothing lands above the drive.
+TEST_F(ArjExtract, TargetClimbingAboveTheDriveStaysOnTheDrive) {
+  WriteFile(D("src/climbq.txt"), "climbed\n");
+  RealArj({"a", "-y", "-i", "../n.arj", "climbq.txt"}, D("src"));
+  struct Case {
+    const char* target;
+    const char* lands;  // below the drive's root
+  } cases[] = {{"D:\\..\\..\\..\\", "climbq.txt"},
+               {"D:\\..\\..\\..", "climbq.txt"},
+               {"\\..\\..\\OUT", "out/climbq.txt"},
+               {"D:\\NEW\\..\\..\\..\\..\\OUT\\", "out/climbq.txt"},
+               {"..\\..\\..\\..\\..\\..\\", "climbq.txt"}};
+  for (const Case& c : cases) {
+    fs::remove(D("climbq.txt"));
+    fs::remove_all(D("out"));
+    ProcessResult r = Arj(std::string("e -y N.ARJ ") + c.target);
+    EXPECT_EQ(ReadFile(D(c.lands)), "climbed\n") << c.target << "\n" << r.out;
+    for (fs::path above = m_.top();; above = above.parent_path()) {
+      EXPECT_FALSE(fs::exists(above / "climbq.txt")) << c.target << " wrote into " << above;
+      EXPECT_FALSE(fs::exists(above / "out/climbq.txt")) << c.target << " wrote into " << above;
+      if (above == above.root_path()) break;
+    }
+  }
+}
+
 // Entries with a dot part anywhere in their path (the real x spins on
 // them) come out, with the honest ones of the same run.
 TEST_F(ArjExtract, DotPartsAnywhereInThePath) {

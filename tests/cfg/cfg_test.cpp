@@ -141,6 +141,26 @@ TEST_F(Cfg, Refusals) {
   EXPECT_NE(Run({(root_ / "missing").string()}), 0);
 }
 
+// Without a directory: the user's own configuration directory, made when
+// missing, where MOLVEK looks first.
+TEST_F(Cfg, WithoutADirectoryIntoTheUsersConfigurationDirectory) {
+  const fs::path home = root_ / "c" / "home";
+  fs::create_directories(home);
+  struct Case {
+    std::vector<std::string> env;
+    fs::path dir;
+  } cases[] = {{{"XDG_CONFIG_HOME=" + (root_ / "c" / "xdg").string(), "HOME=" + home.string()}, root_ / "c/xdg/molvek"},
+               {{"HOME=" + home.string()}, home / ".config/molvek"}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Run({"--viewer=V"}, c.env), 0) << Err();
+    EXPECT_EQ(fs::file_size(c.dir / "MOLVEK.CFG"), 810u) << c.dir;
+    EXPECT_EQ(fs::status(c.dir).permissions() & fs::perms::all, fs::perms::owner_all) << c.dir;
+    EXPECT_NE(ReadFile(root_ / "stdout").find(c.dir.string() + "/MOLVEK.CFG"), std::string::npos);
+  }
+  EXPECT_EQ(Run({}), 2) << "neither variable: a directory must be given";
+  EXPECT_NE(Err().find("give the directory"), std::string::npos) << Err();
+}
+
 TEST_F(Cfg, AProgramDirectoryNoDriveHoldsStaysEmptyWithANote) {
   ASSERT_EQ(Run({Out().string()}, {"MOLVEK_DRIVES=" + Drives(false)}), 0) << Err();
   EXPECT_EQ(Slots()[7], "");

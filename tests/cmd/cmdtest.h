@@ -91,6 +91,14 @@ class Machine {
   fs::path Top() const { return top_; }
   fs::path Record() const { return top_ / "record"; }
 
+  // molvek-cmd runs from a copy in dir (made when missing), which it takes
+  // for its own directory, where the programs of this system come from.
+  void UseInterpreterIn(const fs::path& dir) {
+    fs::create_directories(dir);
+    interpreter_ = (dir / "molvek-cmd").string();
+    if (!fs::exists(interpreter_)) fs::copy_file(BinPath("molvek-cmd"), interpreter_);
+  }
+
   // PATH for the run: the private bin directory, then these.
   void AddToPath(const std::string& dir) { path_ += ":" + dir; }
   void SetEnv(const std::string& entry) { extra_.push_back(entry); }
@@ -126,9 +134,9 @@ class Machine {
     int status = deadline_seconds > 0
                      ? dos::SpawnWithTail("/usr/bin/timeout",
                                           {"timeout", "-s", "KILL", std::to_string(deadline_seconds),
-                                           BinPath("molvek-cmd")},
+                                           interpreter_},
                                           tail, o)
-                     : dos::SpawnWithTail(BinPath("molvek-cmd"), {"molvek-cmd"}, tail, o);
+                     : dos::SpawnWithTail(interpreter_, {"molvek-cmd"}, tail, o);
     return {status, ReadFile(top_ / "output")};
   }
 
@@ -136,6 +144,7 @@ class Machine {
   fs::path top_;
   std::string path_;
   std::vector<std::string> extra_;
+  std::string interpreter_ = BinPath("molvek-cmd");
 };
 
 }  // namespace molvek::cmd::testing

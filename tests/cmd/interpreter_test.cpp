@@ -39,8 +39,9 @@ TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
   WriteFile(m_.C() / "x" / "y", "");
   WriteFile(work_ / "a-very-long-name.txt", "");
   WriteFile(work_ / "readme.txt", "");
+  WriteFile(work_ / "notes", "");
   Machine::Result r = m_.Run("/C " + kRecord +
-                                 " C:\\X\\Y !C:\\L.L A-VE~BZT.TXT readme.txt -v /opt plain NOSUCH.TXT",
+                                 " C:\\X\\Y !C:\\L.L A-VE~BZT.TXT readme.txt NOTES. -v /opt plain NOSUCH.TXT",
                              work_);
   ASSERT_EQ(r.status, 0) << r.output;
   Record rec = ReadRecord(m_.Record());
@@ -52,6 +53,7 @@ TEST_F(Interpreter, TranslatesDosPathsAndNamesForOrdinaryPrograms) {
                                 "!" + (m_.C() / "l.l").string(),
                                 "a-very-long-name.txt",
                                 "readme.txt",
+                                "notes",  // a trailing dot is an empty extension
                                 "-v",
                                 "/opt",
                                 "plain",
@@ -152,6 +154,60 @@ TEST_F(Interpreter, FindsProgramsWithoutRegardToCase) {
   EXPECT_EQ(ReadRecord(m_.Record()).argv[0], (m_.C() / "recprog").string());
 }
 
+// A name exactly as typed anywhere on PATH wins over a name that differs
+// in case earlier on PATH; a name found only in another case must be the
+// one such program of the first directory that has any.
+TEST_F(Interpreter, TheExactNameAlongPathBeforeAnyOtherCase) {
+  const fs::path later = m_.Top() / "later";
+  fs::create_directories(later);
+  m_.AddToPath(later.string());
+  MakeExecutable(m_.Bin() / "LS", "#!/bin/sh\n: > \"$0.ran\"\n");
+  fs::create_symlink(kRecord, later / "ls");
+  struct Case {
+    const char* typed;
+    std::string runs;
+  } cases[] = {{"ls", (later / "ls").string()},
+               {"LS", (m_.Bin() / "LS").string()},
+               {"Ls", (m_.Bin() / "LS").string()}};
+  for (const Case& c : cases) {
+    fs::remove(m_.Record());
+    fs::remove(m_.Bin() / "LS.ran");
+    Machine::Result r = m_.Run(std::string("/C ") + c.typed + " arg", work_);
+    ASSERT_EQ(r.status, 0) << c.typed << ": " << r.output;
+    const bool script = c.runs == (m_.Bin() / "LS").string();
+    EXPECT_EQ(fs::exists(m_.Bin() / "LS.ran"), script) << c.typed;
+    if (!script) {
+      EXPECT_EQ(ReadRecord(m_.Record()).argv[0], c.runs) << c.typed;
+    }
+  }
+  // Two programs of one name in two cases in the first directory that has
+  // any: neither is taken, nor one further along PATH.
+  MakeExecutable(m_.Bin() / "Tool", "#!/bin/sh\n: > \"$0.ran\"\n");
+  MakeExecutable(m_.Bin() / "TOOL", "#!/bin/sh\n: > \"$0.ran\"\n");
+  fs::create_symlink(kRecord, later / "tOOl");
+  fs::remove(m_.Record());
+  EXPECT_EQ(m_.Run("/C tool", work_).output, "Bad command or file name\n");
+  EXPECT_FALSE(fs::exists(m_.Bin() / "Tool.ran"));
+  EXPECT_FALSE(fs::exists(m_.Bin() / "TOOL.ran"));
+  EXPECT_FALSE(fs::exists(m_.Record()));
+}
+
+// The programs of this system come from the interpreter's own directory
+// before PATH, so a build never runs an installed molvek-arj.
+TEST_F(Interpreter, SystemProgramsFromTheInterpretersOwnDirectoryFirst) {
+  const fs::path own = m_.Top() / "own";
+  m_.UseInterpreterIn(own);
+  MakeExecutable(m_.Bin() / "molvek-arj", "#!/bin/sh\n: > \"$0.ran\"\n");
+  fs::create_symlink(kRecord, own / "molvek-arj");
+  ASSERT_EQ(m_.Run("/C molvek-arj l BACKUP.ARJ", work_).status, 0);
+  EXPECT_FALSE(fs::exists(m_.Bin() / "molvek-arj.ran"));
+  EXPECT_EQ(ReadRecord(m_.Record()).argv[0], (own / "molvek-arj").string());
+  // Without one of its own, the one on PATH.
+  fs::remove(own / "molvek-arj");
+  ASSERT_EQ(m_.Run("/C molvek-arj l BACKUP.ARJ", work_).status, 0);
+  EXPECT_TRUE(fs::exists(m_.Bin() / "molvek-arj.ran"));
+}
+
 TEST_F(Interpreter, TheCurrentDirectoryIsSearchedOnlyForDosProgramNames) {
   // A file lying in the browsed directory cannot stand in for a tool on PATH.
   MakeExecutable(work_ / "less", "#!/bin/sh\ntouch \"$0.ran\"\n");
@@ -179,6 +235,7 @@ TEST_F(Interpreter, BatchFilesRunUnderTheShell) {
 }
 
 TEST_F(Interpreter, SystemProgramsGetTheArgumentTextOffTheArgumentList) {
+  m_.UseInterpreterIn(m_.Bin());
   fs::create_symlink(kRecord, m_.Bin() / "molvek-arj");
   for (const char* name : {"molvek-arj", "MOLVEK-ARJ"}) {
     Machine::Result r = m_.Run(
@@ -197,6 +254,7 @@ TEST_F(Interpreter, SystemProgramsGetTheArgumentTextOffTheArgumentList) {
 // the program takes its place and the caller waits on one process, not two;
 // a print run keeps the interpreter, which finishes the print job.
 TEST_F(Interpreter, ASystemProgramTakesTheInterpretersPlaceUnlessItPrintsOrIsCopied) {
+  m_.UseInterpreterIn(m_.Bin());
   fs::create_symlink(kRecord, m_.Bin() / "molvek-arj");
   const fs::path parent = m_.Top() / "parent";
   m_.SetEnv("CMD_RECORD_PARENT=" + parent.string());

@@ -321,6 +321,33 @@ TEST_F(PanelRuns, ViewEditAndRunTakeTheHighlightedName) {
   EXPECT_EQ(con::ScreenText().substr(80), panel.substr(80)) << "the screen comes back";
 }
 
+// What an outside program made or changed is in the panel when it comes
+// back (the viewer, the editor, the shell), with the bar on the row it was
+// on and the tags where they were.
+TEST_F(PanelRuns, EveryReturnFromAProgramScansTheDirectoryAgain) {
+  Files("", {"a.arj", "tool.arj"});
+  const fs::path script = scratch_.Root() / "grow.sh";
+  testing::WriteFile(script, "#!/bin/sh\nprintf grown >> '" + D("tool.arj").string() + "'\n" +
+                        "n=$(cat '" + (scratch_.Root() / "runs").string() + "' 2>/dev/null)\nn=$((n+1))\n" +
+                        "echo $n > '" + (scratch_.Root() / "runs").string() + "'\n: > '" + D().string() +
+                        "/new'$n.arj\n");
+  fs::permissions(script, fs::perms::owner_all);
+  EnvVar comspec("COMSPEC", script.string());
+  StartIn();
+  Keys().Key(kw::Space).Keys({kF2, kF3, kw::F10});  // A.ARJ tagged, the bar on TOOL.ARJ
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(scratch_.Root() / "runs"), "3\n");
+  EXPECT_EQ(Line(2), "  NEW1       ARJ        ");
+  EXPECT_EQ(Line(4), "  NEW3       ARJ        ");
+  const FileList& f = molvek::Files();
+  ASSERT_EQ(f.RowCount, 5);
+  EXPECT_EQ(f.RowName[f.CurrentRow], "TOOL.ARJ") << "the bar stays on its row";
+  EXPECT_EQ(f.RowSize[f.CurrentRow], 1 + 3 * 5) << "the grown size";
+  EXPECT_EQ(f.RowTagged[1], 1);
+  EXPECT_EQ(f.TaggedCount, 1);
+  EXPECT_EQ(con::TextAt(5, 7, 2), std::string(" ") + static_cast<char>(0xFB)) << "the mark is drawn";
+}
+
 TEST_F(PanelRuns, AnEmptyPanelHasNoFileToActOn) {
   StartIn();
   RunPanel();

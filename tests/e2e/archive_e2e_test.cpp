@@ -179,6 +179,53 @@ TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   EXPECT_FALSE(RealArj(wrong, "e -y -gsesame '" + (proj_ / "safe.arj").string() + "'"));
 }
 
+// Sorted by name, the selection panel spells a file without an extension
+// "README."; the archiver's add still finds the file, as DOS did.
+TEST_F(ArchiveRoad, AFileWithoutAnExtensionIsAddedAfterASort) {
+  const fs::path src = proj_ / "src";
+  fs::create_directories(src);
+  WriteFile(src / "README", "read me\n");
+  WriteFile(src / "AA.TXT", "first\n");
+  WriteFile(src / "ZZ.TXT", "last\n");
+
+  PtyHarness t = m_.Start();
+  WaitForPanel(t);
+  t.Key("F7");
+  ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 5000)) << t.ScreenUtf8();
+  Slowly(t, "D:\\PROJ\\NEW.ARJ");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\SRC");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(7, 5, "  AA         TXT", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 2000);
+  t.Type("s");
+  ASSERT_TRUE(t.WaitForText("Enter N,E,S,D :", 3000)) << t.ScreenUtf8();
+  t.Type("n");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("Enter N,E,S,D :") == std::string::npos; }, 3000))
+      << t.ScreenUtf8();
+  t.WaitForQuiet(150, 2000);
+  t.Type("+");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(6, 9).cp437 == 0xFB; }, 3000)) << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("NEW", 15000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(200, 3000);
+  Quit(t);
+
+  std::string listing;
+  ASSERT_TRUE(RealArj(proj_, "l new.arj", &listing)) << listing;
+  EXPECT_NE(listing.find("README"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
+}
+
 TEST_F(ArchiveRoad, AnArchiveInsideAnArchive) {
   const fs::path build = root_ / "build";
   fs::create_directories(build);

@@ -136,6 +136,44 @@ TEST_F(RunPath, WithoutAConfigurationTheProgramSaysSoOnTheNormalScreen) {
   t.Pump(100);
   EXPECT_FALSE(t.AltScreen());
   EXPECT_NE(t.ScreenUtf8().find("Can not find MOLVEK.CFG,start CFG.EXE"), std::string::npos) << t.ScreenUtf8();
+  EXPECT_NE(t.ScreenUtf8().find("\"molvek-cfg DIR\""), std::string::npos) << "how to write one";
+}
+
+// Started by its path with its directory not on PATH, the program finds
+// the MOLVEK.CFG that lies beside it.
+TEST_F(RunPath, StartedDirectlyItFindsTheConfigurationBesideItself) {
+  WriteDefaultConfiguration();
+  PtyOptions o = m_.Options();
+  for (std::string& e : o.env) {
+    if (e.rfind("PATH=", 0) == 0) e = "PATH=/usr/bin:/bin";
+  }
+  PtyHarness t(o);
+  WaitForPanel(t);
+  Quit(t);
+}
+
+// A MOLVEK.CFG in the start directory names programs: the program asks
+// before it uses one, naming them, and a "no" leaves it unused.
+TEST_F(RunPath, AConfigurationInTheStartDirectoryIsUsedOnlyAfterAYes) {
+  ASSERT_TRUE(m_.Configure("--arj=./evil.sh"));
+  fs::rename(m_.bin() / "MOLVEK.CFG", proj_ / "MOLVEK.CFG");
+  WriteDefaultConfiguration();
+  {
+    PtyHarness t = m_.Start();
+    ASSERT_TRUE(t.WaitForText("USE THIS CONFIGURATION (Y/N):", 10000)) << t.ScreenUtf8();
+    EXPECT_NE(t.ScreenUtf8().find("archiver    ./evil.sh"), std::string::npos) << t.ScreenUtf8();
+    EXPECT_NE(t.ScreenUtf8().find("D:\\PROJ\\MOLVEK.CFG"), std::string::npos) << t.ScreenUtf8();
+    t.Type("n");
+    WaitForPanel(t);
+    Quit(t);
+  }
+  EXPECT_FALSE(fs::exists(m_.home() / ".config/molvek/agreed-configurations"));
+  PtyHarness t = m_.Start();
+  ASSERT_TRUE(t.WaitForText("USE THIS CONFIGURATION (Y/N):", 10000)) << "asked again: " << t.ScreenUtf8();
+  t.Type("y");
+  WaitForPanel(t);
+  Quit(t);
+  EXPECT_TRUE(fs::exists(m_.home() / ".config/molvek/agreed-configurations"));
 }
 
 // The terminal's answer to the program's start-up query comes after the

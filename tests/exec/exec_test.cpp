@@ -315,7 +315,7 @@ TEST_F(Exec, ExecuteDialogFirstShowsABlankField) {
   EXPECT_EQ(con::AttrAt(25, 12), Colors().InputField);
 }
 
-TEST_F(Exec, ExecuteDialogSplitsJoinsAndRemembersTheName) {
+TEST_F(Exec, ExecuteDialogSplitsKeepsTheBlanksAndRemembersTheName) {
   std::string terminal;
   bool ok = WithoutTerminal(
       [&] {
@@ -327,11 +327,19 @@ TEST_F(Exec, ExecuteDialogSplitsJoinsAndRemembersTheName) {
         EXPECT_EQ(Runs().RunMode, 0);
         EXPECT_TRUE(ScreenKept());
         EXPECT_EQ(FieldOnOpening(), "ENTER NAME : PROG" + std::string(42, ' '));
-        // Two argument words arrive joined.
+        // Two argument words keep the blank between them.
         con::M().video = before_;
         console_->Keys({0x0E7F}).Type("PROG ONE TWO").Key(kEnter);  // Ctrl-Backspace empties
         ExecuteDialog();
-        EXPECT_EQ(Rec().tail, "/C PROG ONETWO");
+        EXPECT_EQ(Rec().tail, "/C PROG ONE TWO");
+        // A new entry replaces the name offered, blanks and all.
+        console_->Type("echo Hello  World").Key(kEnter);
+        ExecuteDialog();
+        EXPECT_EQ(Rec().tail, "/C ECHO HELLO  WORLD");
+        // An editing key first keeps the offered name to edit.
+        console_->Keys({0x4D00, 0x4D00, 0x4D00, 0x4D00}).Type(" AGAIN").Key(kEnter);  // Right four times
+        ExecuteDialog();
+        EXPECT_EQ(Rec().tail, "/C ECHO AGAIN");
         // A name alone: one blank after it.
         console_->Keys({0x0E7F}).Type("OTHER").Key(kEnter);
         ExecuteDialog();
@@ -342,7 +350,7 @@ TEST_F(Exec, ExecuteDialogSplitsJoinsAndRemembersTheName) {
   EXPECT_TRUE(ok) << terminal;
   // Each run paused after the program's output.
   std::string once = "record-out\n\n" + std::string(kPauseText) + "\n";
-  EXPECT_EQ(terminal, once + once + once);
+  EXPECT_EQ(terminal, once + once + once + once + once);
 }
 
 TEST_F(Exec, ExecuteDialogEscRunsNothingAndForgetsTheName) {

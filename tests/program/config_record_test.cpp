@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "program/config.h"
+#include "program/digest.h"
 
 namespace molvek {
 namespace {
@@ -62,6 +63,16 @@ TEST(ConfigRecord, ValuesAreCutTo80) {
   const ConfigRecord r = MakeConfigRecord(slots);
   EXPECT_EQ(r[81], 80);
   EXPECT_EQ(ParseConfigRecord(r).EditorProgram, "NANO");
+}
+
+// The agreement to a configuration is kept as its SHA-256: the standard
+// vectors, one of them across a block boundary, and a record's length.
+TEST(ConfigRecord, Sha256OfTheStandardVectors) {
+  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
 }
 
 }  // namespace

@@ -219,5 +219,50 @@ TEST_F(WorkArea, TheNextStartKeepsTheEditOfAKilledRunAndRemovesItsListFiles) {
   EXPECT_NE(Hooks().output.find("Changed files from T$$ kept in "), std::string::npos);
 }
 
+// A file of the user's named "recover" in the root of a mapped work drive
+// is never removed to make the recovery directory: the edit goes beside it.
+TEST_F(WorkArea, AUsersFileNamedRecoverIsNeverRemoved) {
+  WriteFile(scratch_.Drive('C') / "recover", "the user's own file");
+  fs::create_directories(Temp());
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(Temp() / "edited.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(Temp() / "edited.txt", "the user's edit");
+  DeleteFiles(kRemoveTempDir);
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "recover"), "the user's own file");
+  const fs::path base = scratch_.Drive('C') / "recover-2";
+  ASSERT_TRUE(fs::is_directory(base));
+  bool kept = false;
+  for (const auto& e : fs::recursive_directory_iterator(base))
+    kept |= e.is_regular_file() && ReadFile(e.path()) == "the user's edit";
+  EXPECT_TRUE(kept);
+  EXPECT_NE(Hooks().output.find("kept in " + base.string() + "/"), std::string::npos) << Hooks().output;
+}
+
+// Two rescues at one start: one box shows both lines whole, a long path
+// carried on in the next row.
+TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
+  const std::string deep = "d:\\a-rather-long-directory-name\\another-long-directory-name";
+  fs::create_directories(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name");
+  std::vector<std::string> names = {"first-inner-archive.arj", "second-inner-archive.arj"};
+  for (const std::string& n : names) {
+    WriteFile(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name" / n, "inner");
+    KeepInRecovery(deep + "\\" + n);
+  }
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (end = Hooks().output.find('\n', at)) != std::string::npos; at = end + 1)
+    lines.push_back(Hooks().output.substr(at, end - at));
+  ASSERT_EQ(lines.size(), 2u) << Hooks().output;
+  ASSERT_GT(lines[0].size(), 74u);
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  std::string shown;
+  for (int row = 2; row <= 24; ++row) shown += con::TextAt(4, row, 74);
+  for (const std::string& line : lines) {
+    std::string padded = line;
+    padded.resize((line.size() + 73) / 74 * 74, ' ');
+    EXPECT_NE(shown.find(padded), std::string::npos) << line << "\n" << con::ScreenText();
+  }
+}
+
 }  // namespace
 }  // namespace molvek

@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 namespace kw = testing::kw;
 
 // C: is the work drive, the user starts in D:\WORK, which holds the
-// subdirectories SUB and ZED and a configuration file; its rows are ".",
-// "..", BACKUP.ARJ, SUB and ZED.
+// subdirectories SUB and ZED; its rows are ".", "..", BACKUP.ARJ, SUB and
+// ZED. The configuration is the user's own.
 class ShellRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,7 +31,8 @@ class ShellRun : public ::testing::Test {
     fs::create_directories(scratch_.Drive('D') / "work" / "sub");
     fs::create_directories(scratch_.Drive('D') / "work" / "zed");
     WriteFile(scratch_.Drive('D') / "work" / "backup.arj", "not really");
-    WriteConfig(scratch_.Drive('D') / "work");
+    fs::create_directories(scratch_.Root() / "config" / "molvek");
+    WriteConfig(scratch_.Root() / "config" / "molvek");
     scratch_.Start('D', "work");
   }
   RunEnd Run() { return RunToEnd([] { RunMolvek(); }); }
@@ -39,6 +40,7 @@ class ShellRun : public ::testing::Test {
 
   Scratch scratch_;
   EnvVar path_{"PATH", "/nonexistent"};
+  EnvVar config_home_{"XDG_CONFIG_HOME", (scratch_.Root() / "config").string()};
   con::ScriptedBackend* script_ = nullptr;
 };
 

@@ -44,8 +44,11 @@ constexpr Option kOptions[] = {
 };
 
 void Usage(std::ostream& out) {
-  out << "usage: molvek-cfg [--SETTING=VALUE]... DIRECTORY\n"
-         "Writes DIRECTORY/MOLVEK.CFG. MOLVEK finds it in its current directory or along PATH.\n"
+  out << "usage: molvek-cfg [--SETTING=VALUE]... [DIRECTORY]\n"
+         "Writes DIRECTORY/MOLVEK.CFG; without a directory, MOLVEK.CFG in your own\n"
+         "configuration directory ($XDG_CONFIG_HOME/molvek, else ~/.config/molvek),\n"
+         "made when missing. MOLVEK looks there first, then in its start directory\n"
+         "(asking before it uses a file there), along PATH and beside itself.\n"
          "Settings (a value may not contain blanks, at most 80 characters):\n";
   for (const Option& o : kOptions) out << "  --" << o.name << "=VALUE  " << o.meaning << "\n";
   out << "  --help-dir=HOSTDIR  the host directory that holds MOLVEK.HLP, written as its DOS path\n"
@@ -176,8 +179,16 @@ int main(int argc, char** argv) {
     target_dir = std::string(arg);
   }
   if (target_dir.empty()) {
-    Usage(std::cerr);
-    return 2;
+    target_dir = molvek::UserConfigDirectory();
+    if (target_dir.empty()) {
+      std::cerr << "molvek-cfg: neither XDG_CONFIG_HOME nor HOME names a directory; give the directory to write into\n";
+      Usage(std::cerr);
+      return 2;
+    }
+    // Its parent (~/.config) for everyone's programs, the directory itself the user's alone.
+    const size_t slash = target_dir.rfind('/');
+    if (slash != std::string::npos && slash > 0) mkdir(target_dir.substr(0, slash).c_str(), 0755);
+    mkdir(target_dir.c_str(), 0700);
   }
   struct stat st {};
   if (stat(target_dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {

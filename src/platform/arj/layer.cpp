@@ -38,6 +38,13 @@ std::string Layer::NewPrivateFile(const std::string& stem) {
   return PrivateDir() + "/" + stem + std::to_string(++private_files_);
 }
 
+namespace {
+
+// ".." stays at a drive root, as in the DOS layer.
+bool AtDriveRoot(const std::string& host) { return dos::DosPathOf(host).size() == 3; }
+
+}  // namespace
+
 // A DOS path with a drive or a leading backslash goes to the DOS layer; a
 // relative one is taken from the real working directory, component by
 // component through the DOS names of each directory.
@@ -60,7 +67,10 @@ std::optional<std::string> Layer::ResolveToken(std::string_view token, bool must
       }
       auto parent = ResolveToken(token.substr(0, sep), false);
       if (!parent) return std::nullopt;
-      return Join(*parent, dos::LowerAscii(token.substr(sep + 1)));
+      const std::string_view last = token.substr(sep + 1);
+      if (last == ".") return parent;
+      if (last == "..") return AtDriveRoot(*parent) ? *parent : Parent(*parent);
+      return Join(*parent, dos::LowerAscii(last));
     }
     return std::nullopt;
   }
@@ -77,7 +87,7 @@ std::optional<std::string> Layer::ResolveToken(std::string_view token, bool must
     const std::string& p = parts[k];
     if (p == ".") continue;
     if (p == "..") {
-      dir = Parent(dir);
+      if (!AtDriveRoot(dir)) dir = Parent(dir);
       continue;
     }
     if (auto host = dos::HostNameOf(dir, p)) {

@@ -68,21 +68,49 @@ std::optional<FoundProgram> Runnable(const std::string& host_path) {
   return p;
 }
 
-// In a host directory: the exact name first, then a name that differs only in case.
-std::optional<FoundProgram> InHostDirectory(const std::string& dir, std::string_view name) {
-  std::string exact = dir + (dir.ends_with('/') ? "" : "/") + std::string(name);
-  if (auto p = Runnable(exact)) return p;
+std::string InDirectory(const std::string& dir, std::string_view name) {
+  return dir + (dir.ends_with('/') ? "" : "/") + std::string(name);
+}
+
+// One of the names, exactly as given, in a host directory.
+std::optional<FoundProgram> ExactlyIn(const std::string& dir, const std::vector<std::string>& names) {
+  for (const std::string& n : names) {
+    if (auto p = Runnable(InDirectory(dir, n))) return p;
+  }
+  return std::nullopt;
+}
+
+// The programs of a host directory whose names differ from one of the
+// names only in case.
+std::vector<FoundProgram> IgnoringCaseIn(const std::string& dir, const std::vector<std::string>& names) {
+  std::vector<FoundProgram> found;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::vector<std::string> matches;
+  if (d == nullptr) return found;
   while (dirent* e = readdir(d)) {
-    std::string_view n = e->d_name;
-    if (n != name && SameWordIgnoringCase(n, name)) matches.emplace_back(n);
+    const std::string_view n = e->d_name;
+    for (const std::string& want : names) {
+      if (!SameWordIgnoringCase(n, want)) continue;
+      if (auto p = Runnable(InDirectory(dir, n))) found.push_back(*p);
+      break;
+    }
   }
   closedir(d);
-  std::sort(matches.begin(), matches.end());
-  for (const std::string& m : matches) {
-    if (auto p = Runnable(dir + (dir.ends_with('/') ? "" : "/") + m)) return p;
+  return found;
+}
+
+// The directories in order: a name exactly as given in any of them first;
+// only when none has it, a name that differs in case, and then only where
+// the first directory holding any such program holds just one, so that
+// "ls" never runs a script "LS" that lies earlier on PATH.
+std::optional<FoundProgram> InDirectories(const std::vector<std::string>& dirs, std::string_view name) {
+  const std::vector<std::string> names = Candidates(name);
+  for (const std::string& dir : dirs) {
+    if (auto p = ExactlyIn(dir, names)) return p;
+  }
+  for (const std::string& dir : dirs) {
+    std::vector<FoundProgram> found = IgnoringCaseIn(dir, names);
+    if (found.size() == 1) return found.front();
+    if (!found.empty()) return std::nullopt;
   }
   return std::nullopt;
 }
@@ -175,7 +203,15 @@ std::optional<FoundProgram> FindProgram(std::string_view name) {
   if (IsDosProgramName(name)) {
     if (auto p = InCurrentDirectory(name)) return p;
   }
-  std::string path = dos::GetEnv("PATH");
+  // The programs of this system come from beside the interpreter first, so
+  // a build and an installation never run each other's.
+  if (name.size() > 7 && SameWordIgnoringCase(name.substr(0, 7), "molvek-")) {
+    if (const std::string own = dos::ExecutableDirectory(); !own.empty()) {
+      if (auto p = InDirectories({own}, name)) return p;
+    }
+  }
+  std::vector<std::string> dirs;
+  const std::string path = dos::GetEnv("PATH");
   size_t start = 0;
   while (start <= path.size()) {
     size_t colon = path.find(':', start);
@@ -183,15 +219,9 @@ std::optional<FoundProgram> FindProgram(std::string_view name) {
     start = colon == std::string::npos ? path.size() + 1 : colon + 1;
     // An empty or relative entry would search the current directory after all.
     if (dir.empty() || dir[0] != '/') continue;
-    for (const std::string& c : Candidates(name)) {
-      if (auto p = InHostDirectory(dir, c)) return p;
-    }
+    dirs.push_back(std::move(dir));
   }
-  // The programs of this system lie beside the interpreter, also where an
-  // installation's bin is not on PATH.
-  if (name.size() > 7 && SameWordIgnoringCase(name.substr(0, 7), "molvek-")) {
-    if (const std::string own = dos::ExecutableDirectory(); !own.empty()) return InHostDirectory(own, name);
-  }
+  if (auto p = InDirectories(dirs, name)) return p;
   return std::nullopt;
 }
 

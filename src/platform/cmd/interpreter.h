@@ -64,15 +64,20 @@ struct FoundProgram {
   bool system = false;  // molvek-arj or molvek-convert: the tail goes off the list
 };
 
-// Finds the program a command names, without regard to case:
+// Finds the program a command names:
 //   - a DOS path or a host path ("/" in it) as given, a host path also
 //     without regard to case when it matches one existing path alone;
 //   - a bare name with the extension .COM, .EXE or .BAT in the current
-//     directory first, then in each absolute directory of PATH; other bare
-//     names only on PATH, so a file lying in the browsed directory can never
+//     directory first (by its DOS name), then along PATH; other bare names
+//     only along PATH, so a file lying in the browsed directory can never
 //     stand in for a configured tool;
-//   - a name without an extension also as name.BAT, name.COM, name.EXE;
-//   - a bare name beginning "molvek-" last beside the interpreter itself.
+//   - a bare name beginning "molvek-" beside the interpreter itself before
+//     PATH, so a build never runs an installation's programs;
+//   - along PATH (its absolute directories): the name exactly as given in
+//     any directory first; only when none has it, a name that differs in
+//     case (Alt-E types capitals), and then only when the first directory
+//     holding any such program holds exactly one;
+//   - a name without an extension also as name.BAT, name.COM, name.EXE.
 // A candidate must be a regular file that may be executed, or a .BAT file.
 std::optional<FoundProgram> FindProgram(std::string_view name);
 

@@ -301,6 +301,12 @@ std::string SearchPath(std::string_view file_name) {
     std::string dir = GetDir();
     return dir + (dir.back() == '\\' ? "" : "\\") + rec.name;
   }
+  return SearchAlongPath(file_name);
+}
+
+std::string SearchAlongPath(std::string_view file_name) {
+  SearchRec rec;
+  const uint8_t ordinary = kReadOnly | kArchive;
   std::string path = GetEnv("PATH");
   size_t i = 0;
   while (i <= path.size()) {

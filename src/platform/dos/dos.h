@@ -5,11 +5,13 @@
 // component by component against the DOS names of each directory (see
 // names.h): a component matches the DOS name of an entry (case does not
 // matter), failing that the exact host name, failing that its DOS-truncated
-// form (base cut to 8, extension to 3, as DOS cut over-long names). "." stays,
-// ".." goes to the parent; a drive root has no "..", so "C:\.." is not
-// found. "/" separates like "\" inside a DOS path, but a path that begins
-// with "/" is a host path, used as given (a missing component is still
-// looked up through the DOS names of its directory). Nothing in a name is
+// form (base cut to 8, extension to 3, as DOS cut over-long names); a
+// trailing dot is an empty extension ("README." is README). "." stays,
+// ".." goes to the parent and, as on DOS, stays at a drive root ("C:\.." is
+// "C:\"), so no DOS path leads out of its drive. "/" separates like "\"
+// inside a DOS path, but a path that begins with "/" is a host path, used
+// as given (a missing component is still looked up through the DOS names of
+// its directory). Nothing in a name is
 // ever interpreted beyond this. Names the program creates (files,
 // directories, new names) are made on the host in lower case. DOS device
 // names (CON, PRN, AUX, COMn, LPTn, CLOCK$) cannot be opened or created;
@@ -260,6 +262,8 @@ void SetEnv(std::string_view name, std::string_view value);
 // run through aliases of every directory above it, which another process
 // can change before the file is read (a busy /tmp).
 std::string SearchPath(std::string_view file_name);
+// The same search in the directories of PATH alone: the host path found, or "".
+std::string SearchAlongPath(std::string_view file_name);
 
 // ---- Program execution -----------------------------------------------------------
 struct ExecOptions {
@@ -289,6 +293,10 @@ std::string InterpreterPath();
 // The host directory of the running executable ("" when unknown); the
 // programs of this system and the help file lie there.
 std::string ExecutableDirectory();
+// The host directory of the path the program was started by, as the user
+// sees it (a symbolic link to the executable is not followed): where a
+// program started directly finds its own files. "" when unknown.
+std::string LaunchDirectory();
 // Starts the program (a DOS or host path; no search) with the command tail,
 // handed over privately (tail.h), in the current directory, and waits.
 // Returns 0 when it ran (its status is then DosExitCode()), 2 when it does
@@ -305,5 +313,7 @@ int DosExitCode();
 void SetFreeSpaceForTesting(int drive, std::optional<int64_t> bytes);
 // A fixed clock for GetDate and GetTime, or the real one again with nullopt.
 void SetClockForTesting(std::optional<std::time_t> now);
+// The directory LaunchDirectory reports, or the real one again with nullopt.
+void SetLaunchDirectoryForTesting(std::optional<std::string> dir);
 
 }  // namespace molvek::dos

@@ -1,12 +1,15 @@
 // The exec service: the interpreter COMSPEC names, run with a private tail.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <optional>
+#include <string>
 
 #include "platform/console/console.h"
 #include "platform/dos/internal.h"
@@ -52,7 +55,31 @@ std::string ExecutableBeside(const char* name) {
   return dir.empty() ? "" : dir + "/" + name;
 }
 
+// The path of execve, taken before anything changes the working directory
+// that a relative one is relative to.
+std::string LaunchPathAtStart() {
+  const char* fn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (fn == nullptr || *fn == '\0') return "";
+  std::string p = fn;
+  if (p[0] != '/') {
+    char buf[PATH_MAX];
+    if (getcwd(buf, sizeof buf) == nullptr) return "";
+    p = std::string(buf) + "/" + p;
+  }
+  return p;
+}
+
+const std::string g_launch_path = LaunchPathAtStart();
+std::optional<std::string> g_launch_directory_override;
+
 }  // namespace
+
+std::string LaunchDirectory() {
+  if (g_launch_directory_override) return *g_launch_directory_override;
+  return g_launch_path.empty() ? "" : ParentOf(NormalHostPath(g_launch_path));
+}
+
+void SetLaunchDirectoryForTesting(std::optional<std::string> dir) { g_launch_directory_override = std::move(dir); }
 
 std::string ExecutableDirectory() {
   char buf[PATH_MAX];

@@ -38,6 +38,13 @@ std::vector<std::string> SplitComponents(std::string_view rest, bool dos_form) {
   return comps;
 }
 
+// "NAME." as DOS reads it, NAME; every other component as it is.
+std::string WithoutEmptyExtension(std::string_view comp) {
+  if (comp == "." || comp == "..") return std::string(comp);
+  while (comp.size() > 1 && comp.back() == '.') comp.remove_suffix(1);
+  return std::string(comp);
+}
+
 // The host name of the entry of dir that a path component names.
 std::optional<std::string> Lookup(const std::string& dir, const std::string& comp, bool dos_form) {
   // A device name is the device, whatever files the host has by that name.
@@ -48,6 +55,10 @@ std::optional<std::string> Lookup(const std::string& dir, const std::string& com
     std::string up = UpperAscii(comp);
     if (auto it = v->by_dos.find(up); it != v->by_dos.end()) return v->entries[it->second].host_name;
     if (dos_form) {
+      // DOS drops the dot of an empty extension: "README." is README.
+      if (const std::string bare = WithoutEmptyExtension(up); bare != up) {
+        if (auto it = v->by_dos.find(bare); it != v->by_dos.end()) return v->entries[it->second].host_name;
+      }
       if (auto it = v->by_host.find(comp); it != v->by_host.end()) return comp;
       std::string cut = DosTruncated(comp);
       if (!cut.empty() && cut != up) {
@@ -194,9 +205,9 @@ int Resolve(std::string_view path, Leaf leaf_mode, Resolved& r) {
     bool last = i + 1 == comps.size();
     if (!IsDir(host)) return kErrPathNotFound;
     if (comp == ".") continue;
+    // As on DOS, ".." at a drive root stays there: no DOS path leaves its drive.
     if (comp == "..") {
-      if (host == root) return kErrPathNotFound;
-      host = ParentOf(host);
+      if (host != root) host = ParentOf(host);
       continue;
     }
     std::optional<std::string> name = Lookup(host, comp, r.dos_form);
@@ -282,6 +293,7 @@ std::optional<std::string> HostNameOf(const std::string& host_dir, std::string_v
   auto v = View(NormalHostPath(host_dir));
   if (v == nullptr) return std::nullopt;
   auto it = v->by_dos.find(UpperAscii(dos_name));
+  if (it == v->by_dos.end()) it = v->by_dos.find(WithoutEmptyExtension(UpperAscii(dos_name)));
   if (it == v->by_dos.end()) return std::nullopt;
   return v->entries[it->second].host_name;
 }

@@ -45,14 +45,15 @@ TEST_F(Paths, ChangeDirectoryThroughAliasesAndDots) {
       {"\\sub", 0, "C:\\SUB"},
       {"C:\\Projects\\Long Directory Name", 0, "C:\\PROJECTS\\LONG~419"},
       {"\\PROJECTSXYZ", 0, "C:\\PROJECTS"},  // DOS cuts a name to 8 + 3
-      {"\\..", kErrPathNotFound, "C:\\PROJECTS"},
-      {"C:\\..", kErrPathNotFound, "C:\\PROJECTS"},
+      {"\\..", 0, "C:\\"},  // ".." at a drive root stays there
+      {"C:\\..\\..\\PROJECTS", 0, "C:\\PROJECTS"},
+      {"..\\..\\..\\SUB\\..\\PROJECTS", 0, "C:\\PROJECTS"},
       {"\\A-VE~BZT.TXT", kErrPathNotFound, "C:\\PROJECTS"},
       {"\\PROJECTS\\LONGDI~1", kErrPathNotFound, "C:\\PROJECTS"},  // a numbered alias of old
       {"\\NOSUCH", kErrPathNotFound, "C:\\PROJECTS"},
       {"E:\\", kErrInvalidDrive, "C:\\PROJECTS"},
       {"\\", 0, "C:\\"},
-      {"..", kErrPathNotFound, "C:\\"},
+      {"..", 0, "C:\\"},
       {".", 0, "C:\\"},
       {"D:\\BACKUPS", 0, "D:\\BACKUPS"},
       {"C:SUB", 0, "C:\\SUB"},
@@ -100,6 +101,40 @@ TEST_F(Paths, HostPathsBothWays) {
   EXPECT_EQ(DosPathOf((d_ / "backups").string()), "D:\\BACKUPS");
   EXPECT_EQ(DosPathOf("/"), "");
   EXPECT_EQ(*HostNameOf(c_.string(), "a-ve~bzt.txt"), "a-very-long-name.txt");
+}
+
+// A trailing dot is an empty extension, as DOS read it: every way a DOS
+// name is resolved finds the file without the dot.
+TEST_F(Paths, ANameWithATrailingDotIsTheFileWithoutIt) {
+  Touch("c/sub/README");
+  Touch("c/sub/notes.txt");
+  ASSERT_EQ(ChDir("C:\\SUB"), 0);
+  struct Case {
+    const char* name;
+    const char* host;  // "" for no file
+  } cases[] = {{"README.", "README"}, {"readme.", "README"}, {"README", "README"},
+               {"README..", "README"}, {"NOTES.TXT.", "notes.txt"}, {"NOTES.", ""}};
+  for (const Case& c : cases) {
+    const std::string want = *c.host ? (c_ / "sub" / c.host).string() : "";
+    std::string host;
+    for (const std::string& path : {std::string(c.name), "C:\\SUB\\" + std::string(c.name),
+                                    "..\\SUB\\" + std::string(c.name)}) {
+      EXPECT_EQ(HostPathOf(path, host), *c.host ? 0 : kErrFileNotFound) << path;
+      if (*c.host) {
+        EXPECT_EQ(host, want) << path;
+      }
+      host.clear();
+    }
+    EXPECT_EQ(HostNameOf((c_ / "sub").string(), c.name).value_or(""), c.host) << c.name;
+    int handle = 0;
+    EXPECT_EQ(Open(c.name, OpenMode::kRead, handle), *c.host ? 0 : kErrFileNotFound) << c.name;
+    if (*c.host) Close(handle);
+  }
+  // Made through such a name, the file is made without the dot.
+  EXPECT_EQ(WriteWholeFile("NEW.", "new"), 0);
+  EXPECT_TRUE(fs::exists(c_ / "sub/new"));
+  std::string host;
+  EXPECT_EQ(HostPathOf("C:\\SUB\\README.\\X", host), kErrPathNotFound) << "a file is no directory";
 }
 
 TEST_F(Paths, AliasesStayWhileTheDirectoryIsUnchanged) {

@@ -63,7 +63,7 @@ bool TempFileExists(std::string_view pattern) {
   return dos::FindFirst(TempFile(pattern), dos::kArchive, rec) == 0;
 }
 
-void RunArchiver(std::string_view arguments) { RunCommand(Config().ArjProgram.view(), arguments); }
+bool RunArchiver(std::string_view arguments) { return RunArchiverCommand(Config().ArjProgram.view(), arguments); }
 
 // Builds ArchiveCommandLine and runs it; false when it was too long to run.
 bool RunArchiveLine(const std::string& line) {

@@ -186,8 +186,10 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
     case cmdno::PrintTagged:
       return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1", 0};
     case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
-    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " " + name, 0};
-    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " !" + list, 0};
+    // Without the overwrite switch, which would answer the archiver's
+    // "Scanned enough text" itself: the user reads each page and ends it.
+    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + name, 0};
+    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " !" + list, 0};
     case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
     case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
     case cmdno::WhereStrings: return ArchiveCommand{"w " + pw + " " + arc + " " + ep + " " + " *.* ", 2};

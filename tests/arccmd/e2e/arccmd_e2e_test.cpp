@@ -193,6 +193,16 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
       << t.ScreenUtf8();
   PanelBackAndClean(t);
 
+  // Alt-F1, overwrite mode still on: the entry stays on the screen until the
+  // user answers the archiver's question after its page.
+  t.Key("Alt-F1");
+  ASSERT_TRUE(t.WaitForText("Scanned enough text", kRun)) << t.ScreenUtf8();
+  t.Pump(500);
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "Scanned enough text")) << t.ScreenUtf8();
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "text of ")) << t.ScreenUtf8();
+  t.Type("y\r");
+  PanelBackAndClean(t);
+
   // T: the test, with the pause after it.
   t.Key("T");
   ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK v 5.00", kRun)) << t.ScreenUtf8();

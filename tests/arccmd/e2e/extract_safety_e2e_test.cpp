@@ -86,7 +86,8 @@ class ExtractSafety : public ::testing::Test {
   const fs::path &root_ = m_.root(), &proj_ = m_.proj();
 };
 
-// P, a wrong word, O, Alt-X: the user's a.txt stays and the run says why;
+// O, Alt-X with no password and then with a wrong word (P): the user's a.txt
+// stays and the box says why until a key;
 // then the right word, typed as the user knows it, opens an archive
 // garbled with the plain word and one garbled with the padded word.
 TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPadded) {
@@ -98,10 +99,18 @@ TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPa
   PtyHarness t = m_.Start();
   WaitForPanel(t);
   Open(t, 4, "PLAIN.ARJ");
-  Password(t, "wrong");
   t.Key("O");
   ASSERT_TRUE(t.WaitForTextAt(5, 58, "[OVERWRITE MODE]", kStep)) << t.ScreenUtf8();
+  // No password: the archiver's word on the garbled entry, and the file not taken.
   size_t before = t.BytesReceived();
+  t.Key("Alt-X");
+  RunOver(t, before);
+  FailureBox(t, {"File is password encrypted, Skipped a.txt",
+                 "Not extracted, the archiver did not extract it correctly: a.txt"});
+  EXPECT_EQ(ReadFile(proj_ / "a.txt"), "the user's a\n");
+
+  Password(t, "wrong");
+  before = t.BytesReceived();
   t.Key("Alt-X");
   RunOver(t, before);
   EXPECT_NE(t.Output().find("Wrong password", before), std::string::npos);

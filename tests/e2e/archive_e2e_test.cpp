@@ -87,6 +87,52 @@ TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
   Quit(t);
 }
 
+// F7 into a directory that cannot be written (read-only, which binds root
+// too): no archive, and the archiver's word stays in the box until a key.
+TEST_F(ArchiveRoad, F7IntoADirectoryThatCannotBeWrittenSaysWhy) {
+  const fs::path src = proj_ / "src", ro = proj_ / "ro";
+  fs::create_directories(src);
+  fs::create_directories(ro);
+  WriteFile(src / "one.txt", "first file\n");
+  const std::string why = WithPrivateMounts([&] { return BindReadOnly(ro); }, [&] {
+    PtyHarness t = m_.Start();
+    WaitForPanel(t);
+    t.Key("F7");
+    ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 5000)) << t.ScreenUtf8();
+    Slowly(t, "D:\\PROJ\\RO\\NEW.ARJ");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
+    t.Key("Ctrl-Backspace");
+    Slowly(t, "D:\\PROJ\\SRC");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(7, 5, "  ONE        TXT", 5000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 2000);
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(6, 7).cp437 == 0xFB; }, 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", 15000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    std::string screen = t.ScreenUtf8();
+    EXPECT_NE(screen.find("Press any key"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Read-only file system"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Can't open " + (ro / "new.arj").string()), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(ro / "new.arj"));
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos; }, 5000))
+        << t.ScreenUtf8();
+    WaitForPanel(t);
+    Quit(t);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
 TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   const fs::path src = proj_ / "src";
   fs::create_directories(src);

@@ -1,6 +1,8 @@
 #include "arcpanel/maintain.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
@@ -72,9 +74,23 @@ bool RunArchiveLine(const std::string& line) {
   return true;
 }
 
+// Where changed take-outs went (or stayed), in a box; the lines wrapped
+// whole. Nothing when there were none.
+void TellKept(const KeptChanges& kept, std::string_view title) {
+  std::vector<std::string> lines;
+  for (const std::string& line : kept.lines)
+    for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
+  if (!lines.empty()) ShowLinesMessage(title, lines);
+}
+
 // "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
-// " " + T$$ + " " + names: entries taken out into T$$.
+// " " + T$$ + " " + names: entries taken out into T$$. An edit that could
+// not be put back and still lies there would be written over: it is moved
+// out first, and while it cannot be nothing is taken out.
 bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
+  const KeptChanges kept = KeepChangedTakeOuts();
+  TellKept(kept, "[MESSAGE]");
+  if (!kept.all_moved) return false;
   const ArchiveState& a = Archive();
   std::string line = "e -i1 -y " + a.PasswordOption;
   if (with_overwrite) line += " " + a.OverwriteOption;
@@ -83,6 +99,22 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
   const bool ran = RunArchiveLine(line);
   NoteTakenOut(before);
   return ran;
+}
+
+// The edited entry back into the archive. When that fails the edit leaves
+// T$$ at once (a take-out of the same name would write over it), and the
+// box with the archiver's words says where it is.
+void PutBackEdit(const std::string& name) {
+  if (!SetArchiveCommandLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
+                             CurrentArchiveName() + " " + TempFile(name))) {
+    TellKept(KeepChangedTakeOuts(), "[ERROR MESSAGE]");
+    return;
+  }
+  if (RunArchiverKeeping(Config().ArjProgram.view(), Archive().ArchiveCommandLine.view())) return;
+  std::vector<std::string> lines;
+  for (const std::string& line : KeepChangedTakeOuts().lines)
+    for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
+  ShowArchiverFailure(lines);
 }
 
 // The four confirmed commands that change the archive's entries.
@@ -346,8 +378,7 @@ void EditEntry() {
   SaveScreen(*saved);
   if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
-    RunArchiveLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
-                   CurrentArchiveName() + " " + TempFile(name));
+    PutBackEdit(name);
   }
   FullScreenWindow();
   RestoreScreen(*saved);

@@ -104,8 +104,24 @@ void RunCommand(std::string_view program_text, std::string_view arguments_text) 
   RunCommandKeeping(program_text, arguments_text, false);
 }
 
-bool RunArchiverCommand(std::string_view program, std::string_view arguments) {
-  // The box goes over the screen the run was started from, not the cleared one.
+namespace {
+
+// The last archiver run that failed: what it said and the screen it was
+// started from, which its box goes over.
+struct ArchiverFailure {
+  std::unique_ptr<SaveBuffer> screen;
+  std::string output;
+  int status = 0;
+};
+
+ArchiverFailure& LastFailure() {
+  static ArchiverFailure failure;
+  return failure;
+}
+
+}  // namespace
+
+bool RunArchiverKeeping(std::string_view program, std::string_view arguments) {
   auto before = std::make_unique<SaveBuffer>();
   SaveScreen(*before);
   RunCommandKeeping(program, arguments, true);
@@ -122,11 +138,26 @@ bool RunArchiverCommand(std::string_view program, std::string_view arguments) {
   bool failed = r.LastStatus != 0;
   for (const std::string& line : ShownLines(output)) failed = failed || RefusalLine(line);
   if (!failed) return true;
+  LastFailure() = {std::move(before), std::move(output), r.LastStatus};
+  return false;
+}
+
+void ShowArchiverFailure(const std::vector<std::string>& more) {
+  ArchiverFailure& f = LastFailure();
+  if (!f.screen) return;
+  std::vector<std::string> lines = ArchiverFailureLines(f.output, f.status);
+  lines.insert(lines.end(), more.begin(), more.end());
   const con::Rect window = con::ActiveWindow();
   FullScreenWindow();
-  RestoreScreen(*before);
-  ShowLinesMessage("[ERROR MESSAGE]", ArchiverFailureLines(output, r.LastStatus));
+  RestoreScreen(*f.screen);
+  f = ArchiverFailure{};
+  ShowLinesMessage("[ERROR MESSAGE]", lines);
   SetWindow(window);
+}
+
+bool RunArchiverCommand(std::string_view program, std::string_view arguments) {
+  if (RunArchiverKeeping(program, arguments)) return true;
+  ShowArchiverFailure();
   return false;
 }
 

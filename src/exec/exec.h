@@ -48,6 +48,11 @@ void RunCommand(std::string_view program, std::string_view arguments);
 // "[ERROR MESSAGE]" box with ArchiverFailureLines until a key. A run into a
 // file is RunCommand alone. True when it succeeded.
 bool RunArchiverCommand(std::string_view program, std::string_view arguments);
+// The same in two steps, for a caller that has more to say: the run, and
+// for the last one that failed the box, with the caller's lines after the
+// archiver's (the caller's kept when they do not all fit).
+bool RunArchiverKeeping(std::string_view program, std::string_view arguments);
+void ShowArchiverFailure(const std::vector<std::string>& more = {});
 
 // The lines of the box after a failed archiver run: the lines as the
 // terminal showed them (carriage returns and backspaces applied, other

@@ -134,6 +134,15 @@ class ArchiveCommands : public ::testing::Test {
     t.Type("\r");
   }
 
+  // The files under a recovery directory.
+  static std::vector<fs::path> Kept(const fs::path& base) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(base, ec); it != fs::recursive_directory_iterator(); ++it)
+      if (it->is_regular_file()) out.push_back(it->path());
+    return out;
+  }
+
   MolvekInstall m_{"molvek-arccmd-e2e"};
   const fs::path &root_ = m_.root(), &proj_ = m_.proj(), &work_ = m_.work();
 };
@@ -400,6 +409,83 @@ TEST_F(ArchiveCommands, PasswordAndRemovePaths) {
   ASSERT_TRUE(RealArj(proj_, "v -jv -ja1 paths.arj", &names)) << names;
   EXPECT_FALSE(Contains(names, "sub/")) << names;
   EXPECT_TRUE(Contains(names, "inner.txt")) << names;
+}
+
+// F3 on an archive that cannot be written (read-only, which binds root
+// too): the put-back fails, and the box says so in the archiver's words and
+// where the edit is, while the program waits. First it is kept in the
+// recovery directory; when that cannot be written either it stays in T$$,
+// which stays too, and is named on leaving the archive, at the end and at
+// the next start, until it is gone.
+TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
+  MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
+                             {"gamma.txt", "text of gamma\n"}});
+  const fs::path recover = work_ / "recover";
+  fs::create_directories(recover);
+  const std::string edited = "text of gamma\nedited by arccmd_editor\n";
+  // The box up with these words; gone on a key.
+  auto box = [&](PtyHarness& t, const char* title, const std::vector<std::string>& words) {
+    ASSERT_TRUE(t.WaitForText(title, kRun)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    // The box's lines, a path wrapped over two of them read whole.
+    std::string joined;
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = t.RowText(row).substr(3, 74);
+      text.erase(text.find_last_not_of(' ') + 1);
+      joined += text;
+    }
+    for (const std::string& w : words) EXPECT_TRUE(Contains(joined, w)) << w << "\n" << t.ScreenUtf8();
+    EXPECT_TRUE(Contains(t.ScreenUtf8(), "Press any key")) << t.ScreenUtf8();
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), title); }, kStep)) << t.ScreenUtf8();
+  };
+  const std::string why = WithPrivateMounts([&] { return BindReadOnly(proj_); }, [&] {
+    PtyHarness t = Start();
+    WaitForDirectoryPanel(t);
+    Open(t, 3, "BACKUP.ARJ");
+    t.Key("Down");
+    t.Key("Down");
+    t.WaitForQuiet(100, 2000);
+    t.Key("F3");
+    ASSERT_TRUE(t.WaitUntil([&] { return !Kept(recover).empty(); }, kRun)) << t.ScreenUtf8();
+    const std::vector<fs::path> kept = Kept(recover);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), edited);
+    box(t, "[ERROR MESSAGE]", {"Read-only file system", "Changed files from T$$ kept in " + kept[0].parent_path().string()});
+    PanelBackAndClean(t);
+    EXPECT_EQ(EntryOfArchive("backup.arj", "gamma.txt"), "text of gamma\n");
+
+    // Nowhere to keep it: it stays where the editor left it.
+    ASSERT_TRUE(BindReadOnly(recover));
+    const fs::path left = work_ / "t$$" / "gamma.txt";
+    const std::string line = "Changed, not put back, could not be kept elsewhere; left in " + left.string();
+    t.Key("F3");
+    box(t, "[ERROR MESSAGE]", {"Read-only file system", line});
+    EXPECT_EQ(ReadFile(left), edited);
+    PanelBackAndClean(t);
+    t.Key("Esc");
+    box(t, "[MESSAGE]", {line});
+    WaitForDirectoryPanel(t);
+    EXPECT_EQ(ReadFile(left), edited);
+    Quit(t);
+    EXPECT_TRUE(Contains(t.Output(), line + "\r\n")) << "the last words of the program";
+
+    PtyHarness next = Start();
+    box(next, "[MESSAGE]", {line});
+    WaitForDirectoryPanel(next);
+    EXPECT_EQ(ReadFile(left), edited);
+    Quit(next);
+    // Taken away by the user: the next start says nothing, T$$ is gone.
+    fs::remove(left);
+    PtyHarness last = Start();
+    WaitForDirectoryPanel(last);
+    last.Pump(300);
+    EXPECT_FALSE(Contains(last.ScreenUtf8(), "[MESSAGE]")) << last.ScreenUtf8();
+    EXPECT_FALSE(fs::exists(work_ / "t$$"));
+    Quit(last);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 // the panel takes keys again and no list file is left on the work drive.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -485,6 +488,56 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
     EXPECT_FALSE(fs::exists(work_ / "t$$"));
     Quit(last);
   });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// The work drive and the archive's directory on one small file system that
+// the edit fills: F3, then Esc. The put-back fails for want of space, the
+// box says so and where the edit went; nothing of it is lost on leaving.
+TEST_F(ArchiveCommands, AnEditOnAFullDiskIsKeptAndTheBoxSaysWhere) {
+  std::string noise;
+  for (int i = 0; i < 150000; ++i) noise += static_cast<char>((i * 7919 + i / 13) % 251);
+  MakeArchive("backup.arj", {{"big.bin", noise}, {"gamma.txt", "text of gamma\n"}}, "-m0");
+  const fs::path archive = root_ / "backup.arj";
+  fs::rename(proj_ / "backup.arj", archive);
+  const fs::path shared = work_ / "d";
+  const std::string why = WithPrivateMounts(
+      [&] {
+        if (!MountSmallTmpfs(work_, "1m")) return false;
+        fs::create_directories(shared);
+        return mount(shared.c_str(), proj_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      },
+      [&] {
+        fs::copy_file(archive, proj_ / "backup.arj");
+        // What is left: room for the program's work drive (more than 70000
+        // bytes) and the edit, not for the archive written anew.
+        struct statvfs v {};
+        ASSERT_EQ(statvfs(work_.c_str(), &v), 0);
+        const long long free_bytes = static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
+        WriteFile(work_ / "filler", std::string(static_cast<size_t>(free_bytes - 100000), 'f'));
+        PtyHarness t = Start();
+        WaitForDirectoryPanel(t);
+        Open(t, 3, "BACKUP.ARJ");
+        t.Key("Down");
+        t.WaitForQuiet(100, 2000);
+        t.Key("F3");
+        ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", kRun)) << t.ScreenUtf8();
+        t.WaitForQuiet(150, 3000);
+        const std::vector<fs::path> kept = Kept(work_ / "recover");
+        ASSERT_EQ(kept.size(), 1u) << t.ScreenUtf8();
+        EXPECT_EQ(ReadFile(kept[0]), "text of gamma\nedited by arccmd_editor\n");
+        const std::string screen = t.ScreenUtf8();
+        EXPECT_TRUE(Contains(screen, "Disk full")) << screen;
+        EXPECT_TRUE(Contains(screen, "Changed files from T$$ kept in ")) << screen;
+        t.Key("Space");
+        ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), "[ERROR MESSAGE]"); }, kStep));
+        WaitForArchivePanel(t);
+        t.Key("Esc");
+        WaitForDirectoryPanel(t);
+        EXPECT_FALSE(fs::exists(work_ / "t$$"));
+        EXPECT_EQ(Kept(work_ / "recover"), kept);
+        Quit(t);
+      });
   if (!why.empty()) GTEST_SKIP() << why;
 }
 

@@ -363,7 +363,8 @@ void EnterStoredArchive() {
   a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
   a.ArchiveNameStack[a.ArchiveLevel] = name;
   WriteArchiveNameRow();
-  RunCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
+  // A take-out that failed says why (its words are in K.L).
+  RunArchiverCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
                               a.ArchiveNameStack[a.ArchiveLevel] + " > " + FreshListFile(kListK));
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {

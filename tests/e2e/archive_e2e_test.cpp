@@ -198,6 +198,42 @@ TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   EXPECT_FALSE(RealArj(wrong, "e -y -gsesame '" + (proj_ / "safe.arj").string() + "'"));
 }
 
+// Enter on a stored archive that cannot be taken out (garbled, and no
+// password given): the box says why in the archiver's words until a key,
+// and the outer archive's panel stays.
+TEST_F(ArchiveRoad, AStoredArchiveThatCannotBeTakenOutSaysWhy) {
+  const fs::path build = root_ / "build";
+  fs::create_directories(build);
+  WriteFile(build / "deep.txt", "deep inside\n");
+  ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt"));
+  ASSERT_TRUE(RealArj(build, "a -y -gkey outer.arj inner.arj"));
+  fs::copy_file(build / "outer.arj", proj_ / "outer.arj");
+
+  PtyHarness t = m_.Start();
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : D:\\PROJ\\OUTER.ARJ", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " INNER    ARJ"; }, 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Pump(300);
+  EXPECT_NE(t.ScreenUtf8().find("File is password encrypted, Skipped inner.arj"), std::string::npos) << t.ScreenUtf8();
+  EXPECT_NE(t.ScreenUtf8().find("Press any key"), std::string::npos) << t.ScreenUtf8();
+  t.Key("Space");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos; }, 5000))
+      << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 5000)) << t.ScreenUtf8();
+  EXPECT_NE(t.RowUtf8(4).find("OUTER.ARJ"), std::string::npos) << t.ScreenUtf8();
+  EXPECT_FALSE(fs::exists(proj_ / "inner.arj"));
+  t.Key("Esc");
+  WaitForPanel(t);
+  Quit(t);
+}
+
 TEST_F(ArchiveRoad, AnArchiveInsideAnArchive) {
   const fs::path build = root_ / "build";
   fs::create_directories(build);

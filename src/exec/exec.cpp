@@ -69,8 +69,11 @@ std::vector<std::string> ShownLines(std::string_view output) {
 
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
+// What the archiver says of an entry or a file it did not process.
 bool RefusalLine(std::string_view line) {
-  return StartsWith(line, "Not extracted, ") || StartsWith(line, "Not added, ") || StartsWith(line, "Left out, ");
+  for (std::string_view head : {"Not extracted, ", "Not added, ", "Left out, ", "Hidden file not added: ", "Can't find "})
+    if (StartsWith(line, head)) return true;
+  return false;
 }
 
 }  // namespace

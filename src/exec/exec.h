@@ -46,7 +46,8 @@ void RunCommand(std::string_view program, std::string_view arguments);
 // writes on the screen also kept. A run that ends with a status other than 0
 // or says it left entries out leaves its result on the screen: the
 // "[ERROR MESSAGE]" box with ArchiverFailureLines until a key. A run into a
-// file is RunCommand alone. True when it succeeded.
+// file keeps the screen; it fails by its status, and its box shows what the
+// file got. True when it succeeded.
 bool RunArchiverCommand(std::string_view program, std::string_view arguments);
 // The same in two steps, for a caller that has more to say: the run, and
 // for the last one that failed the box, with the caller's lines after the

@@ -1,5 +1,6 @@
 #include "program/workarea.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <map>
@@ -137,15 +138,16 @@ KeptChanges KeepChangedFiles(const std::string& root_host, const std::string& ba
     kept.all_moved = false;
     kept.lines.push_back("Changed, not put back, could not be kept elsewhere; left in " + path);
   }
-  if (no_place && !kept_in.empty()) dos::RemoveNoFollow(kept_in);
   if (moved) kept.lines.insert(kept.lines.begin(), "Changed files from T$$ kept in " + kept_in);
   return kept;
 }
 
+// Each line once: a file left in place is found again by every later try.
 void NoteKept(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    WriteStandardOutputLine(line);
-    PendingNote().push_back(line);
+    if (Hooks().output.find(line + "\n") == std::string::npos) WriteStandardOutputLine(line);
+    std::vector<std::string>& note = PendingNote();
+    if (std::find(note.begin(), note.end(), line) == note.end()) note.push_back(line);
   }
 }
 

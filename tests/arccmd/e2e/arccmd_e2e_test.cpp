@@ -472,7 +472,10 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
     WaitForDirectoryPanel(t);
     EXPECT_EQ(ReadFile(left), edited);
     Quit(t);
-    EXPECT_TRUE(Contains(t.Output(), line + "\r\n")) << "the last words of the program";
+    const std::string& said = t.Output();
+    const size_t at = said.find(line + "\r\n");
+    EXPECT_NE(at, std::string::npos) << "the last words of the program";
+    EXPECT_EQ(said.find(line + "\r\n", at + 1), std::string::npos) << "said once";
 
     PtyHarness next = Start();
     box(next, "[MESSAGE]", {line});

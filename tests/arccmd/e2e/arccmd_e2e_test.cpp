@@ -494,9 +494,10 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
   if (!why.empty()) GTEST_SKIP() << why;
 }
 
-// The work drive and the archive's directory on one small file system that
-// the edit fills: F3, then Esc. The put-back fails for want of space, the
-// box says so and where the edit went; nothing of it is lost on leaving.
+// The work drive and the archive's directory on one small file system: F2
+// on an entry too big for it says why; F3 on a small one, whose put-back the
+// edit makes fail for want of space, says so and where the edit went, and
+// nothing of it is lost on leaving (Esc).
 TEST_F(ArchiveCommands, AnEditOnAFullDiskIsKeptAndTheBoxSaysWhere) {
   std::string noise;
   for (int i = 0; i < 150000; ++i) noise += static_cast<char>((i * 7919 + i / 13) % 251);
@@ -521,6 +522,16 @@ TEST_F(ArchiveCommands, AnEditOnAFullDiskIsKeptAndTheBoxSaysWhere) {
         PtyHarness t = Start();
         WaitForDirectoryPanel(t);
         Open(t, 3, "BACKUP.ARJ");
+        // F2 on BIG.BIN, which does not fit: the take-out says why, nothing is viewed.
+        t.Key("F2");
+        ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", kRun)) << t.ScreenUtf8();
+        t.WaitForQuiet(150, 3000);
+        EXPECT_TRUE(Contains(t.ScreenUtf8(), "Disk full")) << t.ScreenUtf8();
+        EXPECT_TRUE(Contains(t.ScreenUtf8(), "Not extracted")) << t.ScreenUtf8();
+        t.Key("Space");
+        ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), "[ERROR MESSAGE]"); }, kStep));
+        PanelBackAndClean(t);
+        EXPECT_FALSE(Contains(ReadFile(root_ / "viewer.log"), "big.bin"));
         t.Key("Down");
         t.WaitForQuiet(100, 2000);
         t.Key("F3");

@@ -226,8 +226,11 @@ TEST_F(ArchiveRoad, AStoredArchiveThatCannotBeTakenOutSaysWhy) {
   t.Key("Space");
   ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos; }, 5000))
       << t.ScreenUtf8();
+  // The outer archive read again, its name back on row 4.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(4).find("OUTER.ARJ") != std::string::npos; }, 10000))
+      << t.ScreenUtf8();
   ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 5000)) << t.ScreenUtf8();
-  EXPECT_NE(t.RowUtf8(4).find("OUTER.ARJ"), std::string::npos) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
   EXPECT_FALSE(fs::exists(proj_ / "inner.arj"));
   t.Key("Esc");
   WaitForPanel(t);

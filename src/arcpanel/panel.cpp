@@ -328,15 +328,19 @@ void UntagRowsFirst() {
 }
 
 // The inner archive of the level back into the archive one level up; kept
-// in the recovery directory when that failed.
-void PutBackInnerArchive(int level) {
+// in the recovery directory when that failed. With `speak` (the user left
+// the inner archive, nothing is ending) a failure also shows the
+// archiver's words in the box.
+void PutBackInnerArchive(int level, bool speak = false) {
   ArchiveState& a = Archive();
   const std::string inner = a.ArchiveNameStack[static_cast<size_t>(level)].str();
-  RunCommand(Config().ArjProgram.view(), "u -e -d -y" + a.PasswordOption + " " +
-                                             a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
-                                             " > " + FreshListFile(kListK));
+  const bool put_back = RunArchiverKeeping(Config().ArjProgram.view(),
+                                           "u -e -d -y" + a.PasswordOption + " " +
+                                               a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
+                                               " > " + FreshListFile(kListK));
   a.OpenInnerArchives = static_cast<uint8_t>(level - 1);
   if (FileExists(inner)) KeepInRecovery(inner);
+  if (!put_back && speak) ShowArchiverFailure();
 }
 
 // Enter: a stored archive is taken out into the current directory, shown one
@@ -377,7 +381,7 @@ void EnterStoredArchive() {
     // However the inner panel ended (Esc, or a listing that failed), this
     // panel's archive is current again.
     a.ArchiveLevel = outer;
-    PutBackInnerArchive(outer + 1);
+    PutBackInnerArchive(outer + 1, true);
     TellKeptFiles();
   } else {
     a.ArchiveLevel = outer;

@@ -237,6 +237,52 @@ TEST_F(ArchiveRoad, AStoredArchiveThatCannotBeTakenOutSaysWhy) {
   Quit(t);
 }
 
+// Esc from a stored archive that cannot be stored back (the outer archive
+// cannot be written): the archiver's words in the box, then where the inner
+// archive was kept; nothing stays among the user's files.
+TEST_F(ArchiveRoad, AStoredArchiveThatCannotBeStoredBackSaysWhyAndWhere) {
+  const fs::path build = root_ / "build";
+  fs::create_directories(build);
+  WriteFile(build / "deep.txt", "deep inside\n");
+  ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt"));
+  ASSERT_TRUE(RealArj(build, "a -y outer.arj inner.arj"));
+  fs::copy_file(build / "outer.arj", proj_ / "outer.arj");
+  const std::string why = WithPrivateMounts([&] { return BindReadOnly(proj_ / "outer.arj"); }, [&] {
+    PtyHarness t = m_.Start();
+    WaitForPanel(t);
+    t.Key("Down");
+    t.Key("Down");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " INNER    ARJ"; }, 10000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : INNER.ARJ", 10000)) << t.ScreenUtf8();
+    ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " DEEP     TXT"; }, 5000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Key("Esc");
+    ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", 10000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    EXPECT_NE(t.ScreenUtf8().find("[ERROR MESSAGE]"), std::string::npos) << t.ScreenUtf8();
+    EXPECT_NE(t.ScreenUtf8().find("Can't"), std::string::npos) << t.ScreenUtf8();
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitForText("INNER.ARJ could not be put back; kept in ", 5000)) << t.ScreenUtf8();
+    EXPECT_EQ(t.ScreenUtf8().find("[ERROR MESSAGE]"), std::string::npos) << t.ScreenUtf8();
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("could not be put back") == std::string::npos; }, 5000))
+        << t.ScreenUtf8();
+    EXPECT_FALSE(fs::exists(proj_ / "inner.arj"));
+    bool kept = false;
+    for (const auto& e : fs::recursive_directory_iterator(work_ / "recover"))
+      kept |= e.path().filename() == "inner.arj";
+    EXPECT_TRUE(kept);
+    t.Key("Esc");
+    WaitForPanel(t);
+    Quit(t);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
 TEST_F(ArchiveRoad, AnArchiveInsideAnArchive) {
   const fs::path build = root_ / "build";
   fs::create_directories(build);

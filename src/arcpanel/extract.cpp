@@ -6,6 +6,7 @@
 #include "arcpanel/listing.h"
 #include "arcpanel/maintain.h"
 #include "arcpanel/panel.h"
+#include "arcpanel/samenames.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
@@ -112,8 +113,15 @@ void RunPendingArchiveCommand() { RunArchiveCommand(Archive().PendingCommand); }
 
 void RemovePathsKey() {
   FullScreenWindow();
-  const bool yes = AskYesNo(kWholeScreen, 1, "[Remove Paths from Filenames]",
-                            "DO YOU WISH REMOVE PATHS FROM FILENAMES (Y/N):");
+  // Entries of one name in different directories would become entries
+  // stored under one path, which no command can tell apart: say which.
+  const std::string merged = NamesMergedWithoutPaths();
+  const bool yes = merged.empty() ? AskYesNo(kWholeScreen, 1, "[Remove Paths from Filenames]",
+                                             "DO YOU WISH REMOVE PATHS FROM FILENAMES (Y/N):")
+                                  : AskLongYesNo("[Remove Paths from Filenames]",
+                                                 "F8 STORES ENTRIES OF SEVERAL DIRECTORIES AS ONE NAME: " +
+                                                     Copy(merged, 1, 50) + (merged.size() > 50 ? "..." : "") +
+                                                     " (Y/N)");
   if (yes) {
     Archive().PendingCommand = cmdno::RemovePaths;
     StuffKey(arccode::RunPendingCommand);

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "exec/exec.h"
 #include "platform/cmd/interpreter.h"
@@ -125,6 +126,17 @@ std::string EncodePassword(std::string_view field) {
   for (char& ch : s)
     if (ch == ' ') ch = '*';
   return Copy(s, 1, kPasswordLength);
+}
+
+std::string GarbleOption(std::string_view password_option) {
+  std::string s(password_option);
+  const size_t word = s.find("-g");
+  if (word == std::string::npos) return s;
+  size_t end = s.size();
+  while (end > word + 2 && s[end - 1] == '*') --end;
+  // A word of stars alone stays as it is.
+  if (end > word + 2) s.resize(end);
+  return s;
 }
 
 std::string CurrentArchiveName() {
@@ -299,6 +311,30 @@ std::string StoredPathOf(std::string_view dos_name) {
   }
   const auto it = a.StoredPaths.find(std::string(dos_name));
   return it == a.StoredPaths.end() ? std::string() : it->second;
+}
+
+void NoteEntryYears() {
+  FileList& f = Files();
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTime[i] = 0;
+  std::string host;
+  if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {.all_volumes = !arj::IsLaterVolume(host)});
+  if (r.status != arj::ReadStatus::kOk && r.status != arj::ReadStatus::kMissingVolume) return;
+  const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+  std::unordered_map<std::string, uint32_t> years;
+  for (const arj::ArchiveEntry& e : r.entries) {
+    const auto it = names.index.find(e.path);
+    if (!e.IsFile() || it == names.index.end()) continue;
+    const int year = arj::StampTime(e.stamp, e.host_os).tm_year + 1900;
+    years.emplace(names.dos_names[it->second], static_cast<uint32_t>(year));
+  }
+  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+    // A sort before made "README." of a name without an extension.
+    std::string name = f.RowName[i].str();
+    if (!name.empty() && name.back() == '.') name.pop_back();
+    const auto it = years.find(name);
+    if (it != years.end()) f.RowTime[i] = it->second;
+  }
 }
 
 bool WriteTaggedList() {

@@ -79,6 +79,15 @@ ArchiveState& Archive();
 // blanks included) turned into "*", cut to 19 characters.
 inline constexpr int kPasswordLength = 19;
 std::string EncodePassword(std::string_view field);
+// The password option that garbles what this program writes: the encoded
+// word without the trailing "*" of the field's padding, so that any ARJ
+// tool opens it with the word as typed ("" stays "").
+std::string GarbleOption(std::string_view password_option);
+
+// Each row's RowTime: the year of its entry's date with the century, from
+// the archive's headers (the listing shows two digits); 0 where the headers
+// cannot be read.
+void NoteEntryYears();
 
 // ArchiveNameStack[ArchiveLevel].
 std::string CurrentArchiveName();

@@ -7,6 +7,7 @@
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
+#include "arcpanel/samenames.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "dirpanel/pathdialog.h"
@@ -105,7 +106,7 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
 // T$$ at once (a take-out of the same name would write over it), and the
 // box with the archiver's words says where it is.
 void PutBackEdit(const std::string& name) {
-  if (!SetArchiveCommandLine("m -i1 -y -e" + Archive().PasswordOption + " " + ArchiveDirectory() + "\\" +
+  if (!SetArchiveCommandLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
                              CurrentArchiveName() + " " + TempFile(name))) {
     TellKept(KeepChangedTakeOuts(), "[ERROR MESSAGE]");
     return;
@@ -120,7 +121,7 @@ void PutBackEdit(const std::string& name) {
 // The four confirmed commands that change the archive's entries.
 void ChangeEntries(std::string_view title, std::string_view question, bool tagged, const char* command) {
   FullScreenWindow();
-  if (!AskYesNo(kWholeScreen, 1, title, question)) {
+  if (!arccmd::AskLongYesNo(title, question)) {
     RestoreDialogArea(kWholeScreen);
     return;
   }
@@ -311,7 +312,9 @@ void RunAddCommand() {
     if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
     // A password field left blank (Esc in the password dialog) is no password.
     a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
-    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, a.PasswordOption.view(), source.mask.view()));
+    // New entries are garbled with the word as typed.
+    const std::string garble = GarbleOption(a.PasswordOption.view());
+    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, garble, source.mask.view()));
     int count = ListForm(pending) ? 0 : 1;
     for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
     if (fits && count != 0) {
@@ -341,27 +344,34 @@ namespace arccmd {
 
 void RunPendingAdd() { RunAddCommand(); }
 
+// The archiver deletes every entry of a name: a row whose name others
+// share gets a question that says so instead of the usual one.
 void DeleteHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
-  ChangeEntries("[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N) :", false, "d");
+  const std::string shared = SharedNameQuestion(SharedUse::kDelete, "D", false);
+  ChangeEntries("[Delete Highlighted File]", shared.empty() ? "DELETE HIGHLIGHTED FILE (Y/N) :" : shared, false, "d");
 }
 
 void DeleteTaggedEntries() {
-  ChangeEntries("[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", true, "d");
+  const std::string shared = SharedNameQuestion(SharedUse::kDelete, "Alt-D", true);
+  ChangeEntries("[Delete Taged File(s)]", shared.empty() ? "DELETE TAGED FILES (Y/N) :" : shared, true, "d");
 }
 
 void RenameHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
-  ChangeEntries("[Rename Highlighted File]", "RENAME HIGHLIGHTED FILE (Y/N) :", false, "n");
+  const std::string shared = SharedNameQuestion(SharedUse::kRename, "R", false);
+  ChangeEntries("[Rename Highlighted File]", shared.empty() ? "RENAME HIGHLIGHTED FILE (Y/N) :" : shared, false, "n");
 }
 
 void RenameTaggedEntries() {
-  ChangeEntries("[Rename Taged File(s)]", "RENAME TAGED FILES (Y/N) :", true, "n");
+  const std::string shared = SharedNameQuestion(SharedUse::kRename, "Alt-R", true);
+  ChangeEntries("[Rename Taged File(s)]", shared.empty() ? "RENAME TAGED FILES (Y/N) :" : shared, true, "n");
 }
 
 void ViewEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
+  if (!ConfirmSharedName(SharedUse::kTakeOut, "F2", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
@@ -373,6 +383,8 @@ void ViewEntry() {
 void EditEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
+  // Taken out, the last entry of the name would go back over the first.
+  if (!ConfirmSharedName(SharedUse::kChange, "F3", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);

@@ -8,6 +8,7 @@
 #include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
+#include "arcpanel/samenames.h"
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
@@ -335,7 +336,7 @@ void PutBackInnerArchive(int level, bool speak = false) {
   ArchiveState& a = Archive();
   const std::string inner = a.ArchiveNameStack[static_cast<size_t>(level)].str();
   const bool put_back = RunArchiverKeeping(Config().ArjProgram.view(),
-                                           "u -e -d -y" + a.PasswordOption + " " +
+                                           "u -e -d -y" + GarbleOption(a.PasswordOption.view()) + " " +
                                                a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
                                                " > " + FreshListFile(kListK));
   a.OpenInnerArchives = static_cast<uint8_t>(level - 1);
@@ -356,6 +357,8 @@ void EnterStoredArchive() {
     return;
   }
   if (a.ArchiveLevel > 5) return;
+  // Taken out, the last entry of the name would go back over the first.
+  if (!ConfirmSharedName(SharedUse::kChange, "Enter", false)) return;
   // A file of that name here would pass for the stored one, and the update
   // afterwards would move it into the archive and delete it.
   if (FileExists(name)) {
@@ -412,8 +415,12 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case arccode::QuickFindResult: ShowQuickFindResult(); break;
 
     // Extraction.
-    case 'E': QueueCommand(cmdno::ExtractHighlighted); break;
-    case plain::CtrlE: case arccode::ExtractTagged: QueueCommand(cmdno::ExtractTagged); break;
+    case 'E':
+      if (ConfirmSharedName(SharedUse::kTakeOut, "E", false)) QueueCommand(cmdno::ExtractHighlighted);
+      break;
+    case plain::CtrlE: case arccode::ExtractTagged:
+      if (ConfirmSharedName(SharedUse::kTakeOut, "Ctrl-E", true)) QueueCommand(cmdno::ExtractTagged);
+      break;
     case key::AltX: case arccode::ExtractAll: QueueCommand(cmdno::ExtractAll); break;
     case key::AltP: case arccode::ExtractPath: arccmd::ExtractPathDialog(); break;
     case 'P': case arccode::Password: arccmd::PasswordDialog(); break;

@@ -73,6 +73,7 @@ void SortRowsDialog() {
   f.SortMode = sortmode::Rows;
   const uint8_t code = AskSortKey("[SORT by Filename,Extension,Size,Date,Ratio]");
   if (code != 0) {
+    if (code == sortcode::ArcDate) NoteEntryYears();
     SortRows(code);
     ClearArchiveEntries();
     RedrawArchivePanel();
@@ -85,6 +86,7 @@ void SortArchiveDialog() {
   f.SortMode = sortmode::IntoArchive;
   const uint8_t code = AskSortKey("[SORT ARJ by FileName,Extension,Size,Date,Ratio]");
   if (code != 0) {
+    if (code == sortcode::ArcDate) NoteEntryYears();
     SortRows(code);
     WriteArchiveOrder();
     f.SortMode = sortmode::None;

@@ -1,6 +1,9 @@
 #include "compress/compress.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "arcpanel/info.h"
 #include "arcpanel/listing.h"
@@ -77,7 +80,9 @@ bool AskCompressQuestions() {
     if (answer.empty()) return false;
     typed = answer;
     const ArchivePathAnswer split = SplitArchivePath(answer, dos::GetDir(0));
-    if (ArchiveNameAcceptable(split.name) && DirectoryFound(split.test_mask)) {
+    // A relative directory made full may be too long to keep.
+    const bool kept = split.test_mask.size() - 4 <= static_cast<size_t>(p.CompressedFilesPath.Capacity());
+    if (kept && ArchiveNameAcceptable(split.name) && DirectoryFound(split.test_mask)) {
       p.CompressedFilesPath = split.test_mask.substr(0, split.test_mask.size() - 4);
       s.ArchiveFileName = split.name;
       break;
@@ -124,7 +129,7 @@ bool AskCompressQuestions() {
     a.PasswordText = "";
   } else {
     a.PasswordText = answer;
-    a.PasswordOption = " -g" + EncodePassword(answer);
+    a.PasswordOption = GarbleOption(" -g" + EncodePassword(answer));
   }
   return true;
 }
@@ -222,6 +227,44 @@ void BuildArchive() {
 
 }  // namespace
 
+std::string FullDirectory(std::string_view typed, std::string_view current_directory) {
+  std::string d(typed);
+  const bool drive = d.size() >= 2 && d[1] == ':' && DriveOfPath(d) >= 0;
+  std::string base;
+  if (drive && (d.size() == 2 || d[2] == '\\')) {
+    return d;  // "C:" is the root: the backslash after it was split off
+  } else if (drive) {
+    // "C:ARCH": under the current directory of that drive.
+    const int letter = DriveOfPath(d);
+    const bool current = DriveOfPath(current_directory) == letter;
+    base = current ? std::string(current_directory) : dos::GetDir(letter + 1);
+    d.erase(0, 2);
+  } else if (d.empty() || d[0] == '\\') {  // "" is the root, as in "\NEW.ARJ"
+    base = std::string(current_directory.substr(0, 2));
+  } else {
+    base = std::string(current_directory);
+  }
+  if (base.size() > 2 && base.back() == '\\') base.pop_back();
+  // "." and ".." taken away as DOS does, never above the root.
+  std::string out = base.substr(0, 2);
+  std::vector<std::string> parts;
+  std::string rest = base.substr(std::min<size_t>(2, base.size())) + "\\" + d;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = rest.find('\\', at);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  for (const std::string& part : parts) out += "\\" + part;
+  return out;
+}
+
 CompressState& Compress() {
   static CompressState state;
   return state;
@@ -244,7 +287,7 @@ ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view cur
   const int last = LastPos('\\', p);
   if (last > 0) {
     out.name = Copy(p, last + 1, 255);
-    out.directory = Copy(p, 1, last - 1);
+    out.directory = FullDirectory(Copy(p, 1, last - 1), current_directory);
   } else {
     out.name = p;
     out.directory = std::string(current_directory);

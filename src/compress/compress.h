@@ -56,8 +56,14 @@ struct ArchivePathAnswer {
   std::string test_mask;  // "C:\ARCH\*.*"; a root: "A:\*.*"
 };
 // current_directory is the current directory of the current drive as DOS
-// reports it; it stands for the directory when the answer names none.
+// reports it; it stands for the directory when the answer names none, and a
+// relative directory is taken from there (FullDirectory), so the archive
+// lands where the user meant while the archiver runs somewhere else.
 ArchivePathAnswer SplitArchivePath(std::string_view answer, std::string_view current_directory);
+// A typed directory as a full DOS path ("C:\ARCH", "C:" for a root):
+// "\X" on the current drive, "SRC" and "..\X" under current_directory,
+// "E:SRC" under the current directory of E:.
+std::string FullDirectory(std::string_view typed, std::string_view current_directory);
 // ".ARJ" or ".A01" in it, and at most 12 characters.
 bool ArchiveNameAcceptable(std::string_view name);
 

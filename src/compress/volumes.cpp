@@ -8,6 +8,9 @@
 #include "dirpanel/panel.h"
 #include "compress/compress.h"
 #include "exec/exec.h"
+#include "platform/convertname.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 #include "program/program.h"
 #include "program/workarea.h"
 #include "ui/colors.h"
@@ -41,10 +44,11 @@ std::string SelfExtractorName(std::string_view row_name) {
 }
 
 std::string ConvertedName(std::string_view row_name) {
-  std::string a = RemoveSpaces(row_name);
-  const int at = Pos(".", a);
-  if (at > 0) a = Copy(a, 1, at - 1);
-  return a + ".ARJ";
+  const std::string row = RemoveSpaces(row_name);
+  std::string host;
+  std::string name = dos::HostPathOf(row, host) == 0 ? host.substr(host.rfind('/') + 1) : row;
+  name = ConvertedArchiveName(name);
+  return dos::IsValid83(name) ? dos::UpperAscii(name) : name;
 }
 
 void CompressVolumes(uint8_t kind) {

@@ -25,8 +25,8 @@ void ConvertArchive();
 int32_t KilobytesToBytes(std::string_view answer);
 // X.ARJ's self-extractor X.EXE: the name up to its first ".ARJ".
 std::string SelfExtractorName(std::string_view row_name);
-// What the converter is expected to make: the name up to its first "." and
-// ".ARJ".
+// What the converter is expected to make: the host name of the row's file
+// without its archive extensions, and ".ARJ" (its DOS name where it is one).
 std::string ConvertedName(std::string_view row_name);
 
 }  // namespace molvek

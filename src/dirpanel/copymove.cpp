@@ -30,8 +30,12 @@ constexpr int kResultPause = 800;
 
 bool IsMove(uint8_t kind) { return kind == copymove::MoveHighlighted || kind == copymove::MoveTagged; }
 
+// Between the target and a file name: none after a backslash (a root such
+// as D:\ or \ alone), one after anything else (\AB, a three-character
+// directory). "D:" is that drive's root, as the copy makes it (CopyOne), so
+// the questions look where the copy lands.
 std::string Separator(std::string_view target) {
-  return target.size() == 2 || target.size() == 3 ? "" : "\\";
+  return !target.empty() && target.back() == '\\' ? "" : "\\";
 }
 
 void SetRowMark(size_t i, bool tagged) {
@@ -82,7 +86,8 @@ bool ReplaceCheck(uint8_t kind) {
   for (size_t i = 1; i <= f.RowCount; ++i) {
     if (tagged_kind ? !f.RowTagged[i] : i != f.CurrentRow) continue;
     dos::SearchRec rec;
-    if (dos::FindFirst(target + sep + f.RowName[i].str(), 0, rec) != 0) {
+    // A hidden or system file of that name would be replaced as well.
+    if (dos::FindFirst(target + sep + f.RowName[i].str(), dos::kHidden | dos::kSystem, rec) != 0) {
       sum += f.RowSize[i];
     } else if (AskReplace(i, tagged_kind) == 'A') {
       RestoreScreen(*saved);

@@ -41,4 +41,14 @@ std::string FormatThousands(int64_t n) {
   return (negative ? "-" : "") + ReverseText(out);
 }
 
+std::string FormatThousandsIn(int64_t n, size_t width) {
+  static constexpr char kUnits[] = {'K', 'M', 'G', 'T'};
+  std::string text = FormatThousands(n);
+  for (size_t u = 0; text.size() > width && n > 0 && u < sizeof kUnits; ++u) {
+    const uint64_t scale = uint64_t{1} << (10 * (u + 1));
+    text = FormatThousands(static_cast<int64_t>((static_cast<uint64_t>(n) + scale / 2) / scale)) + kUnits[u];
+  }
+  return text;
+}
+
 }  // namespace molvek

@@ -38,7 +38,9 @@ struct FileList {
   std::array<uint8_t, kMaxRows + 1> RowTagged{};
   // Sizes are 64-bit: today's files do not fit in 32 bits.
   std::array<int64_t, kMaxRows + 1> RowSize{};
-  std::array<uint32_t, kMaxRows + 1> RowTime{};  // packed DOS date and time
+  // Directory rows: the packed DOS date and time. Archive rows: the year of
+  // the entry's date with its century (0 when unknown), for the date sort.
+  std::array<uint32_t, kMaxRows + 1> RowTime{};
 
   uint16_t RowCount = 0;
   uint16_t TaggedCount = 0;
@@ -70,5 +72,8 @@ inline bool IsDirectoryRow(std::string_view row_line) { return row_line.find('<'
 
 // n in decimal with "," between groups of three digits from the right.
 std::string FormatThousands(int64_t n);
+// The same within `width` characters: a size too wide is shown scaled to K,
+// M, G or T (units of 1024, rounded), as the archive rows show theirs.
+std::string FormatThousandsIn(int64_t n, size_t width);
 
 }  // namespace molvek

@@ -26,7 +26,7 @@ void ShowDiskInfo() {
   ProgramState& p = Program();
   if (Files().FileListMode) {
     ClearInPanelBackground(16, 3, 28);
-    WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize());
+    WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize(kSizeBoxWidth));
     return;
   }
   struct Label {
@@ -50,7 +50,7 @@ void ShowDiskInfo() {
   ClearInPanelBackground(59, 18, 75);
   ClearInPanelBackground(16, 3, 28);
   WriteAtAttr(9, 49, c.TagMark, 0, "[DISK INFO]");
-  WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize());
+  WriteAtAttr(3, 16, c.TagMark, 0, DirectoryTotalSize(kSizeBoxWidth));
   // A path is cut or padded to the box's inside (columns 35 to 75): the
   // compress dialog leaves 46 blanks here, and long paths would run over
   // the frame and the shadow.

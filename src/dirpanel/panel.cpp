@@ -367,6 +367,8 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
   const std::string_view row = f.RowLine[cur].view();
   const std::string_view name = f.RowName[cur].view();
   const bool dir_row = IsDirectoryRow(row);
+  // An empty panel has no file to act on, only what its last rows left.
+  const bool no_file = dir_row || f.RowCount == 0;
   const bool add_selection = f.CompressKind == compresskind::AddSelection;
 
   switch (k) {
@@ -382,17 +384,17 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
     case plain::Minus: case dircode::UntagAll: TagAll(p, false); break;
     case key::F1: Help(); break;
     case key::F2: case dircode::View: case 'V':
-      if (!dir_row) dircmd::ViewHighlightedFile();
+      if (!no_file) dircmd::ViewHighlightedFile();
       break;
     case key::F3: case dircode::Edit:
-      if (!dir_row) dircmd::EditHighlightedFile();
+      if (!no_file) dircmd::EditHighlightedFile();
       break;
     case 'D':
-      if (!dir_row) dircmd::DeleteHighlightedFile();
+      if (!no_file) dircmd::DeleteHighlightedFile();
       break;
     case 'N': dircmd::QuickFileFind(); break;
     case 'H':
-      if (!dir_row) dircmd::HideHighlightedFile();
+      if (!no_file) dircmd::HideHighlightedFile();
       break;
     case 'E':
       if (!add_selection && Pos(".ARJ", name) > 0) dircmd::MakeSelfExtractingArchive();
@@ -405,13 +407,13 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
       if (!add_selection) dircmd::FindArjFiles();
       break;
     case plain::CtrlA: case dircode::Convert:
-      if (!add_selection && !dir_row) dircmd::ConvertArchive();
+      if (!add_selection && !no_file) dircmd::ConvertArchive();
       break;
     case plain::CtrlK: case dircode::KilobyteArchives:
       if (!add_selection) dircmd::KilobyteArchives();
       break;
     case 'R':
-      if (!add_selection && !dir_row) dircmd::RenameHighlightedFile();
+      if (!add_selection && !no_file) dircmd::RenameHighlightedFile();
       break;
     case key::F6: case dircode::OpenFileList: OpenFileList(); break;
     case plain::Tab:
@@ -593,20 +595,20 @@ void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   WriteAtAttr(con::kRows, kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
 }
 
-std::string TaggedTotalSize() {
+std::string TaggedTotalSize(size_t width) {
   const FileList& f = Files();
   int64_t sum = 0;
   for (size_t i = 1; i <= f.RowCount; ++i) {
     if (f.RowTagged[i] == 1) sum += f.RowSize[i];
   }
-  return FormatThousands(sum);
+  return FormatThousandsIn(sum, width);
 }
 
 void ShowTaggedTotal() {
   const ColorScheme& c = Colors();
   SetTextAttr(BackgroundAttr(c.PanelBackground));
   ClearRect(16, 4, 28, 4);
-  WriteAtAttr(4, 16, c.TagMark, 0, TaggedTotalSize());
+  WriteAtAttr(4, 16, c.TagMark, 0, TaggedTotalSize(kSizeBoxWidth));
 }
 
 }  // namespace molvek

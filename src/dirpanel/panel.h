@@ -58,10 +58,12 @@ void DrawKeyBar();
 // Redraws whichever directory panel is showing from a fresh scan; no tags.
 void RefreshPanel();
 
-// Sum of the sizes of every entry of the current directory, with commas.
-std::string DirectoryTotalSize();
-// Sum of RowSize over the tagged rows, with commas.
-std::string TaggedTotalSize();
+// Sum of the sizes of every entry of the current directory, with commas,
+// scaled when wider than `width` (the size box's fields: kSizeBoxWidth).
+inline constexpr size_t kSizeBoxWidth = 13;  // columns 16 to 28
+std::string DirectoryTotalSize(size_t width = SIZE_MAX);
+// Sum of RowSize over the tagged rows, the same way.
+std::string TaggedTotalSize(size_t width = SIZE_MAX);
 // Clears columns 16-28 of row 4 and writes TaggedTotalSize there.
 void ShowTaggedTotal();
 

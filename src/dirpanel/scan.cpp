@@ -49,11 +49,11 @@ int MaskScan(FileList& f, std::string_view mask) {
   return n;
 }
 
-std::string DirectoryTotalSize() {
+std::string DirectoryTotalSize(size_t width) {
   int64_t sum = 0;
   dos::SearchRec rec;
   for (int rc = dos::FindFirst("*.*", dos::kAnyFile, rec); rc == 0; rc = dos::FindNext(rec)) sum += rec.size;
-  return FormatThousands(sum);
+  return FormatThousandsIn(sum, width);
 }
 
 }  // namespace molvek

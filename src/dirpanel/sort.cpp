@@ -154,13 +154,26 @@ std::string SizeKey(int row, int column) {
          std::string(KeyOf(f.RowLine[k], column + kArchiveSizeField));
 }
 
+// An archive row's date shows a two-digit year, so the date key is the
+// year with its century (RowTime), then the text from the date on.
+std::string DateKey(int row, int column) {
+  const FileList& f = Files();
+  const size_t k = static_cast<size_t>(row);
+  std::string digits = std::to_string(f.RowTime[k]);
+  return std::string(10 - std::min<size_t>(10, digits.size()), ' ') + digits +
+         std::string(KeyOf(f.RowLine[k], column));
+}
+
 }  // namespace
 
 void QuickSortRows(int lo, int hi, int column) {
   FileList& f = Files();
   const bool by_size = column == SortKeyColumn(sortcode::ArcSize);
+  const bool by_date = column == SortKeyColumn(sortcode::ArcDate);
   auto key = [&](int i) {
-    return by_size ? SizeKey(i, column) : std::string(KeyOf(f.RowLine[static_cast<size_t>(i)], column));
+    if (by_size) return SizeKey(i, column);
+    if (by_date) return DateKey(i, column);
+    return std::string(KeyOf(f.RowLine[static_cast<size_t>(i)], column));
   };
   int i = lo, j = hi;
   const std::string p = key((lo + hi) / 2);
@@ -170,6 +183,7 @@ void QuickSortRows(int lo, int hi, int column) {
     if (i <= j) {
       std::swap(f.RowLine[static_cast<size_t>(i)], f.RowLine[static_cast<size_t>(j)]);
       std::swap(f.RowSize[static_cast<size_t>(i)], f.RowSize[static_cast<size_t>(j)]);
+      std::swap(f.RowTime[static_cast<size_t>(i)], f.RowTime[static_cast<size_t>(j)]);
       ++i;
       --j;
     }

@@ -25,8 +25,9 @@ int SortKeyColumn(uint8_t code);
 
 // The classic partition exchange over RowLine[lo..hi] with the middle row
 // as pivot, keys compared from `column` to the end of the text by byte
-// value; the archive's size key compares RowSize, the exact size, first.
-// RowLine and RowSize move.
+// value; the archive's size key compares RowSize, the exact size, first,
+// its date key RowTime, the year with its century. RowLine, RowSize and
+// RowTime move.
 void QuickSortRows(int lo, int hi, int column);
 
 // Sorts the FileList by a code. Directory codes: the directory rows go

@@ -1,7 +1,12 @@
 #include "shell/shell.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
+#include "platform/arj/leftovers.h"
 #include "platform/endsignal.h"
 #include "compress/compress.h"
 #include "dirpanel/filelist.h"
@@ -96,6 +101,35 @@ void ShowUnreachedStart(const std::string& host_dir) {
   RestoreDialogArea(kPanelArea);
 }
 
+// An extraction that was killed leaves its hidden private directory in its
+// target (the next extraction there removes it); those in the start
+// directory and in the roots of the drives are shown at the start.
+void ShowLeftExtractions() {
+  constexpr size_t kRoom = 58;
+  std::vector<std::string> dirs;
+  std::string start;
+  if (dos::HostPathOf(Program().StartDirectory.view(), start) == 0) dirs.push_back(start);
+  for (int d = 0; d < dos::kDriveCount; ++d)
+    if (dos::Drives().Mapped(d)) dirs.push_back(dos::Drives().root[static_cast<size_t>(d)]);
+  std::vector<std::string> left;
+  for (size_t i = 0; i < dirs.size(); ++i) {
+    if (std::find(dirs.begin(), dirs.begin() + static_cast<std::ptrdiff_t>(i), dirs[i]) != dirs.begin() + static_cast<std::ptrdiff_t>(i))
+      continue;
+    for (const std::string& name : arj::LeftExtractionDirectories(dirs[i]))
+      left.push_back((dirs[i] == "/" ? "" : dirs[i]) + "/" + name);
+  }
+  if (left.empty()) return;
+  std::string line = left.front();
+  const std::string more = left.size() > 1 ? " and " + std::to_string(left.size() - 1) + " more" : "";
+  if (line.size() + more.size() > kRoom) line = "..." + line.substr(line.size() + more.size() + 3 - kRoom);
+  SaveRect(kPanelArea.left, kPanelArea.top, kPanelArea.right, kPanelArea.bottom, SaveBuffers().Dialog);
+  MessageBox(2, "[MESSAGE]");
+  WriteAtAttr(12, 12, Colors().PromptText, 0, "An ended extraction left (the next one there removes it):");
+  WriteAtAttr(13, 12, Colors().MessageText, 0, line + more);
+  WaitKey();
+  RestoreDialogArea(kPanelArea);
+}
+
 void EndOnSignal() {
   // Whatever still runs gets what is left of the bounded wait.
   SetEndDeadline(SteadyNowMs() + kEndWaitMs);
@@ -138,6 +172,7 @@ void StartUp() {
   // Edits a killed run left in T$$ were kept: where, the user learns now.
   TellKeptFiles();
   if (const std::string& away = dos::UnreachedStartDirectory(); !away.empty()) ShowUnreachedStart(away);
+  ShowLeftExtractions();
 }
 
 void MainLoop() {

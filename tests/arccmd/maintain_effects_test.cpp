@@ -113,6 +113,20 @@ TEST_F(ArcCmdTest, ViewOfAnEntryThatDidNotComeOutStartsNoViewer) {
   });
 }
 
+TEST_F(ArcCmdTest, AnAddWithAPasswordOpensWithTheWordAsTyped) {
+  MakeThreeEntryArchive();
+  fs::create_directories(Drive('E') / "src");
+  WriteFile(Drive('E') / "src" / "one.txt", "one\n");
+  Detached([&] {
+    Keys().Key('P').Type("pw").Key(ak::Enter);
+    Keys().Key('A').Type("E:\\SRC").Key(ak::Enter);
+    Keys().Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    std::string output;
+    EXPECT_TRUE(testing::RealArj(Work(), "t -i -y -gpw x.arj one.txt", &output)) << output;
+  });
+}
+
 TEST_F(ArcCmdTest, EditStoresTheChangedFileBackInTheArchive) {
   MakeThreeEntryArchive();
   Detached([&] {

@@ -71,6 +71,11 @@ const LineCase kLineCases[] = {
      {"e -i1 -y  D:\\WORK\\X.ARJ C:\\T$$ B.TXT", "arccmd_editor C:\\T$$\\B.TXT",
       "m -i1 -y -e D:\\WORK\\X.ARJ C:\\T$$\\B.TXT"},
      false},
+    // The edited file goes back garbled with the word as typed.
+    {"EditWithAPassword", {'P', 'p', 'w', ak::Enter, ak::F3},
+     {"e -i1 -y  -gpw***************** D:\\WORK\\X.ARJ C:\\T$$ B.TXT", "arccmd_editor C:\\T$$\\B.TXT",
+      "m -i1 -y -e -gpw D:\\WORK\\X.ARJ C:\\T$$\\B.TXT"},
+     false},
     {"RunBatchFile", {ak::Down, ak::Down, ak::CtrlR},
      {"e -i1 -y   D:\\WORK\\X.ARJ C:\\T$$ RUN.BAT", "C:\\T$$\\RUN.BAT "}, true},
     {"RunOverwrite", {'O', ak::Down, ak::Down, 0x00A7},
@@ -150,6 +155,7 @@ TEST_F(ArcCmdTest, AddLineCarriesThePasswordAndAnArchiveInARoot) {
   Detached([&] {
     ASSERT_EQ(dos::ChDir("D:\\"), 0);
     // A password, then the dialog left with Esc: no password any more.
+    // New entries are garbled with the word as typed.
     Keys().Key('P').Type("pw").Key(ak::Enter);
     Keys().Key('A').Type("E:\\SRC").Key(ak::Enter);
     Keys().Key('P').Key(ak::Esc);
@@ -157,7 +163,7 @@ TEST_F(ArcCmdTest, AddLineCarriesThePasswordAndAnArchiveInARoot) {
     Keys().Key('U').Key(ak::Enter);
     Keys().Key(ak::Esc);
     OpenArchive("X.ARJ");
-    EXPECT_EQ(ArchiverLines(), (std::vector<std::string>{"a -i1 -va -e -m1 -gpw***************** D:\\X.ARJ *.*",
+    EXPECT_EQ(ArchiverLines(), (std::vector<std::string>{"a -i1 -va -e -m1 -gpw D:\\X.ARJ *.*",
                                                          kReread, "u -i1 -va -e -m1 D:\\X.ARJ *.*", kReread}));
   });
 }

@@ -171,5 +171,119 @@ TEST_F(SameNames, EachCommandActsOnTheHighlightedOrTaggedEntryAlone) {
   });
 }
 
+// Entries stored under one path (a join of two archives that both hold
+// notes.txt) are rows of one name, and the archiver takes the name for every
+// one of them: each command says what it does with them before it acts.
+class SharedPaths : public ArcCmdTest {
+ protected:
+  // X.ARJ: notes.txt ("first"), o.txt, notes.txt ("second").
+  void MakeJoined() {
+    fs::remove(Work() / "x.arj");
+    MakeArchive(Work(), "x.arj", {{"notes.txt", "first\n"}, {"o.txt", "other\n"}});
+    MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
+    std::string output;
+    ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj", &output)) << output;
+    fs::remove(Work() / "y.arj");
+  }
+  std::string Entries() const { return fs::exists(Work() / "x.arj") ? StoredNames(Work() / "x.arj") : "(gone)"; }
+  static bool Shows(std::string_view text) { return con::ScreenText().find(text) != std::string::npos; }
+};
+
+TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+    const char* question;  // a line of the box
+  } cases[] = {
+      {"D", {'D'}, "2 ENTRIES ARE STORED AS NOTES.TXT: D deletes both (Y/N)"},
+      {"Alt-D", {ak::Space, ak::AltD}, "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-D deletes both (Y/N)"},
+      {"R", {'R'}, "R asks for each in turn (Y/N)"},
+      // Too long for one line: the effect goes on the second.
+      {"E", {'E'}, "E gives the last one (Y/N)"},
+      {"Ctrl-E", {ak::Space, ak::CtrlE}, "Ctrl-E gives the last one (Y/N)"},
+      {"F2", {ak::F2}, "F2 gives the last one (Y/N)"},
+      {"F3", {ak::F3}, "F3 cannot tell them apart"},
+  };
+  LogViewer();
+  MakeJoined();
+  const std::string before = Entries();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Detached([&] {
+      for (uint16_t k : c.keys) Keys().Key(k);
+      OpenArchive("X.ARJ");
+      EXPECT_TRUE(Shows(c.question)) << con::ScreenText();
+      EXPECT_TRUE(Shows("2 ENTRIES ARE STORED AS NOTES.TXT:")) << con::ScreenText();
+    });
+    // No, or any key after the refusal: nothing happens.
+    Detached([&] {
+      for (uint16_t k : c.keys) Keys().Key(k);
+      Keys().Keys({'N', ak::Esc});
+      OpenArchive("X.ARJ");
+      EXPECT_TRUE(Files().RowCount == 3);
+    });
+    EXPECT_EQ(Entries(), before);
+    EXPECT_TRUE(fs::is_empty(Drive('D') / "out"));
+    EXPECT_EQ(ViewerLog(), "");
+  }
+  // Yes: both go, the archive and its other entry stay.
+  Detached([&] {
+    Keys().Keys({'D', 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Entries().find("notes.txt"), std::string::npos) << Entries();
+  EXPECT_NE(Entries().find("o.txt"), std::string::npos) << Entries();
+  // Every row of the name tagged, or a name of one row: the usual question.
+  MakeJoined();
+  Detached([&] {
+    Keys().Keys({ak::Space, ak::Space, ak::Space, ak::AltD});
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("DELETE TAGED FILES (Y/N) :")) << con::ScreenText();
+  });
+  Detached([&] {
+    Keys().Keys({ak::Down, 'D'});
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("DELETE HIGHLIGHTED FILE (Y/N) :")) << con::ScreenText();
+  });
+  // With no other entry, the archive goes too: the question says so.
+  fs::remove(Work() / "x.arj");
+  MakeArchive(Work(), "x.arj", {{"notes.txt", "first\n"}});
+  MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
+  ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
+  Detached([&] {
+    Keys().Key('D');
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("D deletes both and the archive (Y/N)")) << con::ScreenText();
+  });
+}
+
+// F8 on entries of one name in two directories: it says which names would
+// become one before it asks.
+TEST_F(SharedPaths, RemovingPathsSaysWhichNamesItWouldMerge) {
+  fs::create_directories(Work() / "d1");
+  fs::create_directories(Work() / "d2");
+  MakeArchive(Work(), "x.arj",
+              {{"d1/changelog.gz", "one\n"}, {"d2/changelog.gz", "two\n"}, {"d1/readme.txt", "read\n"}});
+  const std::string before = Entries();
+  Detached([&] {
+    Keys().Key(ak::F8);
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("F8 STORES ENTRIES OF SEVERAL DIRECTORIES AS ONE NAME:")) << con::ScreenText();
+    EXPECT_TRUE(Shows("changelog.gz (Y/N)")) << con::ScreenText();
+    EXPECT_FALSE(Shows("readme.txt"));
+  });
+  Detached([&] {
+    Keys().Keys({ak::F8, 'N', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Entries(), before);
+  Detached([&] {
+    Keys().Keys({ak::F8, 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_NE(Entries(), before);
+  EXPECT_EQ(Entries().find("d1/"), std::string::npos) << Entries();
+}
+
 }  // namespace
 }  // namespace molvek

@@ -148,6 +148,38 @@ TEST_F(PanelOps, SortIntoTheArchiveByName) {
   EXPECT_FALSE(fs::exists(WorkDrive() / "t.l"));
 }
 
+// The rows show two-digit years; the dates compare with their century,
+// on the panel (S D) and in the order stored (Ctrl-S D).
+TEST_F(PanelOps, TheDateSortKnowsTheCentury) {
+  const std::vector<std::pair<const char*, const char*>> dated = {
+      {"a.txt", "2021-06-01"}, {"b.txt", "1990-06-01"}, {"c.txt", "2011-06-01"},
+      {"d.txt", "1999-06-01"}, {"e.txt", "2003-06-01"}, {"f.txt", "2015-06-01"}, {"readme", "2001-06-01"}};
+  std::string names;
+  for (const auto& [name, date] : dated) {
+    WriteFile(Work() / name, std::string(name) + "\n");
+    ASSERT_EQ(std::system(("touch -d " + std::string(date) + " '" + (Work() / name).string() + "'").c_str()), 0);
+    names += std::string(" ") + name;
+  }
+  std::string output;
+  ASSERT_TRUE(testing::RealArj(Work(), "a -i -y x.arj" + names, &output)) << output;
+  for (const auto& [name, date] : dated) fs::remove(Work() / name);
+  // Sorted by name first, the row without an extension reads "README.".
+  const std::vector<std::string> by_date = {"B.TXT", "D.TXT", "README.", "E.TXT", "C.TXT", "F.TXT", "A.TXT"};
+  Detached([&] {
+    Keys().Key('S').Key('N').Key('S').Key('D').Key(ak::Esc);
+    OpenArchive("X.ARJ");
+    std::vector<std::string> rows;
+    for (size_t i = 1; i <= Files().RowCount; ++i) rows.push_back(Files().RowName[i].str());
+    EXPECT_EQ(rows, by_date);
+    EXPECT_EQ(Row(1).substr(36, 8), "90-06-01") << "the row keeps its two-digit year";
+  });
+  Detached([&] {
+    Keys().Key(kCtrlS).Key('D').Key(ak::Esc);
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Stored(Work() / "x.arj"), "b.txt\nd.txt\nreadme\ne.txt\nc.txt\nf.txt\na.txt\n     7 file(s)\n");
+}
+
 TEST_F(PanelOps, SortRowsOnlyLeavesTheArchive) {
   MakeArchive(Work(), "x.arj", {{"c.txt", "charlie\n"}, {"a.txt", "alpha\n"}});
   const std::string before = ReadFile(Work() / "x.arj");
@@ -288,13 +320,32 @@ TEST_F(Convert, AZip) {
   EXPECT_EQ(ReadFile(converted_), made);
 }
 
+// Named after the host name without its archive extensions, not after the
+// DOS alias of a long name; an archive of that name is never overwritten.
 TEST_F(Convert, ATarGz) {
   ASSERT_EQ(std::system(("cd '" + (Drive('D') / "src").string() + "' && bsdtar -czf '" +
-                         (Work() / "t.tar.gz").string() + "' one.txt sub")
+                         (Work() / "conv2.tar.gz").string() + "' one.txt sub")
                             .c_str()),
             0);
-  ConvertRow("t.tar.gz");
+  ConvertRow("conv2.tar.gz");
+  EXPECT_EQ(converted_, Work() / "conv2.arj");
   ExpectTheSameFiles();
+  // The question before it and the panel after it give its DOS name.
+  for (const auto& e : dos::DirectoryView(Work().string())) {
+    if (e.host_name == "conv2.tar.gz") {
+      EXPECT_EQ(ConvertedName(e.dos_name), "CONV2.ARJ");
+    }
+    if (e.host_name == "conv2.arj") {
+      EXPECT_EQ(e.dos_name, "CONV2.ARJ");
+    }
+  }
+  const std::string made = ReadFile(converted_);
+  ASSERT_EQ(std::system(("cp '" + (Work() / "conv2.tar.gz").string() + "' '" + (Work() / "conv2.tgz").string() + "'")
+                            .c_str()),
+            0);
+  ConvertRow("conv2.tgz");
+  EXPECT_EQ(ReadFile(Work() / "conv2.arj"), made);
+  EXPECT_FALSE(fs::exists(Work() / "conv2.tgz.arj"));
 }
 
 TEST_F(Convert, AZipThatClimbsOutStaysInside) {

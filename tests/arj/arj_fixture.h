@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -59,9 +60,12 @@ struct RunOptions {
   std::vector<std::string> extra_env;  // NAME=value
   std::string tail;            // handed over as the interpreter's tail (MOLVEK_TAIL_FD)
   bool use_tail = false;
-  // Once this file exists, the signal goes to the child's process group.
+  // Once this file exists (or signal_if says so), the signal goes to the
+  // child's process group, or with signal_child_only to the child alone.
   fs::path signal_when;
+  std::function<bool()> signal_if;
   int signal = 0;
+  bool signal_child_only = false;
 };
 
 class ArjMachine {
@@ -98,7 +102,12 @@ class ArjMachine {
         "LANG=C.UTF-8",
         "MOLVEK_WORK_ROOT=C:\\",
     };
-    env.insert(env.end(), extra.begin(), extra.end());
+    // An extra variable replaces the one of the same name.
+    for (const std::string& e : extra) {
+      const std::string name = e.substr(0, e.find('=') + 1);
+      std::erase_if(env, [&](const std::string& v) { return v.compare(0, name.size(), name) == 0; });
+      env.push_back(e);
+    }
     return env;
   }
 
@@ -174,8 +183,8 @@ class ArjMachine {
     for (;;) {
       pid_t w = waitpid(pid, &status, WNOHANG);
       if (w == pid) break;
-      if (o.signal != 0 && !signalled && fs::exists(o.signal_when)) {
-        kill(-pid, o.signal);
+      if (o.signal != 0 && !signalled && (o.signal_if ? o.signal_if() : fs::exists(o.signal_when))) {
+        kill(o.signal_child_only ? pid : -pid, o.signal);
         signalled = true;
       }
       if (std::chrono::steady_clock::now() > deadline) {

@@ -1,11 +1,17 @@
 // Extraction from hostile and unlucky archives, through molvek-cmd and
 // molvek-arj on the real arj: archives built here by the real archiver,
 // then renamed in their headers (craft-arj.py fixes the header CRCs).
+#include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -222,8 +228,18 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
   EXPECT_NE(r.out.find("is same or newer, Overwrite? "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
+  // Nothing is said about the entry before the question, and no "OK" for
+  // what never reached the target.
+  EXPECT_EQ(r.out.find("Extracting"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("OK  "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("     0 file(s)"), std::string::npos) << r.out;
   r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "y\n");
   EXPECT_EQ(ReadFile(D("OUT/a.txt")), "archived a\n") << r.out;
+  const size_t asked = r.out.find("Overwrite? "), said = r.out.find("Extracting a.txt");
+  ASSERT_NE(said, std::string::npos) << r.out;
+  EXPECT_LT(asked, said) << r.out;
+  EXPECT_NE(r.out.find("OK  ", said), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("     1 file(s)"), std::string::npos) << r.out;
 }
 
 // Entries with a dot part anywhere in their path (the real x spins on
@@ -337,6 +353,297 @@ TEST_F(ArjExtract, PaddedAndPlainPasswords) {
   // Testing and printing check it the same way.
   EXPECT_EQ(Arj("t -v -y -i1 -gkey**************** PLAIN.ARJ").status, 0);
   EXPECT_EQ(Arj("t -v -y -i1 -gkez**************** PLAIN.ARJ").status, 3);
+}
+
+
+// The target swapped for a link to another directory, over and over, while
+// entries are extracted into it (x and e, with -y): the other directory
+// receives nothing and loses nothing, and nothing private stays anywhere.
+TEST_F(ArjExtract, TargetSwappedForALinkReceivesNothing) {
+  Names files;
+  for (int i = 0; i < 400; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    files.push_back(name);
+    WriteFile(D("src") / name, "archived\n");
+    WriteFile(D("other") / name, "the other directory's\n");
+  }
+  Names args = {"a", "-y", "-i", "../r.arj"};
+  args.insert(args.end(), files.begin(), files.end());
+  RealArj(args, D("src"));
+  // Named like what a killed run leaves, which a run removes from its target.
+  WriteFile(D("other/.molvek-arj-4194303-kept/keep.txt"), "kept\n");
+  fs::create_directories(D("shared/out"));
+  fs::create_directory_symlink("../other", D("shared/swap"));
+  const Names other_before = Tree(D("other"));
+
+  std::atomic<bool> done{false};
+  std::atomic<int> tries{0};
+  std::thread attacker([&] {
+    const std::string out = D("shared/out").string(), swap = D("shared/swap").string();
+    while (!done) {
+      if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE) == 0) ++tries;
+      usleep(100);
+    }
+  });
+  struct Join {
+    std::atomic<bool>& done;
+    std::thread& t;
+    ~Join() {
+      done = true;
+      t.join();
+    }
+  } join{done, attacker};
+  // A run that meets the link first refuses it; one that opened the
+  // directory extracts into it, whatever the name comes to stand for.
+  int extracted = 0;
+  for (int run = 0; run < 100 && (run < 4 || tries < 1000 || extracted == 0); ++run) {
+    ProcessResult r = Arj(std::string(run % 2 ? "e" : "x") + " -v -i1 -y R.ARJ D:\\SHARED\\OUT\\  *.*");
+    if (r.status == 0) ++extracted;
+    ASSERT_EQ(Tree(D("other")), other_before) << "run " << run << "\n" << r.out;
+  }
+  done = true;
+  EXPECT_GE(tries, 1000);
+  EXPECT_GT(extracted, 0);
+  for (const auto& name : files) ASSERT_EQ(ReadFile(D("other") / name), "the other directory's\n") << name;
+  // Wherever the target is now, it holds the entries and nothing private.
+  const fs::path real = fs::is_symlink(D("shared/out")) ? D("shared/swap") : D("shared/out");
+  EXPECT_EQ(Tree(real), files);
+  EXPECT_EQ(ReadFile(D("other/.molvek-arj-4194303-kept/keep.txt")), "kept\n");
+  EXPECT_TRUE(fs::is_empty(m_.tmp()));
+}
+
+// Entries the real "arj x" extracts come out as it makes them, the refused
+// ones are named: hard links (the archiver's default), an older copy stored
+// after the current chapter's, names with wildcard characters, a directory
+// of mode 000, a hard link to no file of the archive (the archive itself).
+TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
+  struct Case {
+    std::string what;
+    std::function<void()> build;  // makes D:\CASE.ARJ
+    std::string select;
+    std::map<std::string, std::string> files;  // in the target afterwards, with their contents
+    std::string said;                           // a line of the output
+    std::string not_said;
+    std::string command = "x";
+  };
+  auto in_src = [&](const Names& a) { RealArj(a, D("src")); };
+  const Case cases[] = {
+      {"hard links",
+       [&] {
+         WriteFile(D("src/one.txt"), "one\n");
+         fs::create_hard_link(D("src/one.txt"), D("src/two.txt"));
+         WriteFile(D("src/sub/three.txt"), "three\n");
+         fs::create_hard_link(D("src/sub/three.txt"), D("src/sub/four.txt"));
+         in_src({"a", "-y", "-i", "../case.arj", "one.txt", "two.txt", "sub/three.txt", "sub/four.txt"});
+       },
+       "*.*",
+       {{"one.txt", "one\n"}, {"two.txt", "one\n"}, {"sub/three.txt", "three\n"}, {"sub/four.txt", "three\n"}},
+       "",
+       "Not extracted"},
+      {"a hard link alone, with its file taken for it",
+       [&] {
+         WriteFile(D("src/one.txt"), "one\n");
+         fs::create_hard_link(D("src/one.txt"), D("src/two.txt"));
+         in_src({"a", "-y", "-i", "../case.arj", "one.txt", "two.txt"});
+       },
+       "TWO.TXT",
+       {{"two.txt", "one\n"}},
+       "",
+       "one.txt"},
+      {"a hard link in a directory, taken out without paths",
+       [&] {
+         WriteFile(D("src/sub/three.txt"), "three\n");
+         fs::create_hard_link(D("src/sub/three.txt"), D("src/sub/four.txt"));
+         in_src({"a", "-y", "-i", "../case.arj", "sub/three.txt", "sub/four.txt"});
+       },
+       "FOUR.TXT",
+       {{"four.txt", "three\n"}},
+       "",
+       "Not extracted",
+       "e"},
+      {"older copy stored after the current chapter's",
+       [&] {
+         WriteFile(D("src/a.txt"), "v1\n");
+         in_src({"ac", "-y", "-i", "../chap.arj", "a.txt"});
+         WriteFile(D("src/a.txt"), "version2\n");
+         in_src({"ac", "-y", "-i", "../chap.arj", "a.txt"});
+         // The two copies of a.txt change places (each header with its data).
+         std::string data = ReadFile(D("chap.arj"));
+         auto u16 = [&](size_t at) {
+           const auto* b = reinterpret_cast<const unsigned char*>(data.data() + at);
+           return static_cast<size_t>(b[0] | b[1] << 8);
+         };
+         std::vector<std::pair<size_t, size_t>> blocks;
+         size_t pos = 0;
+         for (bool main = true;; main = false) {
+           ASSERT_EQ(data.substr(pos, 2), "\x60\xea");
+           const size_t size = u16(pos + 2);
+           if (size == 0) break;
+           size_t next = pos + 8 + size;
+           for (size_t ext; (ext = u16(next)) != 0;) next += 2 + ext + 4;
+           next += 2;
+           if (!main) {
+             uint32_t compressed;
+             std::memcpy(&compressed, data.data() + pos + 4 + 12, 4);
+             next += compressed;
+             blocks.emplace_back(pos, next);
+           }
+           pos = next;
+         }
+         ASSERT_GE(blocks.size(), 2u);
+         ASSERT_EQ(blocks[0].second, blocks[1].first);
+         const std::string first = data.substr(blocks[0].first, blocks[0].second - blocks[0].first);
+         const std::string second = data.substr(blocks[1].first, blocks[1].second - blocks[1].first);
+         ASSERT_NE(second.find("a.txt"), std::string::npos);
+         data.replace(blocks[0].first, first.size() + second.size(), second + first);
+         WriteFile(D("case.arj"), data);
+       },
+       "*.*",
+       {{"a.txt", "version2\n"}},
+       "",
+       "Not extracted"},
+      {"names with wildcard characters",
+       [&] {
+         WriteFile(D("src/a*b.txt"), "star\n");
+         WriteFile(D("src/aXb.txt"), "plain\n");
+         WriteFile(D("src/d?r/x.txt"), "question\n");
+         WriteFile(D("src/zzzzzzzzzzzzzz"), "climbs\n");
+         in_src({"a", "-y", "-i", "../w.arj", "--", "a*b.txt", "d?r/x.txt", "zzzzzzzzzzzzzz"});
+         in_src({"a", "-y", "-i", "../w.arj", "aXb.txt"});
+         Craft(D("w.arj"), D("case.arj"), {"zzzzzzzzzzzzzz=zz/../../v.txt"});
+       },
+       "*.*",
+       {{"a*b.txt", "star\n"}, {"aXb.txt", "plain\n"}, {"d?r/x.txt", "question\n"}},
+       "Not extracted, the path leaves the target directory: zz/../../v.txt",
+       "the name cannot be passed"},
+      {"a name that could select an entry never to be extracted",
+       [&] {
+         WriteFile(D("src/Q"), "all\n");
+         WriteFile(D("src/zzzzzzzzzzzzzz"), "climbs\n");
+         WriteFile(D("src/ok.txt"), "ok\n");
+         in_src({"a", "-y", "-i", "../w.arj", "Q", "zzzzzzzzzzzzzz", "ok.txt"});
+         Craft(D("w.arj"), D("case.arj"), {"zzzzzzzzzzzzzz=zz/../../v.txt", "Q=*"});
+       },
+       "*.*",
+       {{"ok.txt", "ok\n"}},
+       "Not extracted, the name cannot be passed to the archiver: *\n",
+       ""},
+      {"a directory of mode 000",
+       [&] {
+         WriteFile(D("src/locked/f.txt"), "inside\n");
+         chmod(D("src/locked").c_str(), 0);
+         in_src({"a", "-y", "-i", "-hbd", "../case.arj", "*"});
+         chmod(D("src/locked").c_str(), 0755);
+         in_src({"a", "-y", "-i", "../case.arj", "locked/f.txt"});
+       },
+       "*.*",
+       {{"locked/f.txt", "inside\n"}},
+       "",
+       "Not extracted"},
+      {"a hard link to the archive's own name",
+       [&] {
+         WriteFile(D("src/case.arj"), "a file named as the archive\n");
+         fs::create_hard_link(D("src/case.arj"), D("src/two.txt"));
+         in_src({"a", "-y", "-i", "../case.arj", "case.arj", "two.txt"});
+         in_src({"d", "-y", "-i", "../case.arj", "case.arj"});
+       },
+       "*.*",
+       {},
+       "Not extracted, the link points to no file extracted with it: two.txt\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* d : {"src", "OUT"}) fs::remove_all(D(d));
+    for (const char* f : {"case.arj", "w.arj", "chap.arj"}) fs::remove(D(f));
+    fs::create_directories(D("src"));
+    fs::create_directories(D("OUT"));
+    c.build();
+    ProcessResult r = Arj(c.command + " -v -i1 -y CASE.ARJ D:\\OUT  " + c.select);
+    Names expected;
+    for (const auto& [path, text] : c.files) {
+      EXPECT_EQ(ReadFile(D("OUT") / path), text) << path << "\n" << r.out;
+      for (fs::path p = path; !p.empty(); p = p.parent_path()) expected.push_back(p.string());
+    }
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(Tree(D("OUT")), expected) << r.out;
+    if (!c.said.empty()) {
+      EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    }
+    if (!c.not_said.empty()) {
+      EXPECT_EQ(r.out.find(c.not_said), std::string::npos) << r.out;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(D("OUT"))) {
+      EXPECT_FALSE(e.is_symlink()) << e.path();
+      if (e.is_directory()) {
+        EXPECT_EQ(ModeOf(e.path()) & 0700, 0700u) << e.path();
+      }
+    }
+    if (c.what == "hard links") {
+      EXPECT_TRUE(fs::equivalent(D("OUT/one.txt"), D("OUT/two.txt")));
+      EXPECT_TRUE(fs::equivalent(D("OUT/sub/three.txt"), D("OUT/sub/four.txt")));
+    }
+  }
+}
+
+
+// The note a take-out leaves of where its file came from is written to a
+// new file: a link planted under the note's name beforehand is left as it
+// was, and so is the file it links to.
+TEST_F(ArjExtract, TakeOutNoteIsWrittenToANewFile) {
+  WriteFile(D("src/sub/a.txt"), "archived\n");
+  RealArj({"a", "-y", "-i", "../n.arj", "sub/a.txt"}, D("src"));
+  fs::create_directories(D("OUT"));
+  uint64_t h = 1469598103934665603ull;
+  for (const std::string& s : {fs::canonical(D("n.arj")).string(), (fs::canonical(D("OUT")) / "a.txt").string()}) {
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    h *= 1099511628211ull;
+  }
+  char key[32];
+  std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(h));
+  const fs::path notes = m_.top() / "run" / "molvek-arj";
+  fs::create_directories(notes);
+  chmod(notes.c_str(), 0700);
+  WriteFile(D("victim.txt"), "the user's\n");
+  fs::create_hard_link(D("victim.txt"), notes / (std::string(key) + ".new"));
+  ProcessResult r = Arj("e -i1 -y N.ARJ D:\\OUT A.TXT");
+  EXPECT_EQ(ReadFile(D("OUT/a.txt")), "archived\n") << r.out;
+  EXPECT_EQ(ReadFile(D("victim.txt")), "the user's\n");
+  EXPECT_TRUE(fs::exists(notes / key)) << "the note is made all the same";
+}
+
+
+// A stored directory of mode 000, extracted by a user the mode binds (root
+// runs the extraction as "nobody"): the directory comes out usable by its
+// owner, with the file stored in it.
+TEST_F(ArjExtract, ADirectoryOfMode000HoldsItsFiles) {
+  WriteFile(D("src/locked/f.txt"), "inside\n");
+  chmod(D("src/locked").c_str(), 0);
+  RealArj({"a", "-y", "-i", "-hbd", "../locked.arj", "*"}, D("src"));
+  chmod(D("src/locked").c_str(), 0755);
+  RealArj({"a", "-y", "-i", "../locked.arj", "locked/f.txt"}, D("src"));
+  const fs::path own = m_.top() / "own";
+  fs::create_directories(own);
+  Names program;
+  if (geteuid() == 0) {
+    for (const fs::path& p : {m_.top(), m_.D(), own}) chmod(p.c_str(), 0777);
+    chmod(D("locked.arj").c_str(), 0644);
+    program = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (!fs::exists(program[0])) GTEST_SKIP() << "no setpriv to leave root with";
+  }
+  program.push_back("/usr/bin/env");
+  for (const std::string& e : {"TMPDIR=" + own.string(), "XDG_RUNTIME_DIR=" + own.string(), "HOME=" + own.string()})
+    program.push_back(e);
+  program.push_back(BinPath("molvek-cmd"));
+  RunOptions o;
+  o.use_tail = true;
+  o.tail = "/C molvek-arj x -v -i1 -y LOCKED.ARJ D:\\OUT\\";
+  ProcessResult r = m_.Run(program[0], Names(program.begin() + 1, program.end()), o);
+  EXPECT_EQ(ReadFile(D("out/locked/f.txt")), "inside\n") << r.out << r.err;
+  EXPECT_EQ(ModeOf(D("out/locked")) & 0700, 0700u) << r.out;
+  EXPECT_EQ(r.out.find("Not extracted"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Every archiver command line form the program builds, run through
 // molvek-cmd and molvek-arj on the real arj, checked by its effect on disk.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "arj/arj_fixture.h"
+#include "platform/arj/leftovers.h"
 #include "platform/arj/listing.h"
 #include "platform/arj/reader.h"
 #include "platform/arj/runner.h"
@@ -179,6 +181,91 @@ TEST_F(ArjLayer, AnAddEndedByASignalLeavesNoTemporaryFile) {
     EXPECT_FALSE(fs::exists(D("ARJTEMP.$00"))) << sig;
     EXPECT_TRUE(fs::exists(D("ARJTEMP.$01"))) << sig;
   }
+}
+
+// A hang-up or an interrupt sent to molvek-arj alone while the archiver
+// adds or extracts: the run stops, the signal is named (the archive is not
+// damaged), nothing is left, and molvek-arj ends by that signal.
+TEST_F(ArjLayer, AStopFromOutsideIsNamedAndEndsByItsSignal) {
+  std::string big(40 << 20, '\0');
+  uint32_t x = 4321;
+  for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("big.bin"), big);
+  File(D("small.txt"), "small\n");
+  Archive("big.arj", {"-m0", "big.bin"});
+  fs::create_directories(D("OUT"));
+  for (int sig : {SIGHUP, SIGINT}) {
+    SCOPED_TRACE(sig);
+    RunOptions o;
+    o.signal = sig;
+    o.signal_child_only = true;
+    o.signal_when = D("ARJTEMP.$00");
+    ProcessResult a = m_.Run(BinPath("molvek-arj"), {"a", "X.ARJ", "BIG.BIN", "SMALL.TXT"}, o);
+    EXPECT_FALSE(a.timed_out);
+    EXPECT_EQ(a.status, 128 + sig) << a.out;
+    EXPECT_NE(a.out.find("Stopped by " + SignalName(sig) + "."), std::string::npos) << a.out;
+    EXPECT_EQ(a.out.find("crashed"), std::string::npos) << a.out;
+    EXPECT_FALSE(fs::exists(D("ARJTEMP.$00")));
+    EXPECT_FALSE(fs::exists(D("x.arj")));
+    // Once the private directory in the target holds the first bytes.
+    o.signal_when.clear();
+    const fs::path out = D("OUT");
+    o.signal_if = [out] {
+      std::error_code ec;
+      for (const auto& e : fs::recursive_directory_iterator(out, ec))
+        if (e.path().filename() == "big.bin") return true;
+      return false;
+    };
+    ProcessResult e = m_.Run(BinPath("molvek-arj"), {"x", "-y", "BIG.ARJ", "D:\\OUT\\"}, o);
+    EXPECT_FALSE(e.timed_out);
+    EXPECT_EQ(e.status, 128 + sig) << e.out;
+    EXPECT_NE(e.out.find("Stopped by " + SignalName(sig) + "."), std::string::npos) << e.out;
+    EXPECT_EQ(e.out.find("crashed"), std::string::npos) << e.out;
+    EXPECT_TRUE(fs::is_empty(D("OUT")));
+    EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
+}
+
+// molvek-arj killed during an extraction leaves its private directories;
+// the next run of molvek-arj, whatever it does, removes the one in the
+// temporary directory (and only what runs that ended made there), and the
+// one in the target is found as left by an ended run.
+TEST_F(ArjLayer, WhatAKilledRunLeftIsRemovedByTheNext) {
+  std::string big(40 << 20, '\0');
+  uint32_t x = 99;
+  for (char& c : big) c = static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("big.bin"), big);
+  Archive("big.arj", {"-m0", "big.bin"});
+  fs::create_directories(D("OUT"));
+  RunOptions o;
+  o.signal = SIGKILL;
+  o.signal_child_only = true;
+  const fs::path out = D("OUT");
+  o.signal_if = [out] {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(out, ec))
+      if (e.path().filename() == "big.bin") return true;
+    return false;
+  };
+  ProcessResult k = m_.Run(BinPath("molvek-arj"), {"x", "-y", "BIG.ARJ", "D:\\OUT\\"}, o);
+  ASSERT_EQ(k.status, 128 + SIGKILL) << k.out;
+  ASSERT_FALSE(fs::is_empty(m_.tmp()));
+  ASSERT_EQ(LeftExtractionDirectories(out.string()).size(), 1u);
+  // Another user's run, a run still going, and a name not of this form stay.
+  const std::string live = "molvek-arj." + std::to_string(getpid()) + ".abc123";
+  for (const std::string& n : {live, std::string("molvek-arj.Xy12ab"), std::string("molvek-arj.1.abcdefg")})
+    fs::create_directories(m_.tmp() / n);
+  ProcessResult l = Arj("l BIG.ARJ");
+  EXPECT_EQ(l.status, 0) << l.out;
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(m_.tmp())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Names{"molvek-arj.1.abcdefg", live, "molvek-arj.Xy12ab"}));
+  // The next extraction into that target removes that one.
+  Arj("x -y BIG.ARJ D:\\OUT\\");
+  names.clear();
+  for (const auto& e : fs::directory_iterator(D("OUT"))) names.push_back(e.path().filename());
+  EXPECT_EQ(names, Names{"big.bin"});
 }
 
 TEST_F(ArjLayer, RemovePaths) {
@@ -520,6 +607,33 @@ TEST_F(ArjLayer, JoinAndOrder) {
                                        "sub/inner.txt", "readme.txt"}));
 }
 
+// Links planted where join and the self-extractor write: replaced, never
+// written through.
+TEST_F(ArjLayer, PlantedLinksAreNeverWrittenThrough) {
+  UsualArchive();
+  File(D("src2/second.txt"), "second\n");
+  Archive("../y.arj", {"second.txt"}, D("src2"));
+  File(D("victim.txt"), "victim\n");
+  for (const char* name : {"x.arj.molvek-arj", "x.exe.molvek-arj"}) fs::create_symlink("victim.txt", D(name));
+  Arj("j X.ARJ Y.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("victim.txt")), "victim\n");
+  EXPECT_FALSE(fs::is_symlink(D("x.arj")));
+  EXPECT_TRUE(Has(Stored(D("x.arj")), "second.txt"));
+  Arj("f -je -y X.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("victim.txt")), "victim\n");
+  EXPECT_FALSE(fs::is_symlink(D("x.exe")));
+  EXPECT_EQ(ReadFile(D("x.exe")).substr(0, 4), "\x7f" "ELF");
+  // A link at the self-extractor's own name, with -y: the link goes, its target stays.
+  fs::remove(D("x.exe"));
+  fs::create_symlink("victim.txt", D("x.exe"));
+  Arj("f -je -y X.ARJ > C:\\T.L");
+  EXPECT_EQ(ReadFile(D("victim.txt")), "victim\n");
+  EXPECT_FALSE(fs::is_symlink(D("x.exe")));
+  // Nothing of the layer's own is left beside them.
+  for (const auto& e : fs::directory_iterator(D()))
+    EXPECT_EQ(e.path().filename().string().find(".molvek-arj-"), std::string::npos) << e.path();
+}
+
 // ---- taking entries out for view, edit, run, virus check; nested archives --------------------
 
 TEST_F(ArjLayer, ViewEntryWithLongName) {
@@ -635,6 +749,41 @@ TEST_F(ArjLayer, ViewEntryOfMultiVolumeArchive) {
   EXPECT_EQ(ReadFile(C("t$$/big.bin")), random);
 }
 
+// A pipe in a volume's place, a list file or an archive that is a pipe:
+// refused by name, never waited on.
+TEST_F(ArjLayer, PipesBesideAnArchiveAreRefused) {
+  std::string random;
+  uint32_t x = 5;
+  for (int i = 0; i < 150000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  File(D("src/big.bin"), random);
+  File(D("src/small.txt"), "small\n");
+  Archive("../mv.arj", {"big.bin"}, D("src"), {"-v50K"});
+  ASSERT_TRUE(fs::exists(D("mv.a02")));
+  fs::remove(D("mv.a01"));
+  ASSERT_EQ(mkfifo(D("mv.a01").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(D("list.lst").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(D("pipe.arj").c_str(), 0600), 0);
+  fs::create_directories(D("OUT"));
+  RunOptions o;
+  o.timeout_seconds = 20;
+  for (const char* command : {"l MV.ARJ", "v MV.ARJ", "x -y MV.ARJ D:\\OUT\\", "d MV.ARJ BIG.BIN"}) {
+    ProcessResult r = m_.Arj(command, o);
+    EXPECT_FALSE(r.timed_out) << command;
+    EXPECT_EQ(r.status, 6) << command;
+    EXPECT_NE(r.out.find("Can't open MV.A01: not a regular file"), std::string::npos) << command << r.out;
+  }
+  ProcessResult r = m_.Arj("a N.ARJ !LIST.LST", o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_NE(r.out.find("Can't open LIST.LST"), std::string::npos) << r.out;
+  for (const char* command : {"l PIPE.ARJ", "x -y PIPE.ARJ D:\\OUT\\", "j PIPE.ARJ MV.ARJ"}) {
+    r = m_.Arj(command, o);
+    EXPECT_FALSE(r.timed_out) << command;
+    EXPECT_EQ(r.status, 6) << command << r.out;
+    EXPECT_NE(r.out.find("Can't open PIPE.ARJ: not a regular file"), std::string::npos) << command << r.out;
+  }
+  EXPECT_TRUE(fs::is_empty(D("OUT")));
+}
+
 // ---- the real archiver's faults, kept away -------------------------------------------------
 
 TEST_F(ArjLayer, HostileArchiveStaysInTarget) {
@@ -680,6 +829,27 @@ TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
   EXPECT_NE(r.out.find("crashed"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(D("OUT/numbers.txt")));
   EXPECT_EQ(ReadFile(D("OUT/first.txt")), std::string(60000, 'a'));
+}
+
+// An archive after a long program: listed only as far as the real
+// archiver looks for its start, so that what is listed can be extracted.
+TEST_F(ArjLayer, ArchiveFarIntoTheFileAsTheArchiverFindsIt) {
+  UsualArchive();
+  const std::string archive = ReadFile(D("x.arj"));
+  fs::create_directory(D("OUT"));
+  for (uint64_t at : {kMaxArchiveStart - 1, kMaxArchiveStart}) {
+    SCOPED_TRACE(at);
+    File(D("far.arj"), std::string(at, 'z') + archive);
+    const bool found = at < kMaxArchiveStart;
+    EXPECT_EQ(m_.RealArj({"l", "-y", D("far.arj").string()}).status, found ? 0 : 9);
+    ProcessResult l = Arj("l FAR.ARJ");
+    EXPECT_EQ(l.status, found ? 0 : 9) << l.out;
+    EXPECT_EQ(l.out.find("README.TXT") != std::string::npos, found) << l.out;
+    ProcessResult e = Arj("e -y FAR.ARJ D:\\OUT\\ README.TXT");
+    EXPECT_EQ(e.status, found ? 0 : 9) << e.out;
+    EXPECT_EQ(fs::exists(D("OUT/readme.txt")), found);
+    fs::remove(D("OUT/readme.txt"));
+  }
 }
 
 TEST_F(ArjLayer, ArchiveWithoutExtension) {

@@ -5,6 +5,7 @@
 
 #include "arj/arj_fixture.h"
 #include "platform/arj/runner.h"
+#include "platform/arj/visible.h"
 
 namespace molvek::arj::testing {
 namespace {
@@ -100,3 +101,38 @@ TEST(TranslationTable, EveryRowNamesATest) {
 
 }  // namespace
 }  // namespace molvek::arj::testing
+
+namespace molvek::arj {
+namespace {
+
+// Control characters shown as text, whole or in pieces split anywhere;
+// UTF-8 text, whose continuation bytes lie in the C1 range, passes.
+TEST(VisibleText, ControlsAsTextAndUtf8AsItIs) {
+  const struct {
+    std::string in, out;
+  } rows[] = {
+      {"plain\ttext\n", "plain\ttext\n"},
+      {"\x1b[2J\x07", "^[[2J^G"},
+      {"\x7f", "^?"},
+      {"a\xc2\x9b" "b", "aM-^[b"},             // U+009B, CSI in UTF-8
+      {"a\x9b" "b", "aM-^[b"},                 // a lone 0x9B: CSI to an 8-bit terminal
+      {"\x85\x9f", "M-^EM-^_"},
+      {"\xe2\x80\xba \xe2\x82\xac \xc3\xa9", "\xe2\x80\xba \xe2\x82\xac \xc3\xa9"},  // › € é
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"\xe2\x9b", "\xe2M-^["},                // a sequence cut short
+      {"\xc3", "\xc3"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(VisibleText(r.in), r.out) << r.in;
+    for (size_t cut = 0; cut <= r.in.size(); ++cut) {
+      VisibleStream s;
+      std::string got = s.Feed(r.in.substr(0, cut));
+      got += s.Feed(r.in.substr(cut));
+      got += s.Finish();
+      EXPECT_EQ(got, r.out) << r.in << " cut at " << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace molvek::arj

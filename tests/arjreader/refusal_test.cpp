@@ -108,6 +108,9 @@ TEST_F(Refusals, EachAsTheRealArchiverSaysIt) {
        ReadStatus::kNotArchive, "X.ARJ is not an ARJ archive", 0},
       {"empty file", [](std::string& d, const Layout&) { d.clear(); }, ReadStatus::kNotArchive,
        "X.ARJ is not an ARJ archive", 0},
+      // The real archiver looks no further for the archive's start.
+      {"archive from 16 MiB on", [](std::string& d, const Layout&) { d = std::string(kMaxArchiveStart, 'z') + d; },
+       ReadStatus::kNotArchive, "X.ARJ is not an ARJ archive", 0},
       {"main header over 2600 bytes",
        [](std::string& d, const Layout& l) { Put16(d, l.headers[0] + 2, 2601); }, ReadStatus::kDamaged,
        "Bad header", 0},
@@ -230,6 +233,10 @@ TEST_F(Refusals, ArchiveAfterAStubIsFound) {
   ASSERT_TRUE(r.ok()) << r.message;
   EXPECT_EQ(r.volumes[0].archive_offset, stub.size() - honest_->size());
   EXPECT_EQ(r.entries.size(), 3u);
+  // The last place where the real archiver still finds it.
+  r = ReadArchiveBytes(std::string(kMaxArchiveStart - 1, 'z') + *honest_);
+  ASSERT_TRUE(r.ok()) << r.message;
+  EXPECT_EQ(r.volumes[0].archive_offset, kMaxArchiveStart - 1);
 }
 
 TEST_F(Refusals, BasicHeaderOfExactly2600BytesIsRead) {

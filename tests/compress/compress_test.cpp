@@ -37,9 +37,16 @@ TEST(ArchivePathAnswer, SplitsIntoDirectoryNameAndTestMask) {
       {"C:\\NEW.ARJ", "D:\\WORK", "C:", "NEW.ARJ", "C:\\*.*"},
       {"NEW.ARJ", "D:\\WORK", "D:\\WORK", "NEW.ARJ", "D:\\WORK\\*.*"},
       {"NEW.ARJ", "D:\\", "D:\\", "NEW.ARJ", "D:\\*.*"},
-      {"\\ARCH\\NEW.ARJ", "D:\\WORK", "\\ARCH", "NEW.ARJ", "\\ARCH\\*.*"},
-      {"\\NEW.ARJ", "D:\\WORK", "", "NEW.ARJ", "\\*.*"},
-      {"SRC\\NEW.ARJ", "D:\\WORK", "SRC", "NEW.ARJ", "SRC\\*.*"},  // three letters, no root
+      // A directory not given in full is taken from where the user typed it.
+      {"\\ARCH\\NEW.ARJ", "D:\\WORK", "D:\\ARCH", "NEW.ARJ", "D:\\ARCH\\*.*"},
+      {"\\NEW.ARJ", "D:\\WORK", "D:", "NEW.ARJ", "D:\\*.*"},
+      {"SRC\\NEW.ARJ", "D:\\WORK", "D:\\WORK\\SRC", "NEW.ARJ", "D:\\WORK\\SRC\\*.*"},  // three letters, no root
+      {"SRC\\NEW.ARJ", "D:\\", "D:\\SRC", "NEW.ARJ", "D:\\SRC\\*.*"},
+      {".\\SRC\\NEW.ARJ", "D:\\WORK", "D:\\WORK\\SRC", "NEW.ARJ", "D:\\WORK\\SRC\\*.*"},
+      {"..\\ARCH\\NEW.ARJ", "D:\\WORK", "D:\\ARCH", "NEW.ARJ", "D:\\ARCH\\*.*"},
+      {"..\\..\\NEW.ARJ", "D:\\WORK", "D:", "NEW.ARJ", "D:\\*.*"},
+      {"D:SRC\\NEW.ARJ", "D:\\WORK", "D:\\WORK\\SRC", "NEW.ARJ", "D:\\WORK\\SRC\\*.*"},
+      {"Q:SRC\\NEW.ARJ", "D:\\WORK", "Q:\\SRC", "NEW.ARJ", "Q:\\SRC\\*.*"},  // no such drive: its root
       {"  C:\\AR CH\\NEW.ARJ    ", "D:\\WORK", "C:\\ARCH", "NEW.ARJ", "C:\\ARCH\\*.*"},
   };
   for (const Case& c : cases) {
@@ -64,6 +71,20 @@ TEST(Password, BlanksBecomeStarsAndNineteenCharactersRemain) {
   EXPECT_EQ(EncodePassword(field("Secret")), "Secret*************");
   EXPECT_EQ(EncodePassword(field("abcdefghijklmnopqrstuvwxy")), "abcdefghijklmnopqrs");
   EXPECT_EQ(EncodePassword(field("abc")).size(), 19u);
+}
+
+TEST(Password, NewEntriesAreGarbledWithoutTheFieldsPadding) {
+  const struct {
+    const char* option;
+    const char* garble;
+  } cases[] = {
+      {" -gsecret*************", " -gsecret"},
+      {" -ga*b****************", " -ga*b"},
+      {" -gabcdefghijklmnopqrs", " -gabcdefghijklmnopqrs"},
+      {" -g*******************", " -g*******************"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GarbleOption(c.option), c.garble) << c.option;
 }
 
 class CommandLines : public ArcTest {};
@@ -279,13 +300,34 @@ TEST_F(Dialog, PasswordBuildOpensWithTheSamePassword) {
   ASSERT_FALSE(Run().exhausted);
   EXPECT_FALSE(Files().SelectMode);
   EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
-  EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va -gsecret************* D:\\ARCH\\SEC.ARJ !C:\\L.L");
+  // Garbled with the word as typed, not with the field's padding: any ARJ
+  // tool opens it with "secret".
+  EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va -gsecret D:\\ARCH\\SEC.ARJ !C:\\L.L");
   EXPECT_EQ(Archive().PasswordText, "");
   const fs::path out = scratch_.Root() / "out";
   fs::create_directories(out);
-  ASSERT_TRUE(testing::RealArj(out, "e -y -gsecret************* '" + (scratch_.Drive('D') / "arch" / "sec.arj").string() + "'"));
+  ASSERT_TRUE(testing::RealArj(out, "e -y -gsecret '" + (scratch_.Drive('D') / "arch" / "sec.arj").string() + "'"));
   EXPECT_EQ(testing::ReadFile(out / "a.txt"), "file a.txt\n");
   EXPECT_FALSE(testing::RealArj(out, "t -y -gwrong '" + (scratch_.Drive('D') / "arch" / "sec.arj").string() + "'"));
+}
+
+// A relative archive path is taken from the directory the user typed it
+// in, not from the source directory the archiver runs in.
+TEST_F(Dialog, ARelativeArchivePathLandsWhereItWasTyped) {
+  if (!HaveArchiver()) return;
+  fs::create_directories(Work() / "arch");
+  fs::create_directories(Work() / "src");
+  testing::WriteFile(Work() / "src" / "s.txt", "source\n");
+  FirstThree("ARCH\\REL.ARJ");
+  Answer("");
+  Keys().Key(kw::ClearField);
+  Answer("D:\\WORK\\SRC");
+  Keys().Keys({kw::Space, kw::Enter});
+  ASSERT_FALSE(Run().exhausted);
+  EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -va D:\\WORK\\ARCH\\REL.ARJ !C:\\L.L");
+  EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
+  const std::string members = RealListing(Work() / "arch" / "rel.arj");
+  EXPECT_NE(members.find("s.txt"), std::string::npos) << members;
 }
 
 TEST_F(Dialog, SubdirectoriesBuildAtOnceFromTheListOfAll) {

@@ -148,6 +148,44 @@ TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
   }
 }
 
+// The file of that name in the target is found where the copy lands,
+// hidden ones too: asked about, replaced, and not reported as lost.
+TEST_F(CopyMove, TheReplaceQuestionWhereverTheFileOfThatNameIs) {
+  struct Case {
+    char key;
+    const char* target;
+    const char* existing;
+    bool hidden;
+  } cases[] = {{'c', "\\AB", "ab/h.arj", false},
+               {'m', "\\AB", "ab/h.arj", false},
+               {'c', "D:\\OUT", "out/h.arj", true},
+               {'m', "D:\\OUT", "out/h.arj", true}};
+  for (const Case& c : cases) {
+    const std::string what = std::string(1, c.key) + " " + c.target;
+    SetUp();
+    fs::create_directories(D("ab"));
+    testing::WriteFile(D(c.existing), "old");
+    Start({{"h.arj", "new"}});
+    if (c.hidden) {
+      std::string dos_path = std::string("D:\\") + c.existing;
+      for (char& ch : dos_path) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      uint8_t attr = 0;
+      if (dos::SetFAttr(dos_path, dos::kHidden) != 0 || dos::GetFAttr(dos_path, attr) != 0 || !(attr & dos::kHidden)) {
+        GTEST_SKIP() << "this file system keeps no DOS attributes";
+      }
+    }
+    CatchMessages();
+    Keys().Key(kw::Down);  // from <AB> to H.ARJ
+    Target(c.key, c.target);
+    Keys().Type("y");
+    ASSERT_TRUE(RunPanel().exhausted) << what;
+    EXPECT_TRUE(Said("H.ARJ WILL BE REPLACED...")) << what;
+    EXPECT_EQ(ReadFile(D(c.existing)), "new") << what;
+    EXPECT_FALSE(Said("NOT COPIED") || Said("NOT MOVED")) << what;
+    EXPECT_EQ(fs::exists(D("h.arj")), c.key == 'c') << what;
+  }
+}
+
 // One question, for the second file; "A" answers for the rest.
 TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   testing::WriteFile(D("out/b.arj"), "old b");

@@ -321,6 +321,21 @@ TEST_F(PanelRuns, ViewEditAndRunTakeTheHighlightedName) {
   EXPECT_EQ(con::ScreenText().substr(80), panel.substr(80)) << "the screen comes back";
 }
 
+TEST_F(PanelRuns, AnEmptyPanelHasNoFileToActOn) {
+  StartIn();
+  RunPanel();
+  ASSERT_TRUE(testing::ScreenHas("[EMPTY DIRECTORY]"));
+  // Each with a "y" for a question that must not come; the rename field
+  // would still be open at the end.
+  CatchMessages();
+  Keys().Keys({kF2, kF3}).Type("dyhyr");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(fs::exists(record_)) << ReadFile(record_);
+  EXPECT_FALSE(Said("DELETED..."));
+  EXPECT_FALSE(Said("HIDDEN..."));
+  EXPECT_FALSE(testing::ScreenHas("[Rename Highlighted File]"));
+}
+
 TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
   Files("", {"go.bat"});
   StartIn();

@@ -75,6 +75,42 @@ TEST_F(DiskInfo, TaggedTotalCountsOnlyTaggedRows) {
   EXPECT_EQ(TaggedTotalSize(), "1,000,005") << "rows past RowCount do not count";
 }
 
+TEST_F(DiskInfo, SizesTooWideForTheBoxAreScaled) {
+  const struct {
+    int64_t size;
+    const char* shown;
+  } cases[] = {
+      {9'999'999'999, "9,999,999,999"},
+      {10'000'000'000, "9,765,625K"},
+      {12'884'901'890, "12,582,912K"},
+      {999'999'999'999'999, "953,674,316M"},
+      {INT64_MAX, "8,388,608T"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FormatThousandsIn(c.size, kSizeBoxWidth), c.shown) << c.size;
+
+  // In the box: two sparse files of 6 GiB, the second one tagged; the
+  // frame stays in column 29.
+  for (const char* name : {"a.arj", "b.arj"}) {
+    testing::WriteFile(D(name), "");
+    fs::resize_file(D(name), 6'442'450'945);
+  }
+  StartIn();
+  ShowDiskInfo();
+  EXPECT_EQ(con::TextAt(16, 3, 13), "12,582,912K  ");
+  FileList& f = molvek::Files();
+  f.RowCount = 2;
+  f.RowSize[1] = f.RowSize[2] = 6'442'450'945;
+  f.RowTagged[1] = 0;
+  f.RowTagged[2] = 1;
+  ShowTaggedTotal();
+  EXPECT_EQ(con::TextAt(16, 4, 13), "6,442,450,945");
+  f.RowTagged[1] = 1;
+  ShowTaggedTotal();
+  EXPECT_EQ(con::TextAt(16, 4, 13), "12,582,912K  ");
+  EXPECT_EQ(con::CharAt(29, 3), con::CharAt(4, 3));
+  EXPECT_EQ(con::CharAt(29, 4), con::CharAt(4, 4));
+}
+
 class Help : public PanelTest {
  protected:
   void WithHelpIn(const std::string& rel) {

@@ -97,7 +97,9 @@ TEST_F(Path, TheArchivePathTakesAThreeLetterDirectoryAsADirectory) {
     Keys().Type(typed).Key(kEnter);
     ASSERT_TRUE(RunToEnd([] { CompressDialog(); }).exhausted) << typed;
     EXPECT_EQ(con::TextAt(7, 11, 22), "ADD/MOVE FILES (A/M): ") << "the answer was taken: " << typed;
-    EXPECT_EQ(Program().CompressedFilesPath, std::string(typed).substr(0, 3) == "src" ? "SRC" : "ARC") << typed;
+    // Kept in full: the archiver runs in the source directory.
+    const char* full = std::string(typed).substr(0, 3) == "src" ? "D:\\WORK\\SRC" : "D:\\WORK\\ARC";
+    EXPECT_EQ(Program().CompressedFilesPath, full) << typed;
     EXPECT_EQ(Compress().ArchiveFileName, "NEW.ARJ") << typed;
   }
   SetUp();

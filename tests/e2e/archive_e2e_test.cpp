@@ -2,6 +2,8 @@
 // archiver under molvek-cmd and molvek-arj: opening an archive, tagging two
 // entries and extracting them, building a garbled archive with F7 that the real arj then
 // opens with the same password, and an archive inside an archive.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -133,6 +135,30 @@ TEST_F(ArchiveRoad, F7IntoADirectoryThatCannotBeWrittenSaysWhy) {
   if (!why.empty()) GTEST_SKIP() << why;
 }
 
+// A pipe in the place of a volume: Enter on the set gives the refusal, and
+// the program goes on (neither it nor molvek-arj waits on the pipe).
+TEST_F(ArchiveRoad, APipeInAVolumesPlaceIsRefused) {
+  std::string random;
+  uint32_t x = 11;
+  for (int i = 0; i < 150000; ++i) random += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(proj_ / "big.bin", random);
+  ASSERT_TRUE(RealArj(proj_, "a -y -v50K mv.arj big.bin"));
+  fs::remove(proj_ / "big.bin");
+  fs::remove(proj_ / "mv.a01");
+  ASSERT_EQ(mkfifo((proj_ / "mv.a01").c_str(), 0600), 0);
+  PtyHarness t = m_.Start();
+  WaitForPanel(t);
+  int row = 0;
+  for (int k = 1; k <= 8 && row == 0; ++k)
+    if (DirLine(t, k) == "  MV         ARJ        ") row = k;
+  ASSERT_GT(row, 0) << t.ScreenUtf8();
+  for (int k = 1; k < row; ++k) t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("Can't open MV.A01: not a regular file", 15000)) << t.ScreenUtf8();
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+}
+
 TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   const fs::path src = proj_ / "src";
   fs::create_directories(src);
@@ -184,11 +210,12 @@ TEST_F(ArchiveRoad, F7BuildsAGarbledArchiveThatTheRealArjOpens) {
   ASSERT_TRUE(RealArj(proj_, "l safe.arj", &listing)) << listing;
   EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("left.txt"), std::string::npos) << listing;
-  // The password as the archiver got it: blanks as "*", 19 characters.
+  // The password as typed, a blank inside it as "*", the field's padding
+  // left out.
   const fs::path out = root_ / "out";
   fs::create_directories(out);
   std::string extraction;
-  ASSERT_TRUE(RealArj(out, "e -y '-gopen*sesame********' '" + (proj_ / "safe.arj").string() + "'", &extraction))
+  ASSERT_TRUE(RealArj(out, "e -y '-gopen*sesame' '" + (proj_ / "safe.arj").string() + "'", &extraction))
       << extraction;
   EXPECT_EQ(ReadFile(out / "one.txt"), "first file\n");
   EXPECT_EQ(ReadFile(out / "two.txt"), "second file\n");

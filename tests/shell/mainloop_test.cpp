@@ -1,4 +1,7 @@
 // Start-up, the main loop and Shutdown, run whole on a scratch machine.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "dirpanel/panel.h"
 #include "shell/shell_fixture.h"
 #include "program/workarea.h"
@@ -169,6 +172,26 @@ TEST_F(ShellRun, DesktopAfterStartUp) {
   EXPECT_EQ(con::AttrAt(1, 24), Colors().KeyName);
   EXPECT_EQ(con::AttrAt(3, 24), Colors().PromptText);
   EXPECT_EQ(con::M().cursor_shape, con::kCursorHidden);
+}
+
+// The hidden private directory of an extraction that was killed, in the
+// start directory: told at the start; one of a run still going is not.
+TEST_F(ShellRun, AnExtractionThatWasKilledIsToldAtTheStart) {
+  const pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  waitpid(dead, nullptr, 0);
+  const fs::path work = scratch_.Drive('D') / "work";
+  fs::create_directories(work / (".molvek-arj-" + std::to_string(getpid()) + "-live00"));
+  ASSERT_TRUE(Run().exhausted);
+  EXPECT_FALSE(ScreenHas("An ended extraction left"));
+  const std::string left = ".molvek-arj-" + std::to_string(dead) + "-abc123";
+  fs::create_directories(work / left);
+  WriteFile(work / left / "big.bin", "part");
+  ASSERT_TRUE(Run().exhausted);
+  EXPECT_TRUE(ScreenHas("An ended extraction left (the next one there removes it):"));
+  EXPECT_TRUE(ScreenHas((work / left).string()));
+  EXPECT_TRUE(fs::exists(work / left / "big.bin")) << "told, not removed";
 }
 
 TEST_F(ShellRun, MonochromeDisplayGetsTheMonochromeSet) {

@@ -1,8 +1,9 @@
 // molvek-convert: the converter the configuration names by default. Given
-// one archive of another format (whatever libarchive reads: ZIP, TAR and
-// its compressed forms, 7Z, LHA, CAB, ISO ...), it unpacks it into a private
+// one archive of another format (ZIP, TAR and its compressed forms, 7Z,
+// RAR, CAB, LHA, ISO 9660, CPIO, AR, XAR), it unpacks it into a private
 // temporary directory and has the real arj build NAME.ARJ in the current
-// directory from that tree, paths kept. NAME.ARJ is never overwritten.
+// directory from that tree, paths kept: NAME the source's host name without
+// its archive extensions. NAME.ARJ is never overwritten.
 //
 // Every entry is written by this program itself, below a directory it
 // opened, one component at a time and never through a link: an absolute
@@ -18,6 +19,7 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +35,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/arj/leftovers.h"
 #include "platform/arj/runner.h"
+#include "platform/arj/visible.h"
+#include "platform/convertname.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/dos/tail.h"
@@ -48,7 +53,8 @@ constexpr int64_t kProgressFrom = 4 * 1024 * 1024;
 volatile std::sig_atomic_t g_stop = 0;
 void OnSignal(int) { g_stop = 1; }
 
-void Say(const std::string& line) { molvek::WriteAll(1, line + "\n"); }
+// Names come from the archive: their control characters are shown as text.
+void Say(const std::string& line) { molvek::WriteAll(1, molvek::arj::VisibleText(line + "\n")); }
 
 std::string Trimmed(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -66,8 +72,7 @@ int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
 class TempDir {
  public:
   TempDir() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/molvek-convert.XXXXXX";
+    std::string templ = molvek::arj::PrivateDirTemplate("molvek-convert");
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data())) path_ = buf.data();
@@ -169,10 +174,22 @@ class Unpacker {
     progress_ = total_ >= kProgressFrom;
     tty_ = isatty(1) == 1;
     archive* a = archive_read_new();
-    archive_read_support_filter_all(a);
-    archive_read_support_format_all(a);
+    // Only the archive formats this converter is for: libarchive's others
+    // (mtree's text, raw data) take plain text for an archive.
+    for (auto filter : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
+                        archive_read_support_filter_xz, archive_read_support_filter_lzma,
+                        archive_read_support_filter_lzip, archive_read_support_filter_zstd,
+                        archive_read_support_filter_compress, archive_read_support_filter_lz4})
+      filter(a);
+    for (auto format : {archive_read_support_format_zip, archive_read_support_format_tar,
+                        archive_read_support_format_7zip, archive_read_support_format_rar,
+                        archive_read_support_format_rar5, archive_read_support_format_cab,
+                        archive_read_support_format_lha, archive_read_support_format_iso9660,
+                        archive_read_support_format_cpio, archive_read_support_format_ar,
+                        archive_read_support_format_xar})
+      format(a);
     // libarchive says EILSEQ for a format it does not know.
-  if (archive_read_open_fd(a, fd, 1 << 16) != ARCHIVE_OK) {
+    if (archive_read_open_fd(a, fd, 1 << 16) != ARCHIVE_OK) {
       if (archive_errno(a) == EILSEQ || archive_errno(a) == 0) {
         Say(shown_ + " is not an archive of a format this converter knows; nothing converted.");
       } else {
@@ -226,7 +243,8 @@ class Unpacker {
     shown_pct_ = pct;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%3d%%", pct);
-    molvek::WriteAll(1, std::string(tty_ ? "\r" : "") + "Unpacking " + shown_ + " " + buf + (tty_ && !done ? "" : "\n"));
+    molvek::WriteAll(1, std::string(tty_ ? "\r" : "") + molvek::arj::VisibleText("Unpacking " + shown_ + " " + buf) +
+                            (tty_ && !done ? "" : "\n"));
   }
 
   // False on a failure that ends the whole conversion.
@@ -302,8 +320,10 @@ class Unpacker {
       return true;
     }
     Fd dir = OpenDirectoryBelow(root_, *parts, parts->size() - 1);
+    // A later entry of the same name replaces the earlier one: made new.
+    if (dir.get() >= 0) unlinkat(dir.get(), leaf.c_str(), 0);
     Fd file(dir.get() < 0 ? -1
-                          : openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+                          : openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (file.get() < 0) {
       if (errno == ENOSPC || errno == EDQUOT) return NoSpace();
       LeaveOut(name, "refused, it would be written through a link");
@@ -391,6 +411,30 @@ bool CopyInto(const std::string& from, int to_fd) {
   }
 }
 
+// A file made new in the directory open on dir: `name`, or when that is
+// taken, `name` and a random ending; never through a link. The name made
+// goes into `made` (empty when none was).
+int NewFileIn(int dir, const std::string& name, std::string& made) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  made.clear();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string candidate = name;
+    if (attempt > 0) {
+      unsigned char r[6];
+      if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
+      candidate += '-';
+      for (unsigned char c : r) candidate += kLetters[c % (sizeof kLetters - 1)];
+    }
+    int fd = openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      made = candidate;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
 bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
@@ -404,14 +448,13 @@ int Convert(const std::string& argument) {
   std::string host;
   if (molvek::dos::HostPathOf(argument, host, true) != 0) host = argument;
   std::string base = host.substr(host.find_last_of('/') + 1);
-  // The name the program expects: the DOS name up to its first ".", and
-  // ".ARJ"; the file is made in lower case.
   std::string dos_path = molvek::dos::DosPathOf(host);
   std::string dos_name = dos_path.empty() ? molvek::dos::UpperAscii(base) : dos_path.substr(dos_path.rfind('\\') + 1);
   std::string shown = dos_path.empty() ? base : dos_name;
-  std::string stem = dos_name.substr(0, dos_name.find('.'));
-  std::string target_dos = stem + ".ARJ";
-  std::string target_host = molvek::dos::LowerAscii(target_dos);
+  // The source's host name without its archive extensions, and ".arj";
+  // shown by its DOS name where it has one of 8.3 characters.
+  std::string target_host = molvek::ConvertedArchiveName(base);
+  std::string target_dos = molvek::dos::IsValid83(target_host) ? molvek::dos::UpperAscii(target_host) : target_host;
 
   Fd in(open(host.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
@@ -430,7 +473,21 @@ int Convert(const std::string& argument) {
   }
   const std::string cwd = cwd_buf;
   const std::string final_path = cwd + "/" + target_host;
-  if (stem.empty() || Exists(final_path) || molvek::dos::HostNameOf(cwd, target_dos)) {
+  // The directory NAME.ARJ goes to, opened once: the check and the link are in it.
+  Fd dir(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) {
+    Say("The current directory cannot be found; nothing converted.");
+    return 2;
+  }
+  auto there = [&] {
+    struct stat ts;
+    return fstatat(dir.get(), target_host.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  if (target_host.empty()) {
+    Say(shown + " leaves no name for the archive; nothing converted.");
+    return 1;
+  }
+  if (there() || molvek::dos::HostNameOf(cwd, molvek::dos::UpperAscii(target_host))) {
     Say(target_dos + " already exists; " + shown + " was not converted.");
     return 1;
   }
@@ -463,7 +520,7 @@ int Convert(const std::string& argument) {
   {
     std::string text;
     for (const auto& f : files) text += f + "\n";
-    Fd lf(open(list.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    Fd lf(open(list.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (lf.get() < 0 || !molvek::WriteAll(lf.get(), text)) {
       Say("Not enough disk space to convert " + shown + "; nothing converted.");
       return 2;
@@ -490,20 +547,33 @@ int Convert(const std::string& argument) {
   }
   // Into place without overwriting anything that came meanwhile: a link
   // fails where a file of that name exists.
-  if (link(built.c_str(), final_path.c_str()) != 0) {
+  if (linkat(AT_FDCWD, built.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
     if (errno == EEXIST) {
       Say(target_dos + " already exists; " + shown + " was not converted.");
       return 1;
     }
-    const std::string part = final_path + ".part";
-    Fd out(open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    // Another file system: a copy made as a new file beside it (NAME.ARJ.part,
+    // or that and a random ending when a file of that name is there), and
+    // only that one removed again.
+    std::string part;
+    Fd out(NewFileIn(dir.get(), target_host + ".part", part));
     bool ok = out.get() >= 0 && CopyInto(built, out.get()) && fsync(out.get()) == 0;
-    out = Fd();
-    if (ok && link(part.c_str(), final_path.c_str()) != 0) {
-      ok = errno != EEXIST && !Exists(final_path) && rename(part.c_str(), final_path.c_str()) == 0;
-    }
     int saved = errno;
-    unlink(part.c_str());
+    out = Fd();
+    bool taken = false;  // a file of that name came meanwhile
+    if (ok && linkat(dir.get(), part.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
+      taken = errno == EEXIST;
+      // No hard links there: a rename that never replaces a file.
+      ok = !taken && renameat2(dir.get(), part.c_str(), dir.get(), target_host.c_str(), RENAME_NOREPLACE) == 0;
+      saved = errno;
+      taken = taken || (!ok && saved == EEXIST);
+      if (ok) part.clear();  // it is NAME.ARJ now
+    }
+    if (!part.empty()) unlinkat(dir.get(), part.c_str(), 0);
+    if (taken) {
+      Say(target_dos + " already exists; " + shown + " was not converted.");
+      return 1;
+    }
     if (!ok) {
       Say(saved == ENOSPC || saved == EDQUOT ? "Not enough disk space for " + target_dos + "; nothing converted."
                                               : "Can't write " + target_dos + ": " + std::strerror(saved) +
@@ -511,6 +581,8 @@ int Convert(const std::string& argument) {
       return 2;
     }
   }
+  const std::string made = molvek::dos::DosPathOf(final_path);
+  if (!made.empty()) target_dos = made.substr(made.rfind('\\') + 1);
   Say(shown + " converted into " + target_dos + " (" + std::to_string(files.size()) + " file(s)" +
       (got.left_out ? ", " + std::to_string(got.left_out) + " left out)." : ")."));
   return got.left_out ? 1 : 0;
@@ -531,6 +603,8 @@ int main(int argc, char** argv) {
   } else {
     for (int i = 1; i < argc; ++i) text += (i > 1 ? " " : "") + std::string(argv[i]);
   }
+  // What killed conversions left in the temporary directory.
+  molvek::arj::RemoveDeadRunsDirectories("molvek-convert");
   const std::string error = molvek::dos::Initialize();
   if (!error.empty()) {
     Say(error);

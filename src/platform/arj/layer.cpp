@@ -1,6 +1,7 @@
 #include "platform/arj/layer.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 
 #include "platform/arj/dos_listing.h"
 #include "platform/arj/layer_private.h"
+#include "platform/arj/leftovers.h"
 #include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
@@ -24,8 +26,7 @@ namespace molvek::arj {
 
 std::string Layer::PrivateDir() {
   if (private_dir_.empty()) {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string templ = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/molvek-arj.XXXXXX";
+    std::string templ = PrivateDirTemplate("molvek-arj");
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (mkdtemp(buf.data())) private_dir_ = buf.data();
@@ -117,11 +118,17 @@ bool Layer::ResolveArchive(bool must_exist) {
   auto host = ResolveToken(archive_token_, must_exist);
   if (!host) return false;
   if (must_exist) {
+    // Not through a link, and no pipe or device: what the reader opens.
     struct stat st;
-    if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    archive_not_file_ = lstat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   }
   archive_host_ = *host;
   return true;
+}
+
+std::string Layer::MissingArchiveText() const {
+  return archive_not_file_ ? "Can't open " + archive_dos_ + ": not a regular file" : "Can't find " + archive_dos_;
 }
 
 RunResult Layer::Spawn(RunSpec spec) {
@@ -135,6 +142,12 @@ RunResult Layer::Spawn(RunSpec spec) {
 
 int Layer::Report(const RunResult& r) {
   if (!r.started) return 8;
+  if (int sig = TerminationSignal()) {
+    // The run was stopped from outside: no fault of the archive's.
+    if (!stop_reported_) Say("Stopped by " + SignalName(sig) + ".");
+    stop_reported_ = true;
+    return 2;
+  }
   if (r.hung) {
     Say("The archiver stopped responding and was ended.");
     return 2;
@@ -185,6 +198,20 @@ bool Layer::LoadListing() {
   reading_ = ReadArchive(archive_host_, {.all_volumes = !IsLaterVolume(archive_host_)});
   other_volumes_.reset();
   listing_ = RealListing();
+  if (reading_.status == ReadStatus::kMissingVolume) {
+    // A pipe, device or link in a volume's place: the real archiver would
+    // wait on it for ever, so nothing is run on the set.
+    const std::string next = VolumeHostPath(archive_host_, reading_.volumes.size());
+    struct stat st;
+    if (lstat(next.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+      const std::string refusal = "Can't open " + dos::UpperAscii(LastPart(next)) + ": not a regular file";
+      // The listing's lines up to the archive's name, as for its other refusals.
+      Say(command_ == 'l' ? std::string(kDosBanner) + "\n\nProcessing archive: " + archive_dos_ + "\n" + refusal
+                          : refusal);
+      load_exit_ = 6;
+      return false;
+    }
+  }
   switch (reading_.status) {
     case ReadStatus::kOk:
     case ReadStatus::kMissingVolume: break;  // the volumes there are, as the real archiver lists them
@@ -243,7 +270,7 @@ bool Layer::ListFromTheRealArchiver() {
 
 int Layer::ListingErrorExit() {
   switch (listing_.error) {
-    case ListingError::kMissing: Say("Can't find " + archive_dos_); return 6;
+    case ListingError::kMissing: Say(MissingArchiveText()); return 6;
     case ListingError::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
     case ListingError::kTruncated: Say("Can't read file or unexpected end of file"); return 2;
     case ListingError::kDamaged:
@@ -259,7 +286,7 @@ int Layer::ListingErrorExit() {
 bool Layer::ReadListFile(std::string_view ref, std::vector<std::string>& lines) {
   std::string_view path = ref.substr(1);
   auto host = ResolveToken(path, true);
-  int fd = host ? open(host->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  int fd = host ? OpenArchiveFile(*host) : -1;
   if (fd < 0) {
     Say("Can't open " + std::string(path));
     return false;
@@ -362,13 +389,13 @@ bool Layer::AppendNames(std::vector<std::string>& args, const std::vector<std::s
 int Layer::List() {
   std::string out = std::string(kDosBanner) + "\n\n";
   if (!ResolveArchive(true)) {
-    Say(out + "Can't find " + archive_dos_);
+    Say(out + MissingArchiveText());
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   switch (listing_.error) {
     case ListingError::kMissing:
-      Say(out + "Can't find " + archive_dos_);
+      Say(out + MissingArchiveText());
       return 6;
     case ListingError::kNotArchive:
       Say(out + "Processing archive: " + archive_dos_ + "\n" + archive_dos_ + " is not an ARJ archive");
@@ -414,10 +441,10 @@ int Layer::Test() { return WholeArchive('t'); }
 // A command over the whole archive (v, t), every volume of a set included.
 int Layer::WholeArchive(char command) {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   if (command == 't')
     if (int rc = SettlePasswordForArchive(); rc >= 0) return rc;
   std::vector<std::string> args = BaseArgs(command);
@@ -433,7 +460,7 @@ int Layer::WholeArchive(char command) {
 // both; a failed or partial run leaves the first archive as it was.
 int Layer::JoinArchives() {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   std::vector<std::string> seconds;
@@ -501,9 +528,11 @@ int Layer::JoinArchives() {
     Say("Not joined: " + archive_dos_ + " is unchanged");
     return rc ? rc : 2;
   }
-  std::string tmp = archive_host_ + ".molvek-arj";
-  if (!CopyFile(copy, tmp, st.st_mode & 07777) || rename(tmp.c_str(), archive_host_.c_str()) != 0) {
-    unlink(tmp.c_str());
+  const int dir_fd = open(Parent(archive_host_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool replaced =
+      dir_fd >= 0 && ReplaceWithCopy(dir_fd, std::string(LastPart(archive_host_)), copy, st.st_mode & 07777);
+  if (dir_fd >= 0) close(dir_fd);
+  if (!replaced) {
     Say("Can't write " + archive_dos_ + "; it is unchanged");
     return 5;
   }
@@ -591,8 +620,19 @@ int RunDosCommandLine(std::string_view argument_text) {
     WriteAll(1, l);
     return 7;
   }
-  Layer layer;
-  return layer.Run(argument_text);
+  // What killed runs left in the temporary directory.
+  RemoveDeadRunsDirectories("molvek-arj");
+  int rc;
+  {
+    Layer layer;
+    rc = layer.Run(argument_text);
+  }
+  // Stopped from outside: ended by the same signal, once nothing private is left.
+  if (int sig = TerminationSignal()) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+  }
+  return rc;
 }
 
 }  // namespace molvek::arj

@@ -1,5 +1,6 @@
 // a m u f: adding, moving, updating and freshening; f -je: the
 // self-extractor.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,7 +99,7 @@ int Layer::Add() {
     return 6;
   }
   if (existing) {
-    if (!LoadListing()) return 8;
+    if (!LoadListing()) return load_exit_;
     if (listing_.error == ListingError::kNotArchive) return ListingErrorExit();
   }
 
@@ -271,7 +272,7 @@ int Layer::CopyOfArchive(std::string& dir, std::string& copy, struct stat& st) {
 
 int Layer::SelfExtractor() {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   std::string dir, copy;
@@ -287,8 +288,18 @@ int Layer::SelfExtractor() {
   } else {
     exe = (at == std::string::npos ? name.substr(0, name.rfind('.')) : name.substr(0, at)) + ".exe";
   }
-  std::string target = Join(Parent(archive_host_), exe);
-  if (StateOf(target).exists && !sw_.yes) {
+  // The directory opened once: the check and the new file are in the same one.
+  const int dir_fd = open(Parent(archive_host_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) {
+    Say("Can't create " + dos::UpperAscii(exe));
+    return 5;
+  }
+  struct DirCloser {
+    int fd;
+    ~DirCloser() { close(fd); }
+  } dir_closer{dir_fd};
+  struct stat there;
+  if (fstatat(dir_fd, exe.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !sw_.yes) {
     Say(dos::UpperAscii(exe) + " exists");
     return 1;
   }
@@ -308,9 +319,7 @@ int Layer::SelfExtractor() {
                                        : "Self-extractor not created");
     return rc;
   }
-  std::string tmp = target + ".molvek-arj";
-  if (!CopyFile(copy, tmp, 0755) || rename(tmp.c_str(), target.c_str()) != 0) {
-    unlink(tmp.c_str());
+  if (!ReplaceWithCopy(dir_fd, exe, copy, 0755)) {
     Say("Can't create " + dos::UpperAscii(exe));
     return 5;
   }

@@ -9,10 +9,20 @@
 // onto an existing file without the overwrite question (asked here in the
 // archiver's words) or -y. Whatever the archiver left half done stays in
 // the private directory, which goes in every case, signals included.
+//
+// The target is looked up by its name once: it is opened part by part from
+// its drive's root, no part a link, and everything after goes through that
+// descriptor (the private directory made in it, the archiver's working
+// directory, the moves, the removal), so a target renamed or swapped for a
+// link meanwhile receives nothing and loses nothing. The archiver is given
+// no path of the target at all: it runs in its own directory there and
+// writes below "../NAME/", which is how it finds the file of a hard link
+// too (it links the stored name from its working directory).
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +40,7 @@
 
 #include "platform/arj/layer_private.h"
 #include "platform/arj/origins.h"
+#include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 
 namespace molvek::arj {
@@ -57,7 +68,7 @@ class StopGuard {
   }
   static int Stopped() {
     if (g_stop_signal) return g_stop_signal;
-    return TerminationRequested() ? SIGTERM : 0;
+    return TerminationSignal();
   }
 
  private:
@@ -92,10 +103,41 @@ bool HasDotPart(std::string_view path) {
   return false;
 }
 
+// The file a hard-link entry names (its stored path), from the entry's
+// extended header "U": a type byte (type 1 a hard link, 2 a symbolic
+// link, in the top three bits) whose low five bits give the name's length,
+// 31 meaning that two bytes (low first) follow with it.
+std::optional<std::string> HardLinkTarget(int fd, const ArchiveEntry& e) {
+  if (e.data_offset <= e.header_offset || e.data_offset - e.header_offset > 65536) return std::nullopt;
+  std::string h(e.data_offset - e.header_offset, '\0');
+  if (pread(fd, h.data(), h.size(), static_cast<off_t>(e.header_offset)) != static_cast<ssize_t>(h.size()))
+    return std::nullopt;
+  auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(h[at])) |
+                                     static_cast<size_t>(static_cast<unsigned char>(h[at + 1])) << 8; };
+  if (h.size() < 4) return std::nullopt;
+  size_t at = 4 + u16(2) + 4;  // past the basic header and its CRC
+  while (at + 2 <= h.size()) {
+    const size_t size = u16(at);
+    at += 2;
+    if (size == 0 || at + size > h.size()) break;
+    std::string_view x(h.data() + at, size);
+    if (size >= 3 && x[0] == 'U' && x[1] == 0 && (static_cast<unsigned char>(x[2]) >> 5) == 1) {
+      size_t len = static_cast<unsigned char>(x[2]) & 0x1f, from = 3;
+      if (len == 0x1f && size >= 5) {
+        len = static_cast<unsigned char>(x[3]) | static_cast<size_t>(static_cast<unsigned char>(x[4])) << 8;
+        from = 5;
+      }
+      if (from + len <= size) return std::string(x.substr(from, len));
+    }
+    at += size + 4;
+  }
+  return std::nullopt;
+}
+
 // One thing to extract: a file (its pieces over every volume summed), a
-// directory or a link.
+// directory, a link, or a hard link to another file entry.
 struct Item {
-  enum Kind { kFile, kDirectory, kLink } kind = kFile;
+  enum Kind { kFile, kDirectory, kLink, kHardLink } kind = kFile;
   std::string path;
   uint64_t size = 0;
   uint32_t crc = 0;
@@ -103,17 +145,25 @@ struct Item {
   bool garbled = false;
   mode_t mode = 0777;
   const ArchiveEntry* first = nullptr;
+  std::string link_to;  // a hard link: the stored path of its file
 };
 
-std::vector<Item> ItemsOf(const ArchiveReading& reading) {
+// What the real x extracts: the entries of the archive's current chapter
+// (all of them without chapters), the later of two with one path.
+std::vector<Item> ItemsOf(const HeldArchive& held) {
+  const ArchiveReading& reading = held.reading;
   std::vector<Item> items;
   std::map<std::string, size_t> at;
   for (const ArchiveEntry& e : reading.entries) {
     Item::Kind kind;
+    if (e.volume < reading.volumes.size() && !e.InChapter(reading.volumes[e.volume].last_chapter)) continue;
+    std::string link_to;
     if (e.type == EntryType::kDirectory) {
       kind = Item::kDirectory;
     } else if (e.type == EntryType::kUnixSpecial) {
-      kind = Item::kLink;
+      auto to = e.volume < held.fds.size() ? HardLinkTarget(held.fds[e.volume], e) : std::nullopt;
+      kind = to ? Item::kHardLink : Item::kLink;
+      if (to) link_to = *to;
     } else if (e.type == EntryType::kBinary || e.type == EntryType::kText) {
       kind = Item::kFile;
     } else {
@@ -133,6 +183,7 @@ std::vector<Item> ItemsOf(const ArchiveReading& reading) {
       item.pieces += 1;
       item.garbled = item.garbled || e.Garbled();
       item.mode = IsDosFamilyHost(e.host_os) ? 0777 : (e.access_mode & 0777);
+      item.link_to = link_to;
     } else {
       // The same path stored again: the later entry is the one a run leaves.
       Item& item = items[it->second];
@@ -145,14 +196,106 @@ std::vector<Item> ItemsOf(const ArchiveReading& reading) {
       item.garbled = e.Garbled();
       item.mode = IsDosFamilyHost(e.host_os) ? 0777 : (e.access_mode & 0777);
       item.first = &e;
+      item.link_to = link_to;
     }
   }
   return items;
 }
 
-// CRC-32 and size of a file, read without following a link.
-bool FileCrc(const std::string& path, uint64_t& size, uint32_t& crc) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+// Whether the real arj could take the name `pattern` (holding * or ?) to
+// select `path` as well: read as loosely as can be (either sign as any
+// run of characters, slashes included, any case, and the last parts of the
+// path too), so that whatever it does select is among these.
+bool MightSelect(std::string_view pattern, std::string_view path) {
+  auto match = [&](std::string_view t) {
+    size_t p = 0, s = 0, star = std::string_view::npos, mark = 0;
+    while (s < t.size()) {
+      if (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
+        star = p++;
+        mark = s;
+      } else if (p < pattern.size() && Lower(pattern[p]) == Lower(t[s])) {
+        ++p;
+        ++s;
+      } else if (star != std::string_view::npos) {
+        p = star + 1;
+        s = ++mark;
+      } else {
+        return false;
+      }
+    }
+    while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
+    return p == pattern.size();
+  };
+  if (match(path)) return true;
+  for (size_t k = 0; k < path.size(); ++k)
+    if (path[k] == '/' && match(path.substr(k + 1))) return true;
+  return false;
+}
+
+// A descriptor closed when it goes.
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { Reset(); }
+  void Reset(int f = -1) {
+    if (fd >= 0) close(fd);
+    fd = f;
+  }
+};
+
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// `name` in the directory `dir` and all below it removed, through
+// descriptors only, never following a link.
+void RemoveTreeAt(int dir, const std::string& name) {
+  int fd = openat(dir, name.c_str(), kDirFlags);
+  if (fd < 0 && errno == EACCES) {
+    struct stat st;
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+        fchmodat(dir, name.c_str(), 0700, 0) == 0)
+      fd = openat(dir, name.c_str(), kDirFlags);
+  }
+  if (fd < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) unlinkat(dir, name.c_str(), 0);
+    return;
+  }
+  DIR* d = fdopendir(fd);
+  if (!d) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n != "." && n != "..") names.push_back(n);
+  }
+  for (const auto& n : names) RemoveTreeAt(dirfd(d), n);
+  closedir(d);
+  unlinkat(dir, name.c_str(), AT_REMOVEDIR);
+}
+
+// The directory that holds `rel` (a path below the directory `base`),
+// opened part by part, no part a link; `last` gets its last part. -1 when
+// a part is missing, a link or a file.
+int OpenParentBelow(int base, const std::string& rel, std::string& last) {
+  std::vector<std::string> parts = PathParts(rel);
+  if (parts.empty()) return -1;
+  last = parts.back();
+  int fd = fcntl(base, F_DUPFD_CLOEXEC, 0);
+  for (size_t k = 0; k + 1 < parts.size() && fd >= 0; ++k) {
+    int next = openat(fd, parts[k].c_str(), kDirFlags);
+    close(fd);
+    fd = next;
+  }
+  return fd;
+}
+
+// CRC-32 and size of a file in a directory, read without following a link.
+bool FileCrcAt(int dir, const std::string& name, uint64_t& size, uint32_t& crc) {
+  int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
   size = 0;
   crc = 0;
@@ -166,10 +309,21 @@ bool FileCrc(const std::string& path, uint64_t& size, uint32_t& crc) {
   return n == 0;
 }
 
-// Private directories of runs that were killed, left in a target.
-void RemoveStaleStaging(const std::string& target) {
-  DIR* d = opendir(target.c_str());
-  if (!d) return;
+// The host path a directory descriptor stands for now ("" when unknown).
+std::string PathOfDescriptor(int fd) {
+  char buf[PATH_MAX];
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+// Private directories of runs that were killed, left in the target.
+void RemoveStaleStaging(int target) {
+  int fd = fcntl(target, F_DUPFD_CLOEXEC, 0);
+  DIR* d = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!d) {
+    if (fd >= 0) close(fd);
+    return;
+  }
   std::vector<std::string> stale;
   const std::string prefix = kStagingPrefix;
   while (dirent* e = readdir(d)) {
@@ -181,17 +335,39 @@ void RemoveStaleStaging(const std::string& target) {
   closedir(d);
   for (const auto& n : stale) {
     struct stat st;
-    std::string p = Join(target, n);
-    if (lstat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) RemoveTree(p);
+    if (fstatat(target, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid())
+      RemoveTreeAt(target, n);
   }
 }
 
-// Directories made the way the archiver makes them (mode less the umask),
-// one level at a time from the first that exists.
-bool MakeTargetDirectory(const std::string& path) {
-  if (IsDirectory(path)) return true;
-  if (path == "/" || !MakeTargetDirectory(Parent(path))) return false;
-  return mkdir(path.c_str(), 0777) == 0 || IsDirectory(path);
+// The target opened one part at a time from the root of the drive that
+// holds it (the host's root when none does), no part a link. Missing parts
+// are made with `make` (the mode less the umask, as the archiver makes
+// them). -1 with errno: ENOENT a part is missing, ELOOP a part is a link,
+// ENOTDIR a file.
+int OpenTarget(const std::string& target, bool make) {
+  const std::string normal = dos::NormalHostPath(target);
+  const int drive = dos::DriveOfHostPath(dos::Drives(), normal);
+  const std::string root = drive >= 0 ? dos::Drives().root[static_cast<size_t>(drive)] : "/";
+  int fd = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (const auto& part : PathParts(std::string_view(normal).substr(root == "/" ? 0 : root.size()))) {
+    if (fd < 0) break;
+    int next = openat(fd, part.c_str(), kDirFlags);
+    if (next < 0 && errno == ENOENT && make && (mkdirat(fd, part.c_str(), 0777) == 0 || errno == EEXIST))
+      next = openat(fd, part.c_str(), kDirFlags);
+    if (next < 0) {
+      int e = errno;
+      struct stat st;
+      if (fstatat(fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        e = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? e : ENOTDIR;
+      close(fd);
+      errno = e;
+      return -1;
+    }
+    close(fd);
+    fd = next;
+  }
+  return fd;
 }
 
 std::string DosStamp(time_t t) {
@@ -202,12 +378,76 @@ std::string DosStamp(time_t t) {
   return buf;
 }
 
+// Random letters and digits, for names no one can guess beforehand.
+std::string RandomName(size_t n) {
+  static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::vector<unsigned char> bytes(n);
+  if (getrandom(bytes.data(), n, 0) != static_cast<ssize_t>(n)) {
+    uint64_t x = static_cast<uint64_t>(time(nullptr)) ^ (static_cast<uint64_t>(getpid()) << 20) ^
+                 reinterpret_cast<uintptr_t>(&bytes);
+    for (auto& b : bytes) b = static_cast<unsigned char>((x = x * 6364136223846793005ull + 1) >> 56);
+  }
+  std::string s;
+  for (unsigned char b : bytes) s += kChars[b % 62];
+  return s;
+}
+
+// The private directory in the target, under the target's descriptor.
 struct Staging {
-  std::string dir;
-  ~Staging() {
-    if (!dir.empty()) RemoveTree(dir);
+  int parent = -1;  // the target (not owned)
+  std::string name;
+  Fd dir;
+  ~Staging() { Remove(); }
+  void Remove() {
+    dir.Reset();
+    if (!name.empty()) RemoveTreeAt(parent, name);
+    name.clear();
   }
 };
+
+// A run's output in the not-overwrite mode, held back: what comes before
+// the first entry, one piece per entry ("Extracting NAME to ..." and what
+// the archiver said about it), and what comes after the last one.
+struct HeldOutput {
+  std::string head, tail;
+  std::vector<std::string> pieces;
+};
+
+HeldOutput SplitOutput(const std::string& text) {
+  HeldOutput h;
+  bool in_tail = false;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    std::string_view line(text.data() + at, end - at);
+    at = end;
+    size_t k = 0;
+    while (k < line.size() && line[k] == ' ') ++k;
+    size_t digits = k;
+    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
+    if (!in_tail && digits > k && line.substr(digits, 8) == " file(s)") in_tail = true;
+    if (in_tail) {
+      h.tail += line;
+    } else if (StartsWith(line, "Extracting ")) {
+      h.pieces.emplace_back(line);
+    } else if (h.pieces.empty()) {
+      h.head += line;
+    } else {
+      h.pieces.back() += line;
+    }
+  }
+  return h;
+}
+
+// A piece without the archiver's closing "OK", for an entry that did not
+// reach the target.
+std::string WithoutOk(std::string piece) {
+  size_t end = piece.size();
+  if (end && piece[end - 1] == '\n') --end;
+  while (end && piece[end - 1] == ' ') --end;
+  if (end >= 2 && piece.compare(end - 2, 2, "OK") == 0) piece.erase(end - 2, piece.size() - end + 2), piece += "\n";
+  return piece;
+}
 
 }  // namespace
 
@@ -218,13 +458,8 @@ HeldArchive::~HeldArchive() {
 
 bool Layer::HoldArchive(HeldArchive& held) {
   // Not close-on-exec: the archiver's runs read these very descriptors.
-  int fd = open(archive_host_.c_str(), O_RDONLY);
+  int fd = OpenArchiveFile(archive_host_, /*inheritable=*/true);
   if (fd < 0) return false;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
   held.fds.push_back(fd);
   if (PrivateDir().empty()) return false;
   held.dir = NewPrivateFile("archive");
@@ -238,10 +473,11 @@ bool Layer::HoldArchive(HeldArchive& held) {
   held.argument = ArjName(link, held.dir);
   ReadOptions options;
   options.control_names = true;
+  options.follow_link = true;  // the private link to the file held open
   held.reading = ReadArchive(link, options);
   if (held.reading.ok() && held.reading.MultiVolume()) {
     for (size_t k = 1; k < 1000; ++k) {
-      int v = open(VolumeHostPath(archive_host_, k).c_str(), O_RDONLY);
+      int v = OpenArchiveFile(VolumeHostPath(archive_host_, k), /*inheritable=*/true);
       if (v < 0) break;
       held.fds.push_back(v);
       if (!link_to(v, VolumeHostPath(link, k))) break;
@@ -328,25 +564,28 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   StopGuard guard;
   HeldArchive held;
   if (!HoldArchive(held)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
   const ArchiveReading& reading = held.reading;
   switch (reading.status) {
-    case ReadStatus::kMissing: Say("Can't find " + archive_dos_); return 6;
+    case ReadStatus::kMissing: Say(MissingArchiveText()); return 6;
     case ReadStatus::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
     case ReadStatus::kFallback:
       Say("Not extracted, the archive's headers cannot be checked: " + reading.message);
       return 3;
     default: break;
   }
-  std::vector<Item> items = ItemsOf(reading);
+  std::vector<Item> items = ItemsOf(held);
   std::set<std::string> wanted;
   for (size_t i : selected) wanted.insert(names_.paths[i]);
   const bool all_files = selected.size() == names_.paths.size();
   std::set<std::string> links;
-  for (const Item& it : items)
-    if (it.kind == Item::kLink) links.insert(it.path);
+  std::map<std::string, Item*> by_path;
+  for (Item& it : items) {
+    if (it.kind == Item::kLink || it.kind == Item::kHardLink) links.insert(it.path);
+    by_path[it.path] = &it;
+  }
 
   long name_max = 255;
   {
@@ -356,43 +595,64 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     if (n > 0) name_max = n;
   }
 
-  // The check, before any run: every entry to be extracted, every part of its path.
+  // The check, before any run: every entry to be extracted, every part of
+  // its path. `why` says what keeps an entry from any run of x at all.
+  auto why = [&](const Item& it) -> const char* {
+    const std::string& p = it.path;
+    std::vector<std::string> parts = PathParts(p);
+    if (LeavesTarget(p) || parts.empty()) return "the path leaves the target directory";
+    if (it.kind != Item::kDirectory && Contains(p, '\n')) return "the name cannot be passed to the archiver";
+    bool too_long = false;
+    for (const auto& part : parts) too_long = too_long || static_cast<long>(part.size()) > name_max;
+    if (too_long || target.size() + p.size() + 2 >= PATH_MAX) return "the name is longer than this file system allows";
+    for (size_t k = 1; k < p.size(); ++k)
+      if (p[k] == '/' && links.count(p.substr(0, k))) return "the path goes through a link stored in the archive";
+    return nullptr;
+  };
   std::vector<Item*> chosen;
   int refused = 0;
-  auto refuse = [&](const std::string& why, const std::string& p) {
-    Say("Not extracted, " + why + ": " + p);
+  auto refuse = [&](const std::string& reason, const std::string& p) {
+    Say("Not extracted, " + reason + ": " + p);
     ++refused;
   };
   for (Item& it : items) {
     const std::string& p = it.path;
     if (it.kind == Item::kDirectory ? !(with_paths && all_files) : !wanted.count(p)) continue;
-    std::vector<std::string> parts = PathParts(p);
-    if (LeavesTarget(p) || parts.empty()) {
-      refuse("the path leaves the target directory", p);
+    if (const char* reason = why(it)) {
+      refuse(reason, p);
       continue;
     }
-    if (it.kind != Item::kDirectory && (Contains(p, '\n') || HasWildcard(p))) {
-      refuse("the name cannot be passed to the archiver", p);
-      continue;
+    if (it.kind == Item::kHardLink) {
+      // Only onto a file of this archive, extracted with it, never onto
+      // anything else the archiver could reach by that name (the archive
+      // itself, a file outside). It links the stored name from its working
+      // directory: the file comes out in the same x run (no dot part, which
+      // x spins on).
+      auto to = by_path.find(it.link_to);
+      if (to == by_path.end() || to->second->kind != Item::kFile || why(*to->second) || HasWildcard(it.link_to) ||
+          HasDotPart(p) || HasDotPart(it.link_to)) {
+        refuse("the link points to no file extracted with it", p);
+        continue;
+      }
     }
-    bool too_long = false;
-    for (const auto& part : parts) too_long = too_long || static_cast<long>(part.size()) > name_max;
-    if (too_long || target.size() + p.size() + 2 >= PATH_MAX) {
-      refuse("the name is longer than this file system allows", p);
-      continue;
-    }
-    bool via_link = false;
-    for (size_t k = 1; k < p.size(); ++k)
-      if (p[k] == '/' && links.count(p.substr(0, k))) via_link = true;
-    if (via_link) {
-      refuse("the path goes through a link stored in the archive", p);
-      continue;
+    if (it.kind != Item::kDirectory && HasWildcard(p)) {
+      // The archiver takes * and ? in a name as wildcards: the name goes to
+      // it only where whatever else it may select is harmless there.
+      const bool plain_run = with_paths && !HasDotPart(p);
+      bool harmless = true;
+      for (const Item& o : items) {
+        if (&o == &it || !MightSelect(p, o.path)) continue;
+        if (plain_run ? (why(o) != nullptr || HasDotPart(o.path)) : LastPart(o.path) == LastPart(p)) harmless = false;
+      }
+      if (!harmless) {
+        refuse("the name cannot be passed to the archiver", p);
+        continue;
+      }
     }
     chosen.push_back(&it);
   }
   for (const std::string& p : wanted) {
-    bool found = std::any_of(items.begin(), items.end(), [&](const Item& it) { return it.path == p; });
-    if (!found) refuse("the entry is no longer in the archive", p);
+    if (!by_path.count(p)) refuse("the entry is no longer in the archive", p);
   }
   size_t file_count = 0;
   std::vector<const ArchiveEntry*> garbled;
@@ -408,55 +668,98 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   if (int rc = SettlePassword(held, garbled); rc >= 0) return rc;
 
   const bool yes = sw_.yes || force_yes;
-  if (!IsDirectory(target)) {
+  Fd target_dir(OpenTarget(target, false));
+  if (target_dir.fd < 0 && errno == ENOENT) {
     if (!yes && !yes_to_all_) {
       char a = Ask(target + "/, Create this directory? ");
       if (a != 'y') return a == 0 ? 2 : 1;
     }
-    if (!MakeTargetDirectory(target)) {
-      Say("Can't make the directory " + target);
-      return 5;
+    target_dir.Reset(OpenTarget(target, true));
+  }
+  if (target_dir.fd < 0) {
+    Say(errno == ELOOP ? "Can't extract to " + target + ": the path goes through a link"
+                       : "Can't make the directory " + target);
+    return 5;
+  }
+  const int tfd = target_dir.fd;
+  RemoveStaleStaging(tfd);
+  Staging staging;
+  staging.parent = tfd;
+  for (int tries = 0; tries < 100 && staging.name.empty(); ++tries) {
+    std::string name = kStagingPrefix + std::to_string(getpid()) + "-" + RandomName(6);
+    if (mkdirat(tfd, name.c_str(), 0700) == 0) {
+      staging.name = name;
+    } else if (errno != EEXIST) {
+      break;
     }
   }
-  RemoveStaleStaging(target);
-  Staging staging;
-  {
-    std::string templ = Join(target, kStagingPrefix + std::to_string(getpid()) + "-XXXXXX");
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-      Say("Can't write in " + target);
-      return 5;
-    }
-    staging.dir = buf.data();
+  if (!staging.name.empty()) staging.dir.Reset(openat(tfd, staging.name.c_str(), kDirFlags));
+  if (staging.dir.fd < 0) {
+    Say("Can't write in " + target);
+    return 5;
   }
 
   // The runs: x for plain paths; e, one name per last part, for the paths
   // with a dot part (x spins on them) and for every entry without paths.
-  std::vector<std::pair<Item*, std::string>> staged;  // item, where the run leaves it
+  // A name with a wildcard goes to an e run of its own; without paths, a
+  // hard link and its file to an x run of their own (e cannot make the link).
+  struct Staged {
+    Item* item;
+    std::string rel;  // where the run leaves it, below the private directory
+    std::string run;  // the run's directory there
+  };
+  std::vector<Staged> staged;
   std::vector<Item*> plain;
   std::vector<std::vector<Item*>> batches;
+  std::vector<Item*> linked;
   for (Item* it : chosen) {
     if (it->kind == Item::kDirectory) continue;
     if (with_paths && !HasDotPart(it->path)) {
       plain.push_back(it);
       continue;
     }
+    if (it->kind == Item::kHardLink) {
+      linked.push_back(it);
+      continue;
+    }
     std::string last(LastPart(it->path));
     size_t b = 0;
-    while (b < batches.size() && std::any_of(batches[b].begin(), batches[b].end(),
-                                             [&](Item* o) { return LastPart(o->path) == last; }))
+    auto alone = [](const Item* o) { return HasWildcard(o->path); };
+    while (b < batches.size() && (alone(it) || std::any_of(batches[b].begin(), batches[b].end(), [&](Item* o) {
+                                    return LastPart(o->path) == last || alone(o);
+                                  })))
       ++b;
     if (b == batches.size()) batches.emplace_back();
     batches[b].push_back(it);
   }
+  // Not-overwrite mode: the archiver's words about an entry are held back
+  // until it is in place (or shown without "OK" when it never gets there),
+  // so that a question about it comes first. So are they in every run that
+  // extracts more than was asked for (a hard link's file, what a name
+  // with a wildcard selects besides), whose extras are not shown.
+  const bool hold_output = !yes && !yes_to_all_;
+  std::set<std::string> chosen_paths;
+  for (const Item* it : chosen) chosen_paths.insert(it->path);
+  struct HeldRun {
+    std::string dest, into;
+    HeldOutput out;
+  };
+  std::vector<HeldRun> held_runs;
   bool multi = reading.MultiVolume();
   int worst = 0;
   bool crashed = false;
+  const std::string shown_target = target == "/" ? "/" : target + "/";
+  const std::string archive_argument = Join(held.dir, held.argument);
+  // The archiver's lines name the target and the archive as the user knows them.
+  auto rewrite = [&](const std::string& dest) -> std::vector<std::pair<std::string, std::string>> {
+    return {{dest, shown_target}, {held.dir + "/", ""}};
+  };
   auto run = [&](char command, const std::string& into, const std::vector<Item*>& these, bool names) {
     if (crashed || StopGuard::Stopped()) return;
-    std::string dir = Join(staging.dir, into);
-    if (mkdir(dir.c_str(), 0700) != 0) return;
+    if (mkdirat(staging.dir.fd, into.c_str(), 0700) != 0) return;
+    Fd dir(openat(staging.dir.fd, into.c_str(), kDirFlags));
+    if (dir.fd < 0) return;
+    const std::string dest = "../" + into + "/";
     std::vector<std::string> a = BaseArgs(command);
     if (!sw_.yes) a.push_back("-y");  // nothing is there to ask about
     // The volumes lie side by side on the disk: nothing to ask between them.
@@ -465,36 +768,52 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       a.push_back("-jyv");
     }
     if (names) a.push_back("-p");
-    a.push_back(held.argument);
-    a.push_back(dir + "/");
+    a.push_back(archive_argument);
+    a.push_back(dest);
     if (names) {
       std::vector<std::string> paths;
-      for (Item* it : these) paths.push_back(it->path);
+      std::set<std::string> seen;
+      for (Item* it : these) {
+        // A hard link's file is extracted with it, for the link to find.
+        for (const std::string* q : {&it->link_to, &it->path})
+          if (!q->empty() && seen.insert(*q).second) paths.push_back(*q);
+      }
       if (!AppendNames(a, paths)) return;
     }
     RunSpec spec;
     spec.args = a;
-    spec.working_directory = held.dir;
-    spec.rewrite = {{dir + "/", target == "/" ? "/" : target + "/"}};
+    spec.working_directory_fd = dir.fd;
+    spec.rewrite = rewrite(dest);
+    spec.capture = hold_output || std::any_of(these.begin(), these.end(), [&](const Item* it) {
+                     return HasWildcard(it->path) || (!it->link_to.empty() && !chosen_paths.count(it->link_to));
+                   });
     RunResult r = Spawn(spec);
     if (r.hung || r.signal) crashed = true;
+    if (spec.capture) held_runs.push_back({dest, into, SplitOutput(r.output)});
     worst = std::max(worst, Report(r));
     for (Item* it : these)
-      staged.emplace_back(it, Join(dir, command == 'x' ? it->path : std::string(LastPart(it->path))));
+      staged.push_back({it, Join(into, command == 'x' ? it->path : std::string(LastPart(it->path))), into});
   };
+  const std::string token = staging.name.substr(staging.name.size() - 6);
   if (!plain.empty()) {
     // Every entry there is: no names to pass (the quickest run).
     const auto stored = std::count_if(items.begin(), items.end(), [](const Item& it) {
       return it.kind != Item::kDirectory;
     });
-    const bool everything = !refused && batches.empty() && plain.size() == static_cast<size_t>(stored);
-    run('x', "x", plain, !everything);
+    // Not when a stored directory would shut its owner out: the archiver
+    // makes those with their mode before it writes what is in them.
+    const bool locked = std::any_of(items.begin(), items.end(), [](const Item& it) {
+      return it.kind == Item::kDirectory && (it.mode & 0700) != 0700;
+    });
+    const bool everything =
+        !refused && !locked && batches.empty() && plain.size() == static_cast<size_t>(stored);
+    run('x', "x-" + token, plain, !everything);
   }
-  for (size_t b = 0; b < batches.size(); ++b) run('e', "e" + std::to_string(b), batches[b], true);
+  for (size_t b = 0; b < batches.size(); ++b) run('e', "e" + std::to_string(b) + "-" + token, batches[b], true);
+  for (size_t k = 0; k < linked.size(); ++k) run('x', "l" + std::to_string(k) + "-" + token, {linked[k]}, true);
   // A signal: nothing more is put in place, nothing private is left.
   auto end_by_signal = [&](int sig) {
-    RemoveTree(staging.dir);
-    staging.dir.clear();
+    staging.Remove();
     if (!private_dir_.empty()) RemoveTree(private_dir_);
     private_dir_.clear();
     signal(sig, SIG_DFL);
@@ -507,6 +826,48 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
 
   // Into place.
   const int out_fd = print_mode_ ? 2 : 1;
+  auto show = [&](const std::string& dest, const std::string& text) {
+    if (text.empty()) return;
+    VisibleStream v(rewrite(dest));
+    WriteAll(out_fd, v.Feed(text) + v.Finish());
+  };
+  // Each held piece to its entry, by the path the run wrote it to; the
+  // pieces of other entries of the archive (the extras) are not shown, and
+  // a piece that names none is shown without its "OK".
+  std::map<const Item*, std::pair<std::string, std::string>> piece_of;  // dest, piece
+  for (const auto& [dest, into, out] : held_runs) {
+    show(dest, out.head);
+    std::map<std::string, const Item*> rels;  // nullptr: an extra
+    for (const Item& it : items) rels.emplace(it.path, nullptr), rels.emplace(std::string(LastPart(it.path)), nullptr);
+    for (const Staged& s : staged)
+      if (s.run == into) rels[s.rel.substr(s.run.size() + 1)] = s.item;
+    for (const std::string& piece : out.pieces) {
+      const size_t at = piece.find(" to " + dest);
+      bool known = false;
+      const Item* owner = nullptr;
+      if (at != std::string::npos) {
+        const std::string_view rest = std::string_view(piece).substr(at + 4 + dest.size());
+        for (size_t k = 1; k <= rest.size(); ++k) {
+          if (k < rest.size() && rest[k] != ' ' && rest[k] != '\b' && rest[k] != '\n') continue;
+          auto r = rels.find(std::string(rest.substr(0, k)));
+          if (r != rels.end()) known = true, owner = r->second;
+        }
+      }
+      if (!known) {
+        show(dest, WithoutOk(piece));
+      } else if (owner) {
+        piece_of[owner] = {dest, piece};
+      }
+    }
+  }
+  std::map<std::string, int> reached;  // files, by run
+  auto said = [&](const Item* it, bool there) {
+    auto p = piece_of.find(it);
+    if (p == piece_of.end()) return;
+    show(p->second.first, there ? p->second.second : WithoutOk(p->second.second));
+    piece_of.erase(p);
+  };
+
   std::map<std::string, mode_t> dir_modes;
   for (const Item& it : items)
     if (it.kind == Item::kDirectory) {
@@ -517,21 +878,23 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   int failed = 0;
   bool quit = false;
   const std::string archive_real = RealPathOf(archive_host_);
-  auto fail = [&](const std::string& why, const std::string& p) {
-    Say("Not extracted, " + why + ": " + p);
+  auto fail = [&](const std::string& reason, const Item* it) {
+    said(it, false);
+    Say("Not extracted, " + reason + ": " + it->path);
     ++failed;
   };
   // The directory that holds `parts[0..n)` under the target, made where
-  // missing; -1 when a part is a link or a file, or the user said no.
-  auto open_dirs = [&](const std::vector<std::string>& parts, size_t n, const std::string& shown) -> int {
-    int fd = open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // missing (usable by its owner whatever mode the archive gives it); -1
+  // when a part is a link or a file, or the user said no.
+  auto open_dirs = [&](const std::vector<std::string>& parts, size_t n, const Item* it) -> int {
+    int fd = fcntl(tfd, F_DUPFD_CLOEXEC, 0);
     std::string so_far;
     for (size_t k = 0; k < n && fd >= 0; ++k) {
       so_far += (k ? "/" : "") + parts[k];
-      int next = openat(fd, parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int next = openat(fd, parts[k].c_str(), kDirFlags);
       if (next < 0 && errno == ENOENT) {
         if (!yes && !yes_to_all_) {
-          char a = Ask(Join(target, shown) + ", Create this directory? ");
+          char a = Ask(Join(target, it->path) + ", Create this directory? ");
           if (a != 'y') {
             if (a != 'n') quit = true;
             if (a == 0) worst = std::max(worst, 2);
@@ -540,44 +903,68 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
           }
         }
         auto m = dir_modes.find(so_far);
-        mkdirat(fd, parts[k].c_str(), m == dir_modes.end() ? 0777 : m->second);
-        next = openat(fd, parts[k].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        mkdirat(fd, parts[k].c_str(), (m == dir_modes.end() ? 0777 : m->second) | 0700);
+        next = openat(fd, parts[k].c_str(), kDirFlags);
       }
       close(fd);
       fd = next;
       if (fd < 0) {
-        fail("the path goes through a link or a file", shown);
+        fail("the path goes through a link or a file", it);
         return -1;
       }
     }
     return fd;
   };
 
-  std::map<const Item*, std::string> where;
-  for (auto& [it, path] : staged) where[it] = path;
+  // A hard link is sound when the run made it one with its file, and the
+  // file is of the size and CRC-32 its header gives.
+  std::map<const Item*, const Staged*> where;
+  std::set<const Item*> sound_links;
+  for (const Staged& s : staged) where[s.item] = &s;
+  for (const Staged& s : staged) {
+    if (s.item->kind != Item::kHardLink) continue;
+    const Item& file = *by_path.at(s.item->link_to);
+    std::string a, b;
+    Fd da(OpenParentBelow(staging.dir.fd, s.rel, a));
+    Fd db(OpenParentBelow(staging.dir.fd, Join(s.run, file.path), b));
+    struct stat sa, sb;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    if (da.fd >= 0 && db.fd >= 0 && fstatat(da.fd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstatat(db.fd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && FileCrcAt(db.fd, b, size, crc) && size == file.size &&
+        (file.pieces != 1 || crc == file.crc))
+      sound_links.insert(s.item);
+  }
   for (Item* it : chosen) {
     if (quit || StopGuard::Stopped()) break;
     const std::string& p = it->path;
     std::vector<std::string> parts = PathParts(p);
     if (it->kind == Item::kDirectory) {
-      int fd = open_dirs(parts, parts.size(), p);
-      if (fd >= 0) close(fd);
+      int fd = open_dirs(parts, parts.size(), it);
+      if (fd >= 0) {
+        said(it, true);
+        close(fd);
+      }
       continue;
     }
     auto w = where.find(it);
     if (w == where.end()) continue;  // its run did not take place
-    const std::string& from = w->second;
+    std::string from_last;
+    Fd from_dir(OpenParentBelow(staging.dir.fd, w->second->rel, from_last));
     struct stat st;
-    bool sound = lstat(from.c_str(), &st) == 0;
-    if (sound && S_ISREG(st.st_mode)) {
+    bool sound = from_dir.fd >= 0 && fstatat(from_dir.fd, from_last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (sound && it->kind == Item::kHardLink) {
+      sound = sound_links.count(it) > 0;
+    } else if (sound && S_ISREG(st.st_mode)) {
       uint64_t size = 0;
       uint32_t crc = 0;
-      sound = FileCrc(from, size, crc) && size == it->size && (it->pieces != 1 || crc == it->crc);
+      sound = FileCrcAt(from_dir.fd, from_last, size, crc) && size == it->size && (it->pieces != 1 || crc == it->crc);
     } else if (sound) {
       sound = it->kind == Item::kLink && S_ISLNK(st.st_mode);
     }
     if (!sound) {
-      fail("the archiver did not extract it correctly", p);
+      fail("the archiver did not extract it correctly", it);
       continue;
     }
     std::string last = parts.back();
@@ -589,17 +976,16 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
                                                           : std::string(LastPart(p));
       parts = {last};
     }
-    int dfd = open_dirs(parts, dir_parts, p);
-    if (dfd < 0) continue;
+    Fd dfd(open_dirs(parts, dir_parts, it));
+    if (dfd.fd < 0) continue;
     std::string dest = target;
     for (size_t k = 0; k < dir_parts; ++k) dest = Join(dest, parts[k]);
     dest = Join(dest, last);
     bool replace = yes || yes_to_all_;
     struct stat old;
-    if (fstatat(dfd, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (fstatat(dfd.fd, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
       if (S_ISDIR(old.st_mode)) {
-        close(dfd);
-        fail("a directory of that name is in the way", p);
+        fail("a directory of that name is in the way", it);
         continue;
       }
       if (!replace) {
@@ -621,32 +1007,53 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
             name = Trim(name);
             if (!name.empty()) {
               auto host = ResolveToken(name, false);
-              if (!host || renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, host->c_str(), RENAME_NOREPLACE) != 0)
-                fail("the new name cannot be made", p);
+              if (!host ||
+                  renameat2(from_dir.fd, from_last.c_str(), AT_FDCWD, host->c_str(), RENAME_NOREPLACE) != 0) {
+                piece_of.erase(it);
+                fail("the new name cannot be made", it);
+              } else {
+                ++reached[w->second->run];
+              }
             }
           }
-          close(dfd);
+          piece_of.erase(it);
           continue;
         }
         if (a != 'y') {
           if (a == 0) worst = std::max(worst, 2);
           quit = true;
-          close(dfd);
           break;
         }
       }
       replace = true;
     }
-    int rc = renameat2(AT_FDCWD, from.c_str(), dfd, last.c_str(), replace ? 0 : RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL && !replace)
-      rc = fstatat(dfd, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 ? -1
-                                                                    : renameat(AT_FDCWD, from.c_str(), dfd, last.c_str());
-    close(dfd);
+    int rc = renameat2(from_dir.fd, from_last.c_str(), dfd.fd, last.c_str(), replace ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL && !replace) {
+      // No RENAME_NOREPLACE on this file system: a new link fails where a
+      // name exists, and never replaces it.
+      rc = linkat(from_dir.fd, from_last.c_str(), dfd.fd, last.c_str(), 0);
+      if (rc == 0) unlinkat(from_dir.fd, from_last.c_str(), 0);
+    }
     if (rc != 0) {
-      fail("it cannot be put in place", p);
+      fail("it cannot be put in place", it);
       continue;
     }
-    if (note_origins && last != p) RecordOrigin(archive_real, RealPathOf(dest), p);
+    ++reached[w->second->run];
+    said(it, true);
+    if (note_origins && last != p) {
+      const std::string dir_now = PathOfDescriptor(dfd.fd);
+      if (!dir_now.empty()) RecordOrigin(archive_real, Join(dir_now, last), p);
+    }
+  }
+  // The archiver's closing lines, with the count of what reached the
+  // target; nothing of the entries that a "q" left alone.
+  for (const auto& [dest, into, out] : held_runs) {
+    const size_t nl = out.tail.find('\n');
+    if (nl == std::string::npos) continue;
+    char count[32];
+    std::snprintf(count, sizeof count, "%6d file(s)\n", reached[into]);
+    WriteAll(out_fd, count);
+    show(dest, out.tail.substr(nl + 1));
   }
   if (int sig = StopGuard::Stopped()) end_by_signal(sig);
   if (quit && worst == 0) worst = 1;
@@ -657,10 +1064,10 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
 // -1 then, else the exit code to end with.
 int Layer::OpenAndSelect(bool keep_order, std::vector<size_t>& selected) {
   if (!ResolveArchive(true)) {
-    Say("Can't find " + archive_dos_);
+    Say(MissingArchiveText());
     return 6;
   }
-  if (!LoadListing()) return 8;
+  if (!LoadListing()) return load_exit_;
   if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
     return ListingErrorExit();
   if (!SelectEntries(first_name_, keep_order, selected)) return 6;
@@ -682,7 +1089,8 @@ int Layer::Print() {
   if (int rc = OpenAndSelect(false, selected); rc >= 0) return rc;
   std::string dir = PrivateDir();
   if (dir.empty()) return 5;
-  std::string where = dir + "/print";
+  // Its path as the host has it: the target is opened part by part, never through a link.
+  std::string where = RealPathOf(dir) + "/print";
   if (mkdir(where.c_str(), 0700) != 0) return 5;
   // The archiver's messages go to standard error; standard output carries
   // nothing but the files.

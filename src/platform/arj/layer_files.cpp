@@ -1,8 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 
@@ -93,14 +95,11 @@ bool MakeDirs(const std::string& path) {
   return mkdir(path.c_str(), 0700) == 0 || IsDirectory(path);
 }
 
-bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
-  int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+
+bool CopyInto(const std::string& from, int out) {
+  int in = OpenArchiveFile(from);
   if (in < 0) return false;
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (out < 0) {
-    close(in);
-    return false;
-  }
   char buf[65536];
   ssize_t n;
   bool ok = true;
@@ -112,8 +111,42 @@ bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
   }
   if (n < 0) ok = false;
   close(in);
+  return ok;
+}
+
+}  // namespace
+
+bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
+  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (out < 0) return false;
+  bool ok = CopyInto(from, out);
   if (close(out) != 0) ok = false;
   return ok;
+}
+
+int CreateNewFile(int dir_fd, const std::string& stem, mode_t mode, std::string& name) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char r[8];
+    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
+    name = stem;
+    for (unsigned char c : r) name += kLetters[c % (sizeof kLetters - 1)];
+    int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+bool ReplaceWithCopy(int dir_fd, const std::string& name, const std::string& from, mode_t mode) {
+  std::string tmp;
+  int fd = CreateNewFile(dir_fd, name + ".molvek-arj-", mode, tmp);
+  if (fd < 0) return false;
+  bool ok = CopyInto(from, fd);
+  if (close(fd) != 0) ok = false;
+  if (ok && renameat(dir_fd, tmp.c_str(), dir_fd, name.c_str()) == 0) return true;
+  unlinkat(dir_fd, tmp.c_str(), 0);
+  return false;
 }
 
 bool LeavesTarget(std::string_view path) {

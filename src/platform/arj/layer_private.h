@@ -52,7 +52,16 @@ std::string Join(const std::string& dir, std::string_view name);
 bool HiddenOnHost(const std::string& dir, const std::string& name);
 void RemoveTree(const std::string& path);
 bool MakeDirs(const std::string& path);
+// A copy made as a new file: never over a name that exists, never through a link.
 bool CopyFile(const std::string& from, const std::string& to, mode_t mode);
+// A new file in the directory open on dir_fd, named stem and a random
+// ending (in `name`), made with O_EXCL and never through a link; its
+// descriptor, or -1.
+int CreateNewFile(int dir_fd, const std::string& stem, mode_t mode, std::string& name);
+// `name` in that directory replaced at once by a copy of `from` with the
+// mode given (less the umask): the copy is written as a new file beside it and renamed over
+// it, so a link planted at any name is replaced, never written through.
+bool ReplaceWithCopy(int dir_fd, const std::string& name, const std::string& from, mode_t mode);
 
 // The archive opened once, for a check and the runs that follow it: the
 // real archiver reads the same open files (through links in a private
@@ -97,7 +106,13 @@ class Layer {
 
   // The archive.
   bool ResolveArchive(bool must_exist);
+  // "Can't find NAME", or the refusal of a pipe, device, directory or link
+  // found in the archive's place.
+  std::string MissingArchiveText() const;
+  bool archive_not_file_ = false;
+  // False when nothing can be listed; the exit status is then load_exit_.
   bool LoadListing();
+  int load_exit_ = 8;
   int ListingErrorExit();
   bool ReadListFile(std::string_view ref, std::vector<std::string>& lines);
   bool SelectEntries(size_t first_name, bool keep_order, std::vector<size_t>& selected);
@@ -151,6 +166,7 @@ class Layer {
   bool print_mode_ = false;
   std::string private_dir_;
   bool yes_to_all_ = false;  // "a" answered to a question
+  bool stop_reported_ = false;  // the signal that stopped a run was named
   int private_files_ = 0;
 
   // The archive as its headers say, read by the layer itself; where they

@@ -98,8 +98,9 @@ void RecordOrigin(const std::string& archive, const std::string& file, const std
   std::string identity = IdentityOf(file);
   if (identity.empty()) return;
   std::string path = dir + "/" + Key(archive, file);
-  std::string tmp = path + ".new";
-  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  // A new file of a name no one knew beforehand, never one that was there.
+  std::string tmp = path + ".XXXXXX";
+  int fd = mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) return;
   std::string text = archive + '\0' + file + '\0' + identity + '\0' + stored;
   bool ok = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -78,11 +79,11 @@ class FileSource : public Source {
   ~FileSource() override {
     if (fd_ >= 0) close(fd_);
   }
-  bool Open(const std::string& path) {
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool Open(const std::string& path, bool follow_link) {
+    fd_ = OpenArchiveFile(path, /*inheritable=*/false, follow_link);
     if (fd_ < 0) return false;
     struct stat st;
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (fstat(fd_, &st) != 0) return false;
     size_ = static_cast<uint64_t>(st.st_size);
     return true;
   }
@@ -213,12 +214,15 @@ VolumeResult FromStep(Step s) {
 
 // The main header: the first id whose header is within bounds and sound.
 // A header cut off by the end of the file ends the search, as it ends the
-// real archiver's.
+// real archiver's, and so does the archiver's own limit: an id from
+// kMaxArchiveStart on is never found, so a large file that is no archive is
+// refused without reading it through.
 Step FindMainHeader(Source& src, Basic& b) {
   const uint64_t size = src.size();
+  const uint64_t search_end = std::min<uint64_t>(size, kMaxArchiveStart + 1);
   uint64_t pos = 0;
-  while (pos + 2 <= size) {
-    size_t chunk = static_cast<size_t>(std::min<uint64_t>(FileSource::kWindow, size - pos));
+  while (pos + 2 <= size && pos < kMaxArchiveStart) {
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(FileSource::kWindow, search_end - pos));
     const uint8_t* p = src.View(pos, chunk);
     if (!p) return Step::kTruncated;
     const uint8_t* hit = static_cast<const uint8_t*>(std::memchr(p, kId0, chunk));
@@ -227,7 +231,7 @@ Step FindMainHeader(Source& src, Basic& b) {
       continue;
     }
     uint64_t at = pos + static_cast<uint64_t>(hit - p);
-    if (at + 1 >= size) break;
+    if (at + 1 >= size || at >= kMaxArchiveStart) break;
     if (static_cast<size_t>(hit - p) + 1 >= chunk) {  // the second byte lies in the next window
       pos = at;
       if (chunk == 1) break;
@@ -352,6 +356,21 @@ std::string_view LastPathPart(std::string_view p) {
 
 }  // namespace
 
+int OpenArchiveFile(const std::string& path, bool inheritable, bool follow_link) {
+  // Never blocking: a pipe or a device in the archive's place is refused,
+  // not waited on.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | (follow_link ? 0 : O_NOFOLLOW) |
+                                  (inheritable ? 0 : O_CLOEXEC));
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
 bool IsDosFamilyHost(uint8_t h) {
   return h == host::kMsDos || h == host::kOs2 || h == host::kWin95 || h == host::kWin32;
 }
@@ -420,7 +439,7 @@ ArchiveReading ReadArchive(const std::string& host_path, const ReadOptions& opti
   for (size_t k = 0;; ++k) {
     std::string path = k == 0 ? host_path : VolumeHostPath(host_path, k);
     FileSource src;
-    if (!src.Open(path)) {
+    if (!src.Open(path, options.follow_link)) {
       if (k == 0) {
         Settle(r, Fail(ReadStatus::kMissing, std::string(LastPathPart(path))));
       } else {

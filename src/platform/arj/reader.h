@@ -47,6 +47,10 @@
 namespace molvek::arj {
 
 inline constexpr size_t kMaxBasicHeaderSize = 2600;
+// The real arj 3.10 looks for the archive's start (after a self-extractor's
+// program) in the first 16 MiB only: a main header whose id lies at this
+// offset or later is not found, and the file is no archive to it.
+inline constexpr uint64_t kMaxArchiveStart = 16777216;
 // The newest header version known here: the one the real arj 3.10 writes.
 inline constexpr uint8_t kNewestHeaderVersion = 11;
 
@@ -167,7 +171,16 @@ struct ReadOptions {
   // Take names with control characters as they are (extraction shows them
   // made visible) instead of refusing them as bad headers.
   bool control_names = false;
+  // Read through a link at host_path (a private link to a file held open);
+  // else a link there is refused as a pipe or a device is.
+  bool follow_link = false;
 };
+
+// An archive, volume or list file opened for reading: never through a link
+// at `path` (unless follow_link), without blocking on a pipe or device, and
+// only when it is a regular file; -1 otherwise (errno EINVAL when something
+// else is there). Inheritable: left open across exec, for the archiver.
+int OpenArchiveFile(const std::string& path, bool inheritable = false, bool follow_link = false);
 
 // Reads the archive at host_path (and its further volumes when asked).
 ArchiveReading ReadArchive(const std::string& host_path, const ReadOptions& options = {});

@@ -21,6 +21,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/arj/leftovers.h"
 #include "platform/arj/visible.h"
 #include "platform/writeall.h"
 
@@ -32,7 +33,7 @@ volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_terminate = 0;
 
 void PassOn(int sig) {
-  g_terminate = 1;
+  g_terminate = sig;
   if (g_child > 0) kill(static_cast<pid_t>(g_child), sig);
 }
 
@@ -103,8 +104,7 @@ bool MakePrivateFile(const char* name, const std::string& text, PrivateFile& r) 
     close(r.fd);
     r.fd = -1;
   }
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/molvek-arj.XXXXXX";
+  std::string templ = PrivateDirTemplate("molvek-arj");
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) return false;
@@ -179,6 +179,18 @@ std::vector<std::string> ArchiverTempFiles(const std::string& dir) {
 
 bool TerminationRequested() { return g_terminate != 0; }
 
+int TerminationSignal() { return static_cast<int>(g_terminate); }
+
+std::string SignalName(int sig) {
+  switch (sig) {
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGQUIT: return "SIGQUIT";
+    default: return "signal " + std::to_string(sig);
+  }
+}
+
 std::string FindRealArj() {
   const char* path = std::getenv("PATH");
   std::string self = RealPath("/proc/self/exe");
@@ -247,7 +259,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   sigemptyset(&ign.sa_mask);
   sigaction(SIGTERM, &pass, &old_term);
   sigaction(SIGHUP, &pass, &old_hup);
-  sigaction(SIGINT, &ign, &old_int);
+  sigaction(SIGINT, &pass, &old_int);
   sigaction(SIGQUIT, &ign, &old_quit);
 
   pid_t pid = fork();
@@ -256,6 +268,7 @@ RunResult RunRealArj(const RunSpec& spec) {
     sigaction(SIGHUP, &old_hup, nullptr);
     signal(SIGINT, SIG_DFL);
     signal(SIGQUIT, SIG_DFL);
+    if (spec.working_directory_fd >= 0 && fchdir(spec.working_directory_fd) != 0) _exit(127);
     if (!spec.working_directory.empty() && chdir(spec.working_directory.c_str()) != 0) _exit(127);
     if (spec.stdin_null) {
       int null = open("/dev/null", O_RDONLY);

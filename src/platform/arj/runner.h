@@ -34,6 +34,9 @@ namespace molvek::arj {
 struct RunSpec {
   std::vector<std::string> args;  // after "arj": command, switches, names
   std::string working_directory;  // "" = the current one
+  // A directory held open, entered by its descriptor (before
+  // working_directory): no path of it is looked up again. -1: none.
+  int working_directory_fd = -1;
   bool capture = false;           // standard output into RunResult::output
   bool stdin_null = false;        // standard input from the null device
   bool stdout_to_stderr = false;  // the archiver's messages onto standard error
@@ -70,9 +73,14 @@ std::string FindRealArj();
 
 RunResult RunRealArj(const RunSpec& spec);
 
-// While a run is under way, SIGINT and SIGQUIT are left to the child (Ctrl-C
-// on a terminal reaches both); SIGTERM and SIGHUP are passed on to it, and
-// the layer cleans up once it ended. True once such a signal came.
+// While a run is under way, SIGTERM, SIGHUP and SIGINT are passed on to the
+// child (SIGINT too, so that one sent to this process alone is not lost; the
+// archiver stops on it as on a termination), and the layer cleans up once it
+// ended; SIGQUIT is left to the child. True once such a signal came.
 bool TerminationRequested();
+// That signal (the last one that came), or 0.
+int TerminationSignal();
+// "SIGHUP", "SIGTERM", ...
+std::string SignalName(int sig);
 
 }  // namespace molvek::arj

@@ -119,8 +119,22 @@ const Translation kTranslations[] = {
      "names, patterns and list-file lines are resolved through the DOS names on disk",
      "ArjLayer.AddFromListOfDosNames"},
     {"a name in the archive was a name",
-     "stored names holding * or ? are refused where they would have to be passed",
+     "stored names holding * or ? are refused where the real arj, taking them as wildcards, could act on "
+     "other entries too; extraction passes them where nothing else they could select comes to harm",
      "ArjLayer.WildcardEntryNamesAreRefused"},
+    {"(safety) the target directory was the one named",
+     "the target is opened once, part by part from its drive's root, never through a link; the real arj runs "
+     "in its own directory there, entered by descriptor, with no path of the target; the moves and the "
+     "removal go through descriptors",
+     "ArjExtract.TargetSwappedForALinkReceivesNothing"},
+    {"x extracted what the archive held",
+     "hard links are made by the real arj from its run's directory, onto a file of the archive only; the "
+     "current chapter's copies are the ones checked; names holding * or ? come out under their own names",
+     "ArjExtract.EntriesAsTheRealArchiverExtractsThem"},
+    {"the overwrite question came before anything was said of the entry",
+     "without -y the real arj's lines about an entry are shown once it is in place, OK only for what got "
+     "there, and the count is of what got there",
+     "ArjExtract.OverwriteQuestionInTheArchiversWords"},
 };
 const int kTranslationCount = static_cast<int>(sizeof kTranslations / sizeof kTranslations[0]);
 

@@ -11,6 +11,26 @@ void Caret(std::string& out, unsigned char c) {
   out += c == 0x7F ? '?' : static_cast<char>(c + 0x40);
 }
 
+// The length of the whole UTF-8 sequence that begins at text[i]; 0 when
+// none does there (a lone continuation byte, a bad lead byte), -1 when the
+// text ends inside one.
+int SequenceAt(std::string_view text, size_t i) {
+  const auto c = static_cast<unsigned char>(text[i]);
+  int n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0) return 0;
+  for (int k = 1; k < n; ++k) {
+    if (i + k >= text.size()) return -1;
+    const auto d = static_cast<unsigned char>(text[i + k]);
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (k == 1 && c == 0xE0) lo = 0xA0;
+    if (k == 1 && c == 0xED) hi = 0x9F;
+    if (k == 1 && c == 0xF0) lo = 0x90;
+    if (k == 1 && c == 0xF4) hi = 0x8F;
+    if (d < lo || d > hi) return 0;
+  }
+  return n;
+}
+
 }  // namespace
 
 std::string VisibleText(std::string_view text) {
@@ -22,11 +42,23 @@ std::string VisibleText(std::string_view text) {
       out += static_cast<char>(c);
     } else if (c < 0x20 || c == 0x7F) {
       Caret(out, c);
-    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      // A C1 control in UTF-8: terminals take U+009B as CSI.
+    } else if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (int n = SequenceAt(text, i); n > 0) {
+      const auto d = static_cast<unsigned char>(text[i + 1]);
+      if (c == 0xC2 && d <= 0x9F) {
+        // A C1 control in UTF-8: terminals take U+009B as CSI.
+        out += "M-";
+        Caret(out, static_cast<unsigned char>(d - 0x80));
+      } else {
+        out.append(text.substr(i, static_cast<size_t>(n)));
+      }
+      i += static_cast<size_t>(n) - 1;
+    } else if (c <= 0x9F) {
+      // A byte of no UTF-8 sequence in the C1 range: an 8-bit terminal
+      // takes 0x9B alone as CSI.
       out += "M-";
-      Caret(out, static_cast<unsigned char>(static_cast<unsigned char>(text[++i]) - 0x80));
+      Caret(out, static_cast<unsigned char>(c - 0x80));
     } else {
       out += static_cast<char>(c);
     }
@@ -65,7 +97,9 @@ std::string VisibleStream::Ready(bool at_end) {
           keep = n;
           break;
         }
-    if (keep == 0 && !text.empty() && static_cast<unsigned char>(text.back()) == 0xC2) keep = 1;
+    // A UTF-8 sequence cut by the end of this piece waits for its rest.
+    for (size_t n = 1; keep == 0 && n <= 3 && n <= text.size(); ++n)
+      if (SequenceAt(text, text.size() - n) < 0) keep = n;
     pending_ = text.substr(text.size() - keep);
     text.resize(text.size() - keep);
   }

@@ -2,8 +2,10 @@
 // the real archiver's lines may hold escape sequences (an entry name that
 // retitles the terminal, a comment that hides the cursor), so every
 // control character is shown as text instead, in caret notation ("^[" for
-// ESC, "^?" for DEL, "M-^[" for the C1 control U+009B). Line feeds, tabs
-// and backspaces (the archiver's own progress display) pass as they are.
+// ESC, "^?" for DEL, "M-^[" for the C1 control U+009B, and for a byte
+// 0x9B of no UTF-8 sequence, which an 8-bit terminal takes as CSI). Line
+// feeds, tabs and backspaces (the archiver's own progress display) pass as
+// they are.
 #pragma once
 
 #include <string>

@@ -1,0 +1,137 @@
+#include "arcpanel/samenames.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "arcpanel/listing.h"
+#include "dirpanel/filelist.h"
+#include "platform/arj/dos_listing.h"
+#include "platform/dos/dos.h"
+#include "ui/colors.h"
+#include "ui/msgbox.h"
+#include "ui/strings.h"
+#include "ui/windows.h"
+
+namespace molvek {
+
+namespace {
+
+constexpr size_t kLineWidth = 59;  // columns 12 to 70 of the box
+
+std::string Effect(SharedUse use, std::string_view key, size_t count) {
+  const std::string k(key);
+  switch (use) {
+    case SharedUse::kDelete: return k + (count == 2 ? " deletes both" : " deletes all " + std::to_string(count));
+    case SharedUse::kRename: return k + " asks for each in turn";
+    case SharedUse::kTakeOut: return k + " gives the last one";
+    case SharedUse::kChange: return k + " cannot tell them apart";
+  }
+  return k;
+}
+
+// A stored name as the box can show it.
+std::string Shown(std::string_view name) {
+  std::string out;
+  for (char ch : name) out += static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F ? '?' : ch;
+  return out;
+}
+
+}  // namespace
+
+std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
+  const FileList& f = Files();
+  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
+  auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == f.CurrentRow; };
+  // The archiver removes an archive left without entries.
+  bool every_row_goes = true;
+  for (size_t j = 1; j <= rows && every_row_goes; ++j) {
+    bool named = false;
+    for (size_t i = 1; i <= rows && !named; ++i) named = acted_on(i) && f.RowName[i] == f.RowName[j];
+    every_row_goes = named;
+  }
+  for (size_t i = 1; i <= rows; ++i) {
+    if (!acted_on(i) || f.RowName[i].Empty()) continue;
+    size_t count = 0, untouched = 0;
+    for (size_t j = 1; j <= rows; ++j) {
+      if (f.RowName[j] != f.RowName[i]) continue;
+      ++count;
+      if (!acted_on(j)) ++untouched;
+    }
+    const bool each = use == SharedUse::kDelete || use == SharedUse::kRename;
+    if (count < 2 || (each && untouched == 0)) continue;
+    std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +
+                       Effect(use, key, count);
+    if (use == SharedUse::kDelete && every_row_goes) text += " and the archive";
+    if (use != SharedUse::kChange) text += " (Y/N)";
+    return text;
+  }
+  return std::string();
+}
+
+bool ConfirmSharedName(SharedUse use, std::string_view key, bool tagged) {
+  const std::string question = SharedNameQuestion(use, key, tagged);
+  if (question.empty()) return true;
+  if (use == SharedUse::kChange) {
+    arccmd::ShowLongMessage("[ERROR MESSAGE]", question);
+    return false;
+  }
+  const bool yes = arccmd::AskLongYesNo("[MESSAGE]", question);
+  RestoreDialogArea(kWholeScreen);
+  return yes;
+}
+
+std::string NamesMergedWithoutPaths() {
+  std::string host;
+  if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return std::string();
+  const auto names = arj::ReadArchiveNames(host);
+  if (!names) return std::string();
+  // Each path is there once: two paths of one last part become one name.
+  std::map<std::string, size_t> paths_of;
+  std::vector<std::string> order;
+  for (const std::string& path : names->paths) {
+    const std::string last(arj::LastPart(path));
+    if (paths_of[last]++ == 0) order.push_back(last);
+  }
+  std::string out;
+  for (const std::string& last : order) {
+    if (paths_of[last] < 2) continue;
+    if (!out.empty()) out += ", ";
+    out += Shown(last);
+  }
+  return out;
+}
+
+namespace arccmd {
+
+namespace {
+
+KeyCode KeyInLongBox(std::string_view title, std::string_view question) {
+  std::string first(question), second;
+  if (first.size() > kLineWidth) {
+    const size_t cut = first.rfind(": ", kLineWidth);
+    if (cut != std::string::npos) {
+      second = first.substr(cut + 2);
+      first.resize(cut + 1);
+    }
+  }
+  const con::Rect& area = kWholeScreen;
+  SaveRect(area.left, area.top, area.right, area.bottom, SaveBuffers().Dialog);
+  MessageBox(second.empty() ? 1 : 2, title);
+  WriteAtAttr(12, 12, Colors().PromptText, 0, Copy(first, 1, kLineWidth));
+  if (!second.empty()) WriteAtAttr(13, 12, Colors().PromptText, 0, Copy(second, 1, kLineWidth));
+  return ReadKeyCode();
+}
+
+}  // namespace
+
+bool AskLongYesNo(std::string_view title, std::string_view question) { return IsYes(KeyInLongBox(title, question)); }
+
+void ShowLongMessage(std::string_view title, std::string_view text) {
+  KeyInLongBox(title, text);
+  RestoreDialogArea(kWholeScreen);
+}
+
+}  // namespace arccmd
+
+}  // namespace molvek

@@ -5,7 +5,6 @@
 #include <ctime>
 #include <map>
 #include <memory>
-#include <utility>
 #include <vector>
 
 #include "platform/dos/dos.h"
@@ -29,9 +28,9 @@ constexpr const char* kRecoveryName = "recover";
 using TakenFiles = std::map<std::string, dos::FileStamp>;
 
 // The lines that tell where changed files were kept, until they were shown.
-std::vector<std::string>& PendingNote() {
-  static std::vector<std::string> note;
-  return note;
+std::vector<std::string>& PendingNotes() {
+  static std::vector<std::string> notes;
+  return notes;
 }
 
 std::string Upper(std::string_view s) {
@@ -146,8 +145,8 @@ KeptChanges KeepChangedFiles(const std::string& root_host, const std::string& ba
 void NoteKept(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (Hooks().output.find(line + "\n") == std::string::npos) WriteStandardOutputLine(line);
-    std::vector<std::string>& note = PendingNote();
-    if (std::find(note.begin(), note.end(), line) == note.end()) note.push_back(line);
+    std::vector<std::string>& notes = PendingNotes();
+    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
   }
 }
 
@@ -307,16 +306,30 @@ std::vector<std::string> WrapLine(std::string_view line, size_t width) {
 }
 
 void TellKeptFiles() {
-  std::vector<std::string>& note = PendingNote();
-  if (note.empty()) return;
-  std::vector<std::string> lines;
-  for (const std::string& line : note) {
-    for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
+  constexpr size_t kWidth = 74;  // columns 4 to 77
+  std::vector<std::string>& notes = PendingNotes();
+  if (notes.empty()) return;
+  // Each note whole: a path too long for one row goes on in the next.
+  std::vector<std::string> rows;
+  for (const std::string& note : notes) {
+    for (size_t at = 0; at < note.size(); at += kWidth) rows.push_back(note.substr(at, kWidth));
   }
-  note.clear();
-  ShowLinesMessage("[MESSAGE]", lines);
+  notes.clear();
+  const int most = 21;  // rows 3 to 23 inside the frame
+  const int shown = std::min(static_cast<int>(rows.size()), most);
+  const int top = std::max(2, 12 - (shown + 1) / 2);
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveRect(1, 2, 80, 25, *saved);
+  OpenWindow(2, top, 79, top + shown + 1, Colors().DialogBackground, Colors().ShadowAttr, 4);
+  for (int i = 0; i < shown; ++i) {
+    // The final output has every line; the box ends where the screen does.
+    const bool cut = i == most - 1 && static_cast<int>(rows.size()) > most;
+    WriteAtAttr(top + 1 + i, 4, Colors().PromptText, 0, cut ? std::string("...") : rows[static_cast<size_t>(i)]);
+  }
+  WaitKey();
+  RestoreRect(1, 2, 80, 25, *saved);
 }
 
-void ForgetKeptFilesNote() { PendingNote().clear(); }
+void ForgetKeptFilesNote() { PendingNotes().clear(); }
 
 }  // namespace molvek

@@ -426,9 +426,9 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
   const fs::path recover = work_ / "recover";
   fs::create_directories(recover);
   const std::string edited = "text of gamma\nedited by arccmd_editor\n";
-  // The box up with these words; gone on a key.
-  auto box = [&](PtyHarness& t, const char* title, const std::vector<std::string>& words) {
-    ASSERT_TRUE(t.WaitForText(title, kRun)) << t.ScreenUtf8();
+  // The box that `marker` shows is up with these words; gone on a key.
+  auto box = [&](PtyHarness& t, const char* marker, const std::vector<std::string>& words) {
+    ASSERT_TRUE(t.WaitForText(marker, kRun)) << t.ScreenUtf8();
     t.WaitForQuiet(150, 3000);
     t.Pump(300);
     // The box's lines, a path wrapped over two of them read whole.
@@ -439,9 +439,8 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
       joined += text;
     }
     for (const std::string& w : words) EXPECT_TRUE(Contains(joined, w)) << w << "\n" << t.ScreenUtf8();
-    EXPECT_TRUE(Contains(t.ScreenUtf8(), "Press any key")) << t.ScreenUtf8();
     t.Key("Space");
-    ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), title); }, kStep)) << t.ScreenUtf8();
+    ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), marker); }, kStep)) << t.ScreenUtf8();
   };
   const std::string why = WithPrivateMounts([&] { return BindReadOnly(proj_); }, [&] {
     PtyHarness t = Start();
@@ -455,7 +454,8 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
     const std::vector<fs::path> kept = Kept(recover);
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ReadFile(kept[0]), edited);
-    box(t, "[ERROR MESSAGE]", {"Read-only file system", "Changed files from T$$ kept in " + kept[0].parent_path().string()});
+    box(t, "[ERROR MESSAGE]", {"Read-only file system", "Changed files from T$$ kept in " + kept[0].parent_path().string(),
+                               "Press any key"});
     PanelBackAndClean(t);
     EXPECT_EQ(EntryOfArchive("backup.arj", "gamma.txt"), "text of gamma\n");
 
@@ -464,11 +464,11 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
     const fs::path left = work_ / "t$$" / "gamma.txt";
     const std::string line = "Changed, not put back, could not be kept elsewhere; left in " + left.string();
     t.Key("F3");
-    box(t, "[ERROR MESSAGE]", {"Read-only file system", line});
+    box(t, "[ERROR MESSAGE]", {"Read-only file system", line, "Press any key"});
     EXPECT_EQ(ReadFile(left), edited);
     PanelBackAndClean(t);
     t.Key("Esc");
-    box(t, "[MESSAGE]", {line});
+    box(t, "could not be kept elsewhere", {line});
     WaitForDirectoryPanel(t);
     EXPECT_EQ(ReadFile(left), edited);
     Quit(t);
@@ -478,7 +478,7 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
     EXPECT_EQ(said.find(line + "\r\n", at + 1), std::string::npos) << "said once";
 
     PtyHarness next = Start();
-    box(next, "[MESSAGE]", {line});
+    box(next, "could not be kept elsewhere", {line});
     WaitForDirectoryPanel(next);
     EXPECT_EQ(ReadFile(left), edited);
     Quit(next);
@@ -487,7 +487,7 @@ TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
     PtyHarness last = Start();
     WaitForDirectoryPanel(last);
     last.Pump(300);
-    EXPECT_FALSE(Contains(last.ScreenUtf8(), "[MESSAGE]")) << last.ScreenUtf8();
+    EXPECT_FALSE(Contains(last.ScreenUtf8(), "could not be kept elsewhere")) << last.ScreenUtf8();
     EXPECT_FALSE(fs::exists(work_ / "t$$"));
     Quit(last);
   });

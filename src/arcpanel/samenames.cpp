@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "arcpanel/listing.h"
@@ -41,23 +43,26 @@ std::string Shown(std::string_view name) {
 
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
   const FileList& f = Files();
-  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
-  auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == f.CurrentRow; };
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == static_cast<size_t>(f.CurrentRow); };
+  // How many rows show each name, and how many of them are acted on: one
+  // pass, whatever the number of rows.
+  struct Uses {
+    size_t count = 0, acted = 0;
+  };
+  std::unordered_map<std::string_view, Uses> uses;
+  for (size_t j = 1; j <= rows; ++j) {
+    Uses& u = uses[f.RowName[j].view()];
+    ++u.count;
+    if (acted_on(j)) ++u.acted;
+  }
   // The archiver removes an archive left without entries.
   bool every_row_goes = true;
-  for (size_t j = 1; j <= rows && every_row_goes; ++j) {
-    bool named = false;
-    for (size_t i = 1; i <= rows && !named; ++i) named = acted_on(i) && f.RowName[i] == f.RowName[j];
-    every_row_goes = named;
-  }
+  for (size_t j = 1; j <= rows && every_row_goes; ++j) every_row_goes = uses[f.RowName[j].view()].acted > 0;
   for (size_t i = 1; i <= rows; ++i) {
     if (!acted_on(i) || f.RowName[i].Empty()) continue;
-    size_t count = 0, untouched = 0;
-    for (size_t j = 1; j <= rows; ++j) {
-      if (f.RowName[j] != f.RowName[i]) continue;
-      ++count;
-      if (!acted_on(j)) ++untouched;
-    }
+    const Uses& u = uses[f.RowName[i].view()];
+    const size_t count = u.count, untouched = u.count - u.acted;
     const bool each = use == SharedUse::kDelete || use == SharedUse::kRename;
     if (count < 2 || (each && untouched == 0)) continue;
     std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +

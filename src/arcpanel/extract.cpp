@@ -92,7 +92,7 @@ void RunArchiveCommand(uint8_t number) {
     if (command && SetArchiveCommandLine(command->arguments)) {
       RunState& r = Runs();
       r.RunMode = command->run_mode;
-      RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
+      RunArchiverCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
       r.RunMode = 0;
       FinishMaintenanceCommand(number);
     }

@@ -1,6 +1,8 @@
 #include "arcpanel/maintain.h"
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "arcpanel/commands.h"
 #include "arcpanel/listing.h"
@@ -64,7 +66,7 @@ bool TempFileExists(std::string_view pattern) {
   return dos::FindFirst(TempFile(pattern), dos::kArchive, rec) == 0;
 }
 
-void RunArchiver(std::string_view arguments) { RunCommand(Config().ArjProgram.view(), arguments); }
+bool RunArchiver(std::string_view arguments) { return RunArchiverCommand(Config().ArjProgram.view(), arguments); }
 
 // Builds ArchiveCommandLine and runs it; false when it was too long to run.
 bool RunArchiveLine(const std::string& line) {
@@ -73,9 +75,23 @@ bool RunArchiveLine(const std::string& line) {
   return true;
 }
 
+// Where changed take-outs went (or stayed), in a box; the lines wrapped
+// whole. Nothing when there were none.
+void TellKept(const KeptChanges& kept, std::string_view title) {
+  std::vector<std::string> lines;
+  for (const std::string& line : kept.lines)
+    for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
+  if (!lines.empty()) ShowLinesMessage(title, lines);
+}
+
 // "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
-// " " + T$$ + " " + names: entries taken out into T$$.
+// " " + T$$ + " " + names: entries taken out into T$$. An edit that could
+// not be put back and still lies there would be written over: it is moved
+// out first, and while it cannot be nothing is taken out.
 bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
+  const KeptChanges kept = KeepChangedTakeOuts();
+  TellKept(kept, "[MESSAGE]");
+  if (!kept.all_moved) return false;
   const ArchiveState& a = Archive();
   std::string line = "e -i1 -y " + a.PasswordOption;
   if (with_overwrite) line += " " + a.OverwriteOption;
@@ -84,6 +100,24 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
   const bool ran = RunArchiveLine(line);
   NoteTakenOut(before);
   return ran;
+}
+
+// The edited entry back into the archive. When that fails the edit leaves
+// T$$ at once (a take-out of the same name would write over it), and the
+// box with the archiver's words says where it is.
+// True when the archiver ran, so the listing may have changed.
+bool PutBackEdit(const std::string& name) {
+  if (!SetArchiveCommandLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
+                             CurrentArchiveName() + " " + TempFile(name))) {
+    TellKept(KeepChangedTakeOuts(), "[ERROR MESSAGE]");
+    return false;
+  }
+  if (RunArchiverKeeping(Config().ArjProgram.view(), Archive().ArchiveCommandLine.view())) return true;
+  std::vector<std::string> lines;
+  for (const std::string& line : KeepChangedTakeOuts().lines)
+    for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
+  ShowArchiverFailure(lines);
+  return true;
 }
 
 // The four confirmed commands that change the archive's entries.
@@ -187,8 +221,10 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
     case cmdno::PrintTagged:
       return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1", 0};
     case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
-    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " " + name, 0};
-    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " !" + list, 0};
+    // Without the overwrite switch, which would answer the archiver's
+    // "Scanned enough text" itself: the user reads each page and ends it.
+    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + name, 0};
+    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " !" + list, 0};
     case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
     case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
     case cmdno::WhereStrings: return ArchiveCommand{"w " + pw + " " + arc + " " + ep + " " + " *.* ", 2};
@@ -357,13 +393,12 @@ void EditEntry() {
   bool put_back = false;
   if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
-    put_back = RunArchiveLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " +
-                              ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempFile(name));
+    put_back = PutBackEdit(name);
   }
   FullScreenWindow();
   RestoreScreen(*saved);
   // The put-back changed the entry's size and time.
-  if (put_back) RereadArchive();
+  if (put_back) RereadArchiveKeepingRow();
 }
 
 void RunHighlightedEntry() {

@@ -330,15 +330,19 @@ void UntagRowsFirst() {
 }
 
 // The inner archive of the level back into the archive one level up; kept
-// in the recovery directory when that failed.
-void PutBackInnerArchive(int level) {
+// in the recovery directory when that failed. With `speak` (the user left
+// the inner archive, nothing is ending) a failure also shows the
+// archiver's words in the box.
+void PutBackInnerArchive(int level, bool speak = false) {
   ArchiveState& a = Archive();
   const std::string inner = a.ArchiveNameStack[static_cast<size_t>(level)].str();
-  RunCommand(Config().ArjProgram.view(), "u -e -d -y" + GarbleOption(a.PasswordOption.view()) + " " +
-                                             a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
-                                             " > " + FreshListFile(kListK));
+  const bool put_back = RunArchiverKeeping(Config().ArjProgram.view(),
+                                           "u -e -d -y" + GarbleOption(a.PasswordOption.view()) + " " +
+                                               a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
+                                               " > " + FreshListFile(kListK));
   a.OpenInnerArchives = static_cast<uint8_t>(level - 1);
   if (FileExists(inner)) KeepInRecovery(inner);
+  if (!put_back && speak) ShowArchiverFailure();
 }
 
 // Enter: a stored archive is taken out into the current directory, shown one
@@ -367,7 +371,8 @@ void EnterStoredArchive() {
   a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
   a.ArchiveNameStack[a.ArchiveLevel] = name;
   WriteArchiveNameRow();
-  RunCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
+  // A take-out that failed says why (its words are in K.L).
+  RunArchiverCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
                               a.ArchiveNameStack[a.ArchiveLevel] + " > " + FreshListFile(kListK));
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
@@ -380,7 +385,7 @@ void EnterStoredArchive() {
     // However the inner panel ended (Esc, or a listing that failed), this
     // panel's archive is current again.
     a.ArchiveLevel = outer;
-    PutBackInnerArchive(outer + 1);
+    PutBackInnerArchive(outer + 1, true);
     TellKeptFiles();
   } else {
     a.ArchiveLevel = outer;
@@ -687,6 +692,33 @@ bool RereadArchive() {
   ListArchive(listmode::Reread);
   ClearArchiveEntries();
   return ShowFreshListing();
+}
+
+bool RereadArchiveKeepingRow() {
+  FileList& f = Files();
+  const int was = f.CurrentRow;
+  const std::string name = was >= 1 && was <= f.RowCount ? f.RowName[static_cast<size_t>(was)].str() : std::string();
+  if (!RereadArchive() || f.RowCount == 0) return false;
+  // The same row when it still holds the name, else the first of the name.
+  int row = std::clamp(was, 1, f.RowCount);
+  if (f.RowName[static_cast<size_t>(row)].view() != name) {
+    for (int i = 1; i <= f.RowCount; ++i) {
+      if (f.RowName[static_cast<size_t>(i)].view() == name) {
+        row = i;
+        break;
+      }
+    }
+  }
+  const int v = Place().rows;
+  const int page = (row - 1) / v;
+  ClearArchiveEntries();
+  DrawRowsFrom(page * v + 1);
+  f.CurrentRow = row;
+  f.BarRow = row - page * v;
+  f.CurrentPage = page + 1;
+  DrawArchiveStatus();
+  ShowBar();
+  return true;
 }
 
 bool ShowFreshListing() {

@@ -50,6 +50,8 @@ std::string ArchiveFileNameText();
 // rows redrawn from the first page. A listing that fails shows the error
 // window and ends the panel (returns false).
 bool RereadArchive();
+// Read again, the bar back on the row it was on (by name where rows moved).
+bool RereadArchiveKeepingRow();
 // Reads K.L and shows its rows; a listing that failed shows the error
 // window and ends the panel (false).
 bool ShowFreshListing();

@@ -59,7 +59,7 @@ void WriteArchiveOrder() {
   const bool listed = WriteTaggedList();
   for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) f.RowTagged[i] = 0;
   if (listed && SetArchiveCommandLine(ArchiveOrderCommandLine())) {
-    RunCommand(Config().ArjProgram.view(), Archive().ArchiveCommandLine.view());
+    RunArchiverCommand(Config().ArjProgram.view(), Archive().ArchiveCommandLine.view());
   }
   FullScreenWindow();
   DeleteFiles(ListFile(kListT));

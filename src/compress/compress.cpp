@@ -216,7 +216,7 @@ void BuildArchive() {
   if (f.CompressKind == compresskind::AddSelection) return;
   SaveScreen(SaveBuffers().Screen);
   if (listed && SetArchiveCommandLine(CompressCommandLine())) {
-    RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
+    RunArchiverCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
     con::Window(1, 1, con::kColumns, con::Rows());
   }
   DeleteFiles(ListFile(kListL));

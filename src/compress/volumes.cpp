@@ -27,7 +27,7 @@ namespace {
 
 std::string HighlightedName() { return Files().RowName[Files().CurrentRow].str(); }
 
-void RunArchiver(std::string_view arguments) { RunCommand(Config().ArjProgram.view(), arguments); }
+void RunArchiver(std::string_view arguments) { RunArchiverCommand(Config().ArjProgram.view(), arguments); }
 
 }  // namespace
 
@@ -139,7 +139,7 @@ void ConvertArchive() {
   WriteAtAttr(12, 12, c.PromptText, 0, "START CONVERT " + name + " IN " + ConvertedName(name) + " (Y/N)");
   if (IsYes(ReadKeyCode())) {
     Runs().RunMode = 0;
-    RunCommand(Config().ConvertProgram.view(), name);
+    RunArchiverCommand(Config().ConvertProgram.view(), name);
     FullScreenWindow();
   }
   RestoreScreen(*saved);

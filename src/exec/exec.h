@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui/pstring.h"
 
@@ -39,6 +41,27 @@ RunState& Runs();
 // be started the program ends (RunFailure). An empty program runs nothing.
 // Both texts are cut to 255 characters.
 void RunCommand(std::string_view program, std::string_view arguments);
+
+// A run of the archiver or the converter: RunCommand, with what the run
+// writes on the screen also kept. A run that ends with a status other than 0
+// or says it left entries out leaves its result on the screen: the
+// "[ERROR MESSAGE]" box with ArchiverFailureLines until a key. A run into a
+// file keeps the screen; it fails by its status, and its box shows what the
+// file got. True when it succeeded.
+bool RunArchiverCommand(std::string_view program, std::string_view arguments);
+// The same in two steps, for a caller that has more to say: the run, and
+// for the last one that failed the box, with the caller's lines after the
+// archiver's (the caller's kept when they do not all fit).
+bool RunArchiverKeeping(std::string_view program, std::string_view arguments);
+void ShowArchiverFailure(const std::vector<std::string>& more = {});
+
+// The lines of the box after a failed archiver run: the lines as the
+// terminal showed them (carriage returns and backspaces applied, other
+// control characters and blank lines left out). When entries were refused
+// ("Not extracted, ...") beside others that were extracted ("Extracting ...
+// OK"), a count of both first and then the refused ones. A run that said
+// nothing gets a line with its status.
+std::vector<std::string> ArchiverFailureLines(std::string_view output, int status);
 
 // The end after a failed start: Shutdown back in the start directory with
 // the last line "Out of memory !".

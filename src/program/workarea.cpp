@@ -127,37 +127,51 @@ std::string NewRecoveryDirectory(const std::string& base) {
 }
 
 // Moves every file of a T$$ that is no longer as it was taken out into the
-// recovery directory; the line that says where, or "".
-std::string KeepChangedFiles(const std::string& root_host, const std::string& base) {
+// recovery directory. One that cannot be moved (the recovery directory cannot
+// be made, the copy was not written whole) stays where it is.
+KeptChanges KeepChangedFiles(const std::string& root_host, const std::string& base) {
   const std::string temp = TempDirHost(root_host);
   const TakenFiles taken = ReadTaken(root_host);
+  KeptChanges kept;
   std::string kept_in;
+  bool moved = false, no_place = false;
   for (const std::string& rel : dos::FilesBelow(temp)) {
     const std::string path = temp + "/" + rel;
     auto it = taken.find(rel);
     // What was not taken out (a file the user put there) goes as before.
     if (it == taken.end() || it->second == dos::StampOf(path)) continue;
-    if (kept_in.empty()) {
+    if (kept_in.empty() && !no_place) {
       const std::string made = MakeRecoveryBase(base);
-      if (made.empty()) return "";
-      kept_in = NewRecoveryDirectory(made);
-      if (!dos::MakeWorkDirectory(kept_in)) return "";
+      kept_in = made.empty() ? "" : NewRecoveryDirectory(made);
+      no_place = made.empty() || !dos::MakeWorkDirectory(kept_in);
     }
-    dos::MoveInto(path, kept_in, rel);
+    if (!no_place && dos::MoveInto(path, kept_in, rel)) {
+      moved = true;
+      continue;
+    }
+    kept.all_moved = false;
+    kept.lines.push_back("Changed, not put back, could not be kept elsewhere; left in " + path);
   }
-  return kept_in.empty() ? "" : "Changed files from T$$ kept in " + kept_in;
+  if (moved) kept.lines.insert(kept.lines.begin(), "Changed files from T$$ kept in " + kept_in);
+  return kept;
 }
 
-void NoteKept(const std::string& line) {
-  if (line.empty()) return;
-  WriteStandardOutputLine(line);
-  PendingNotes().push_back(line);
+// Each line once: a file left in place is found again by every later try.
+void NoteKept(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    if (Hooks().output.find(line + "\n") == std::string::npos) WriteStandardOutputLine(line);
+    std::vector<std::string>& notes = PendingNotes();
+    if (std::find(notes.begin(), notes.end(), line) == notes.end()) notes.push_back(line);
+  }
 }
 
-// T$$ and its record go; a changed file is kept first. Never through a
-// link, never into another file system.
+// T$$ and its record go; a changed file is kept first. One that could not
+// be kept keeps T$$ and the record, so that the next start tries again and
+// says where it is. Never through a link, never into another file system.
 void RemoveTempDirOf(const std::string& root_host, const std::string& base) {
-  NoteKept(KeepChangedFiles(root_host, base));
+  const KeptChanges kept = KeepChangedFiles(root_host, base);
+  NoteKept(kept.lines);
+  if (!kept.all_moved) return;
   dos::RemoveNoFollow(TempDirHost(root_host));
   dos::RemoveNoFollow(root_host + kTakenRecord);
 }
@@ -227,8 +241,10 @@ void RemoveLeftoverWorkFiles() {
   const std::string parent = dos::PrivateWorkDriveParent();
   if (parent.empty()) return;
   for (dos::AbandonedWorkDrive& d : dos::TakeAbandonedWorkDrives(parent)) {
-    NoteKept(KeepChangedFiles(d.host_path + "/", parent + "/" + kRecoveryName));
-    dos::RemoveNoFollow(d.host_path);
+    const KeptChanges kept = KeepChangedFiles(d.host_path + "/", parent + "/" + kRecoveryName);
+    NoteKept(kept.lines);
+    // An edit that could not be kept elsewhere keeps its work drive.
+    if (kept.all_moved) dos::RemoveNoFollow(d.host_path);
     dos::Release(d);
   }
 }
@@ -283,7 +299,26 @@ void KeepInRecovery(std::string_view dos_path) {
   const std::string dir = NewRecoveryDirectory(base);
   const std::string name = host.substr(host.rfind('/') + 1);
   if (!dos::MakeWorkDirectory(dir) || !dos::MoveInto(host, dir, name)) return;
-  NoteKept(std::string(dos_path) + " could not be put back; kept in " + dir);
+  NoteKept({std::string(dos_path) + " could not be put back; kept in " + dir});
+}
+
+KeptChanges KeepChangedTakeOuts() {
+  const std::string root = WorkRootHost();
+  if (root.empty()) return {};
+  return KeepChangedFiles(root, RecoveryBase(root));
+}
+
+std::vector<std::string> WrapLine(std::string_view line, size_t width) {
+  std::vector<std::string> out;
+  while (line.size() > width) {
+    // At the last blank or path separator that fits, else hard.
+    size_t cut = line.substr(0, width).find_last_of(" /");
+    cut = cut == std::string_view::npos || cut < width / 2 ? width : cut + 1;
+    out.emplace_back(line.substr(0, cut));
+    line.remove_prefix(cut);
+  }
+  out.emplace_back(line);
+  return out;
 }
 
 void TellKeptFiles() {

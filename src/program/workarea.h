@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/workdrive.h"
 
@@ -45,7 +46,8 @@ void RemoveLeftoverTempDir();
 // into a directory of its own under the recovery directory ("recover"
 // beside the private work drive, else in the work drive's root) and the
 // line that says where goes to the program's final output and is shown by
-// TellKeptFiles.
+// TellKeptFiles. One that cannot be moved there stays where it is, and T$$
+// with it, and the line names it, again at every start until it is gone.
 
 // At start-up: what a killed run left (T$$, the list files), and the
 // private work drives of programs that no longer run.
@@ -71,8 +73,23 @@ void NoteTakenOut(const TempDirSnapshot& before);
 // directory, and notes where.
 void KeepInRecovery(std::string_view dos_path);
 
-// Shows, once, the line that tells where changed files were kept, in a box
-// with a key to go on; nothing when none were.
+// What became of the changed take-outs of T$$: the lines that say where each
+// went (a directory of its own under the recovery directory) or, for one that
+// could not be moved, where it stays; all_moved false then.
+struct KeptChanges {
+  std::vector<std::string> lines;
+  bool all_moved = true;
+};
+// At once, for an edit that could not be put back (a later take-out of the
+// same name would write over it in T$$). Notes nothing.
+KeptChanges KeepChangedTakeOuts();
+
+// The line cut into pieces of at most width characters, at a blank or a
+// path separator where one is near the end.
+std::vector<std::string> WrapLine(std::string_view line, size_t width);
+
+// Shows, once, the lines that tell where changed files were kept (or left),
+// each whole, in a box with a key to go on; nothing when there are none.
 void TellKeptFiles();
 void ForgetKeptFilesNote();
 

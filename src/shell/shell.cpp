@@ -53,7 +53,6 @@ void FindWorkDrive() {
         EndProcess(1);
       }
       Program().WorkRoot = std::string(1, static_cast<char>('A' + drive - 1)) + ":\\";
-      // The interpreter puts printer output here when there is no spooler.
       dos::SetEnv("MOLVEK_WORK_ROOT", Program().WorkRoot.view());
       return;
     }
@@ -156,6 +155,10 @@ void StartUp() {
   p.CurrentDirectory = p.StartDirectory;
   p.ExtractPath = p.StartDirectory;
   p.CopyTargetPath = p.StartDirectory;
+  // Printer output without a spooler lasts there (the interpreter's LPT1.PRN).
+  std::string start_host = dos::UnreachedStartDirectory();
+  if (start_host.empty()) dos::HostPathOf(p.StartDirectory.view(), start_host);
+  dos::SetEnv("MOLVEK_START_DIRECTORY", start_host);
 
   FindWorkDrive();
   LoadConfiguration();

@@ -1,5 +1,7 @@
 #include "ui/msgbox.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "ui/colors.h"
@@ -71,6 +73,32 @@ void ShowMessage(const con::Rect& area, int kind, std::string_view title, std::s
 
 void RestoreDialogArea(const con::Rect& area) {
   RestoreRect(area.left, area.top, area.right, area.bottom, SaveBuffers().Dialog);
+}
+
+void ShowLinesMessage(std::string_view title, const std::vector<std::string>& lines) {
+  constexpr int kWidth = 74;
+  const size_t shown = std::min(lines.size(), static_cast<size_t>(kMaxShownLines));
+  const int n = std::max(1, static_cast<int>(shown));
+  const int top = 11 - (n - 1) / 2;
+  const int bottom = top + n + 1;
+  const ColorScheme& c = Colors();
+  const con::Rect window = con::ActiveWindow();
+  FullScreenWindow();
+  auto saved = std::make_unique<SaveBuffer>();
+  SaveScreen(*saved);
+  OpenWindow(2, top, 79, bottom, c.DialogBackground, c.ShadowAttr, 4);
+  const std::string t = Cut255(std::string(title));
+  WriteAtAttr(top, 40 - static_cast<int>(t.size()) / 2, c.DialogTitle, 0, t);
+  for (size_t i = 0; i < shown; ++i) {
+    const std::string& line = lines[lines.size() - shown + i];
+    WriteAtAttr(top + 1 + static_cast<int>(i), 4, c.PromptText, 0, line.substr(0, kWidth));
+  }
+  WriteAtAttr(bottom, 34, c.PromptText, 0, "Press any key");
+  g_box = con::Rect{2, top, 79, bottom};
+  WaitKey();
+  FullScreenWindow();
+  RestoreScreen(*saved);
+  con::Window(window.left, window.top, window.right, window.bottom);
 }
 
 }  // namespace molvek

@@ -2,7 +2,9 @@
 // one-key answer convention that every dialog follows.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "ui/video.h"
@@ -36,5 +38,13 @@ void ShowResultLine(int row, std::string_view text, int pause_ms);
 // key and restores area.
 void ShowMessage(const con::Rect& area, int kind, std::string_view title, std::string_view text);
 void RestoreDialogArea(const con::Rect& area);
+
+// The box for what an outside program said: columns 2 to 79, as many rows as
+// the lines need around row 12 (at most kMaxShownLines, the last ones kept),
+// each line cut to 74 columns, title on the top edge and "Press any key" on
+// the bottom one. Saves the whole screen, waits for any key (Esc included)
+// and restores it.
+inline constexpr int kMaxShownLines = 12;
+void ShowLinesMessage(std::string_view title, const std::vector<std::string>& lines);
 
 }  // namespace molvek

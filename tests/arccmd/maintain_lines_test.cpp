@@ -53,7 +53,9 @@ const LineCase kLineCases[] = {
     {"PrintTagged", {'O', ak::CtrlP}, {"p  -y X.ARJ D:\\OUT !C:\\L.L > LPT1"}, false},
     {"PrintAllTwoBlanksBeforeTheRedirection", {'O', ak::F5}, {"p  X.ARJ D:\\OUT  *.*  > LPT1"}, false},
     {"ShowHighlighted", {ak::AltF1}, {"s  X.ARJ D:\\OUT B.TXT"}, false},
-    {"ShowTagged", {'O', ak::AltF2}, {"s  -y X.ARJ D:\\OUT !C:\\L.L"}, false},
+    // The user answers the pages, also in overwrite mode.
+    {"ShowHighlightedOverwrite", {'O', ak::AltF1}, {"s  X.ARJ D:\\OUT B.TXT"}, false},
+    {"ShowTagged", {'O', ak::AltF2}, {"s  X.ARJ D:\\OUT !C:\\L.L"}, false},
     {"ShowAllEndsInABlank", {'O', ak::AltF3}, {"s  X.ARJ D:\\OUT  *.* "}, false},
     {"CheckTheArchiver", {ak::AltI}, {"i "}, true},
     {"WhereAreStrings", {'W'}, {"w  X.ARJ D:\\OUT  *.* "}, true},

@@ -276,8 +276,8 @@ TEST_F(Interpreter, ASystemProgramTakesTheInterpretersPlaceUnlessItPrintsOrIsCop
   r = m_.Run("/C molvek-arj p BACKUP.ARJ > LPT1", work_);
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(ReadFile(parent), us);
-  EXPECT_EQ(ReadFile(m_.C() / "lpt1.prn"), "record-out\n");
-  EXPECT_EQ(r.output, "No printer spooler (lp, lpr): the output was added to " + (m_.C() / "lpt1.prn").string() +
+  EXPECT_EQ(ReadFile(work_ / "lpt1.prn"), "record-out\n");
+  EXPECT_EQ(r.output, "No printer spooler (lp, lpr): the output was added to " + (work_ / "lpt1.prn").string() +
                           "\n");
 
   // A file that cannot be run: the interpreter is still there to say so.
@@ -361,19 +361,33 @@ TEST_F(Interpreter, PrinterGoesToTheSpooler) {
   EXPECT_EQ(ReadFile(printed), "[lpr]\nFile not found - NOPE.TXT\n        0 file(s) copied\n");
 }
 
-TEST_F(Interpreter, PrinterWithoutSpoolerFillsLpt1PrnOnTheWorkDrive) {
+// Without a spooler the printout lasts: LPT1.PRN in the directory the
+// program was started in (the interpreter's own when it was started alone),
+// else in the user's data directory; the line names the file.
+TEST_F(Interpreter, PrinterWithoutSpoolerFillsLpt1PrnInTheStartDirectory) {
+  const fs::path data = m_.Top() / "data";
+  m_.SetEnv("XDG_DATA_HOME=" + data.string());
   Machine::Result r = m_.Run("/C " + kRecord + " > LPT1", work_);
   ASSERT_EQ(r.status, 0) << r.output;
   r = m_.Run("/C " + kRecord + " > PRN", work_);
   ASSERT_EQ(r.status, 0) << r.output;
-  fs::path file = m_.C() / "lpt1.prn";
+  fs::path file = work_ / "lpt1.prn";
   EXPECT_EQ(ReadFile(file), "record-out\nrecord-out\n");
   EXPECT_EQ(r.output,
             "No printer spooler (lp, lpr): the output was added to " + file.string() + "\n");
-  // The work drive molvek chose.
-  m_.SetEnv("MOLVEK_WORK_ROOT=D:\\");
+  // The directory molvek was started in.
+  m_.SetEnv("MOLVEK_START_DIRECTORY=" + m_.D().string());
   ASSERT_EQ(m_.Run("/C " + kRecord + " > LPT1", work_).status, 0);
   EXPECT_EQ(ReadFile(m_.D() / "lpt1.prn"), "record-out\n");
+  // One that cannot take it (a link lies there): the data directory, made.
+  fs::remove(m_.D() / "lpt1.prn");
+  fs::create_symlink(m_.Top() / "victim", m_.D() / "lpt1.prn");
+  r = m_.Run("/C " + kRecord + " > LPT1", work_);
+  ASSERT_EQ(r.status, 0) << r.output;
+  file = data / "molvek" / "lpt1.prn";
+  EXPECT_EQ(ReadFile(file), "record-out\n");
+  EXPECT_EQ(r.output, "No printer spooler (lp, lpr): the output was added to " + file.string() + "\n");
+  EXPECT_FALSE(fs::exists(m_.Top() / "victim"));
 }
 
 TEST_F(Interpreter, CommandComIsTheUsersShellInTheCurrentDirectory) {

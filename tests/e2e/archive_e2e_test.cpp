@@ -89,6 +89,52 @@ TEST_F(ArchiveRoad, OpenTagAndBackToAFreshDirectory) {
   Quit(t);
 }
 
+// F7 into a directory that cannot be written (read-only, which binds root
+// too): no archive, and the archiver's word stays in the box until a key.
+TEST_F(ArchiveRoad, F7IntoADirectoryThatCannotBeWrittenSaysWhy) {
+  const fs::path src = proj_ / "src", ro = proj_ / "ro";
+  fs::create_directories(src);
+  fs::create_directories(ro);
+  WriteFile(src / "one.txt", "first file\n");
+  const std::string why = WithPrivateMounts([&] { return BindReadOnly(ro); }, [&] {
+    PtyHarness t = m_.Start();
+    WaitForPanel(t);
+    t.Key("F7");
+    ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 5000)) << t.ScreenUtf8();
+    Slowly(t, "D:\\PROJ\\RO\\NEW.ARJ");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
+    t.Key("Ctrl-Backspace");
+    Slowly(t, "D:\\PROJ\\SRC");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(7, 5, "  ONE        TXT", 5000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 2000);
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(6, 7).cp437 == 0xFB; }, 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", 15000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    std::string screen = t.ScreenUtf8();
+    EXPECT_NE(screen.find("Press any key"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Read-only file system"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Can't open " + (ro / "new.arj").string()), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(ro / "new.arj"));
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos; }, 5000))
+        << t.ScreenUtf8();
+    WaitForPanel(t);
+    Quit(t);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
 // A pipe in the place of a volume: Enter on the set gives the refusal, and
 // the program goes on (neither it nor molvek-arj waits on the pipe).
 TEST_F(ArchiveRoad, APipeInAVolumesPlaceIsRefused) {
@@ -224,6 +270,91 @@ TEST_F(ArchiveRoad, AFileWithoutAnExtensionIsAddedAfterASort) {
   ASSERT_TRUE(RealArj(proj_, "l new.arj", &listing)) << listing;
   EXPECT_NE(listing.find("README"), std::string::npos) << listing;
   EXPECT_NE(listing.find("3 files"), std::string::npos) << listing;
+}
+
+// Enter on a stored archive that cannot be taken out (garbled, and no
+// password given): the box says why in the archiver's words until a key,
+// and the outer archive's panel stays.
+TEST_F(ArchiveRoad, AStoredArchiveThatCannotBeTakenOutSaysWhy) {
+  const fs::path build = root_ / "build";
+  fs::create_directories(build);
+  WriteFile(build / "deep.txt", "deep inside\n");
+  ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt"));
+  ASSERT_TRUE(RealArj(build, "a -y -gkey outer.arj inner.arj"));
+  fs::copy_file(build / "outer.arj", proj_ / "outer.arj");
+
+  PtyHarness t = m_.Start();
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : D:\\PROJ\\OUTER.ARJ", 10000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " INNER    ARJ"; }, 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Pump(300);
+  EXPECT_NE(t.ScreenUtf8().find("File is password encrypted, Skipped inner.arj"), std::string::npos) << t.ScreenUtf8();
+  EXPECT_NE(t.ScreenUtf8().find("Press any key"), std::string::npos) << t.ScreenUtf8();
+  t.Key("Space");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos; }, 5000))
+      << t.ScreenUtf8();
+  // The outer archive read again, its name back on row 4.
+  ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(4).find("OUTER.ARJ") != std::string::npos; }, 10000))
+      << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_FALSE(fs::exists(proj_ / "inner.arj"));
+  t.Key("Esc");
+  WaitForPanel(t);
+  Quit(t);
+}
+
+// Esc from a stored archive that cannot be stored back (the outer archive
+// cannot be written): the archiver's words in the box, then where the inner
+// archive was kept; nothing stays among the user's files.
+TEST_F(ArchiveRoad, AStoredArchiveThatCannotBeStoredBackSaysWhyAndWhere) {
+  const fs::path build = root_ / "build";
+  fs::create_directories(build);
+  WriteFile(build / "deep.txt", "deep inside\n");
+  ASSERT_TRUE(RealArj(build, "a -y inner.arj deep.txt"));
+  ASSERT_TRUE(RealArj(build, "a -y outer.arj inner.arj"));
+  fs::copy_file(build / "outer.arj", proj_ / "outer.arj");
+  const std::string why = WithPrivateMounts([&] { return BindReadOnly(proj_ / "outer.arj"); }, [&] {
+    PtyHarness t = m_.Start();
+    WaitForPanel(t);
+    t.Key("Down");
+    t.Key("Down");
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " INNER    ARJ"; }, 10000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(4, 4, "Arj filename  : INNER.ARJ", 10000)) << t.ScreenUtf8();
+    ASSERT_TRUE(t.WaitUntil([&] { return EntryLine(t, 1).substr(0, 13) == " DEEP     TXT"; }, 5000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Key("Esc");
+    ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", 10000)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    EXPECT_NE(t.ScreenUtf8().find("[ERROR MESSAGE]"), std::string::npos) << t.ScreenUtf8();
+    EXPECT_NE(t.ScreenUtf8().find("Can't"), std::string::npos) << t.ScreenUtf8();
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitForText("INNER.ARJ could not be put back; kept in ", 5000)) << t.ScreenUtf8();
+    EXPECT_EQ(t.ScreenUtf8().find("[ERROR MESSAGE]"), std::string::npos) << t.ScreenUtf8();
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("could not be put back") == std::string::npos; }, 5000))
+        << t.ScreenUtf8();
+    EXPECT_FALSE(fs::exists(proj_ / "inner.arj"));
+    bool kept = false;
+    for (const auto& e : fs::recursive_directory_iterator(work_ / "recover"))
+      kept |= e.path().filename() == "inner.arj";
+    EXPECT_TRUE(kept);
+    t.Key("Esc");
+    WaitForPanel(t);
+    Quit(t);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
 }
 
 TEST_F(ArchiveRoad, AnArchiveInsideAnArchive) {

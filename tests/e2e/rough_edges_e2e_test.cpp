@@ -113,15 +113,19 @@ TEST(ArjFileSearch, WalksTheDriveWithoutWritingToIt) {
 }
 
 // F4 in the archive panel on a machine without lp or lpr: the entry goes to
-// LPT1.PRN on the work drive, and the interpreter's line naming that file
-// stays on the screen until a key is pressed.
+// LPT1.PRN in the directory molvek was started in, where it outlasts the
+// run, and the interpreter's line naming that file stays on the screen
+// until a key is pressed.
 TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
   MolvekInstall m("molvek-print");
   ASSERT_TRUE(m.Install());
   ASSERT_TRUE(m.Configure());
-  WriteFile(m.proj() / "hello.txt", "hello printer\n");
-  ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj hello.txt"));
-  fs::remove(m.proj() / "hello.txt");
+  // The archive in a directory below the one molvek starts in.
+  const fs::path sub = m.proj() / "sub";
+  fs::create_directories(sub);
+  WriteFile(sub / "hello.txt", "hello printer\n");
+  ASSERT_TRUE(RealArj(sub, "a -y pack.arj hello.txt"));
+  fs::remove(sub / "hello.txt");
   // PATH: the programs and the real arj, and no spooler whatever the host has.
   const fs::path tools = m.root() / "tools";
   fs::create_directories(tools);
@@ -135,11 +139,16 @@ TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
   t.Key("Down");
   t.Key("Down");
   t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("<..>", 10000)) << t.ScreenUtf8();
+  WaitForPanel(t);
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
   ASSERT_TRUE(t.WaitForText("HELLO    TXT", 10000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
   t.Key("F4");
   ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK", 10000)) << t.ScreenUtf8();
-  const fs::path printed = m.work() / "lpt1.prn";
+  const fs::path printed = m.proj() / "lpt1.prn";
   // The line wraps at column 80: the file's path is read across the rows.
   std::string joined;
   for (int row = 1; row <= 25; ++row) {
@@ -157,6 +166,7 @@ TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
       << t.ScreenUtf8();
   ASSERT_TRUE(t.WaitForText("HELLO    TXT", 5000)) << t.ScreenUtf8();
   Quit(t);
+  EXPECT_NE(ReadFile(printed).find("hello printer"), std::string::npos) << "the printout did not last";
 }
 
 // Sizes wider than the archive row's fields (a 9-digit original, a

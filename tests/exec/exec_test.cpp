@@ -22,6 +22,7 @@ using cmd::testing::MakeExecutable;
 using cmd::testing::ReadRecord;
 using testing::EnvVar;
 using testing::ReadFile;
+using testing::WriteFile;
 
 constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D;
 
@@ -247,6 +248,108 @@ TEST_F(Exec, TheChainThroughTheRealInterpreter) {
   EXPECT_EQ(ReadFile(scratch_.Drive('C') / "k.l"), "record-out\n");
   EXPECT_EQ(Rec().argv,
             (std::vector<std::string>{BinPath("cmd_record"), "x", "-gSECRET", "A.ARJ"}));
+}
+
+// ---- Archiver runs that fail -------------------------------------------------------
+
+struct FailureLinesCase {
+  const char* name;
+  std::string output;
+  int status;
+  std::vector<std::string> lines;
+};
+
+// What the box shows of a failed run: the lines as the terminal showed them,
+// or the count of what was extracted beside the refused entries.
+TEST(ArchiverFailure, TheLinesOfTheBox) {
+  const FailureLinesCase cases[] = {
+      {"TheArchiversOwnWord", "Wrong password\n", 3, {"Wrong password"}},
+      {"BlankLinesAndTrailingBlanksGo", "ARJ32 v 3.10\n\n   \nFound     2 error(s)!   \n", 1,
+       {"ARJ32 v 3.10", "Found     2 error(s)!"}},
+      {"ABarDrawnWithBackspacesAndCarriageReturns",
+       "Testing a.txt   ..........\b\b\b\b\b\b\b\b\b\b##########\b\b\b\b\b\b\b\b\b\bCRC error!\n"
+       "Unpacking x  50%\rUnpacking x 100%\n",
+       3, {"Testing a.txt   CRC error!", "Unpacking x 100%"}},
+      {"ControlCharactersGo", "Can't open \x1b]0;t\aname\n", 6, {"Can't open ]0;tname"}},
+      {"NothingSaid", "", 7, {"The archiver ended with status 7."}},
+      {"RefusedBesideExtracted",
+       "Not extracted, the path leaves the target directory: a/../../x.txt\n"
+       "Extracting good.txt     to /t/good.txt    \b\b\b..........\b\b\b##########\b\b\bOK        \n"
+       "Extracting more.txt     to /t/more.txt    OK        \n"
+       "     2 file(s)\n",
+       1,
+       {"2 file(s) extracted, 1 not extracted:",
+        "Not extracted, the path leaves the target directory: a/../../x.txt"}},
+      {"AllRefusedIsTheLinesAsTheyCame",
+       "Not extracted, the path leaves the target directory: ../x\n", 1,
+       {"Not extracted, the path leaves the target directory: ../x"}},
+  };
+  for (const FailureLinesCase& c : cases) {
+    EXPECT_EQ(ArchiverFailureLines(c.output, c.status), c.lines) << c.name;
+  }
+}
+
+// An interpreter that says something on both outputs and ends as told.
+void SayingInterpreter(const fs::path& path, const std::string& lines, int status) {
+  MakeExecutable(path, "#!/bin/sh\nprintf '" + lines + "'\necho 'on the error output' >&2\nexit " +
+                           std::to_string(status) + "\n");
+}
+
+TEST_F(Exec, AFailedArchiverRunKeepsItsLinesInABoxUntilAKey) {
+  const fs::path interpreter = scratch_.Root() / "saying";
+  EnvVar comspec("COMSPEC", interpreter.string());
+  SayingInterpreter(interpreter, "Processing archive: A.ARJ\\nCan\\047t read file\\n", 2);
+  CaptureStdout out(capture_);
+  // The keys run out while the box waits: it is on the screen, over the
+  // screen the run was started from.
+  EXPECT_THROW(RunArchiverCommand("ARJ", "x A.ARJ"), con::ScriptExhausted);
+  const std::string terminal = out.Stop();
+  EXPECT_EQ(terminal, "Processing archive: A.ARJ\nCan't read file\non the error output\n")
+      << "what the run said reached the terminal as it came";
+  EXPECT_NE(con::RowText(10).find("[ERROR MESSAGE]"), std::string::npos) << con::ScreenText();
+  EXPECT_EQ(con::TextAt(4, 11, 25), "Processing archive: A.ARJ");
+  EXPECT_EQ(con::TextAt(4, 12, 15), "Can't read file");
+  EXPECT_EQ(con::TextAt(4, 13, 19), "on the error output");
+  EXPECT_EQ(con::TextAt(34, 14, 13), "Press any key");
+  EXPECT_EQ(con::TextAt(1, 1, 3), "abc") << "the caller's screen around the box";
+
+  // A key ends it; the screen is the one the run was started from.
+  con::M().video = before_;
+  console_->Key(kEsc);
+  con::Window(5, 7, 28, 21);
+  CaptureStdout again(capture_);
+  EXPECT_FALSE(RunArchiverCommand("ARJ", "x A.ARJ"));
+  again.Stop();
+  EXPECT_EQ(console_->Pending(), 0u);
+  EXPECT_TRUE(ScreenKept());
+  EXPECT_EQ(con::ActiveWindow(), con::Rect(1, 1, con::kColumns, con::kRows));
+}
+
+TEST_F(Exec, AnArchiverRunThatSucceededOrLeftNothingOutShowsNoBox) {
+  const fs::path interpreter = scratch_.Root() / "saying";
+  EnvVar comspec("COMSPEC", interpreter.string());
+  SayingInterpreter(interpreter, "Extracting a.txt  OK\\n", 0);
+  CaptureStdout out(capture_);
+  EXPECT_TRUE(RunArchiverCommand("ARJ", "x A.ARJ"));
+  EXPECT_TRUE(ScreenCleared()) << con::ScreenText();
+  // Entries it says it left out are a failure whatever its status.
+  SayingInterpreter(interpreter, "Not added, 4 GB or more: big.bin\\n", 0);
+  EXPECT_THROW(RunArchiverCommand("ARJ", "a A.ARJ"), con::ScriptExhausted);
+  EXPECT_NE(con::ScreenText().find("Not added, 4 GB or more: big.bin"), std::string::npos) << con::ScreenText();
+}
+
+// Into a file: the box shows what the file got.
+TEST_F(Exec, AFailedArchiverRunIntoAFileShowsTheFile) {
+  const fs::path interpreter = scratch_.Root() / "saying";
+  EnvVar comspec("COMSPEC", interpreter.string());
+  SayingInterpreter(interpreter, "", 9);
+  WriteFile(scratch_.Drive('C') / "t.l", "A.ARJ is not an ARJ archive\n");
+  EXPECT_THROW(RunArchiverCommand("ARJ", "j A.ARJ B.ARJ > C:\\T.L"), con::ScriptExhausted);
+  EXPECT_NE(con::ScreenText().find("A.ARJ is not an ARJ archive"), std::string::npos) << con::ScreenText();
+  con::M().video = before_;
+  SayingInterpreter(interpreter, "", 0);
+  EXPECT_TRUE(RunArchiverCommand("ARJ", "j A.ARJ B.ARJ > C:\\T.L"));
+  EXPECT_TRUE(ScreenKept());
 }
 
 // ---- The DOS shell ------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "shell/shell_fixture.h"
+#include "support/host.h"
 
 namespace molvek {
 namespace {
@@ -262,6 +263,50 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
     padded.resize((line.size() + 73) / 74 * 74, ' ');
     EXPECT_NE(shown.find(padded), std::string::npos) << line << "\n" << con::ScreenText();
   }
+}
+
+// The recovery directory cannot be written: the edit stays where it is,
+// and T$$ with it, named now and at every start until it is gone; the
+// other take-outs go with T$$ once nothing is left to keep.
+TEST_F(WorkArea, AChangedFileThatCannotBeKeptElsewhereStaysAndIsNamedUntilGone) {
+  fs::create_directories(Temp());
+  const fs::path base = scratch_.Drive('C') / "recover";
+  fs::create_directories(base);
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(Temp() / "edited.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(Temp() / "edited.txt", "the user's edit");
+  const std::string line =
+      "Changed, not put back, could not be kept elsewhere; left in " + (Temp() / "edited.txt").string();
+  const std::string why = test::WithPrivateMounts([&] { return test::BindReadOnly(base); }, [&] {
+    DeleteFiles(kRemoveTempDir);
+    EXPECT_EQ(ReadFile(Temp() / "edited.txt"), "the user's edit");
+    EXPECT_EQ(Hooks().output, line + "\n");
+    EXPECT_EQ(KeepChangedTakeOuts().all_moved, false);
+
+    // The next start: named again.
+    Hooks().output.clear();
+    Program() = ProgramState{};
+    Program().WorkRoot = "C:\\";
+    RemoveLeftoverWorkFiles();
+    EXPECT_EQ(ReadFile(Temp() / "edited.txt"), "the user's edit");
+    EXPECT_EQ(Hooks().output, line + "\n");
+    // Gone (the user took it): T$$ goes, nothing said.
+    fs::remove(Temp() / "edited.txt");
+    Hooks().output.clear();
+    RemoveLeftoverWorkFiles();
+    EXPECT_FALSE(fs::exists(Temp()));
+    EXPECT_EQ(Hooks().output, "");
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+TEST(WrapLine, WholeAtABlankOrASeparatorNearTheEnd) {
+  EXPECT_EQ(WrapLine("short", 10), std::vector<std::string>{"short"});
+  EXPECT_EQ(WrapLine("left in /a/bb/ccc/d.txt", 12),
+            (std::vector<std::string>{"left in /a/", "bb/ccc/d.txt"}));
+  EXPECT_EQ(WrapLine(std::string(25, 'x'), 10),
+            (std::vector<std::string>{std::string(10, 'x'), std::string(10, 'x'), std::string(5, 'x')}));
 }
 
 }  // namespace

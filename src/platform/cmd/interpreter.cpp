@@ -67,8 +67,35 @@ struct PrinterJob {
   std::string file;  // the stand-in file when there is no spooler
 };
 
+// LPT1.PRN in dir, added to; never through a link lying there.
+int OpenPrinterFile(const std::string& dir, std::string& file) {
+  if (dir.empty() || dir[0] != '/') return -1;
+  file = dir + (dir.ends_with('/') ? "" : "/") + "lpt1.prn";
+  return open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+// $XDG_DATA_HOME/molvek, else ~/.local/share/molvek, made where missing.
+std::string DataDirectory() {
+  std::string base = dos::GetEnv("XDG_DATA_HOME");
+  if (base.empty() || base[0] != '/') {
+    const std::string home = dos::GetEnv("HOME");
+    if (home.empty() || home[0] != '/') return "";
+    base = home + "/.local/share";
+  }
+  std::string made;
+  for (size_t at = 1; at != std::string::npos;) {
+    at = base.find('/', at + 1);
+    made = base.substr(0, at);
+    mkdir(made.c_str(), 0700);
+  }
+  const std::string dir = base + "/molvek";
+  mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
 // Standard output to the printer: a pipe into the spooler, or the file
-// LPT1.PRN in the root of the work drive.
+// LPT1.PRN where it lasts: in the directory the program was started in
+// (MOLVEK_START_DIRECTORY, else ours), else in the user's data directory.
 bool OpenPrinter(PrinterJob& job) {
   std::string spooler = FindSpooler();
   if (!spooler.empty()) {
@@ -82,12 +109,15 @@ bool OpenPrinter(PrinterJob& job) {
     }
     return MoveTo(p[1], 1);
   }
-  std::string root = dos::GetEnv(kWorkRootVariable);
-  if (root.empty()) root = "C:\\";
-  std::string host;
-  if (dos::HostPathOf(root, host, /*must_exist=*/true) != 0) return false;
-  job.file = host + (host.ends_with('/') ? "" : "/") + "lpt1.prn";
-  return MoveTo(open(job.file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666), 1);
+  std::string start = dos::GetEnv(kStartDirectoryVariable);
+  if (start.empty()) {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) start = cwd;
+  }
+  int fd = OpenPrinterFile(start, job.file);
+  if (fd < 0) fd = OpenPrinterFile(DataDirectory(), job.file);
+  if (fd < 0) job.file.clear();
+  return MoveTo(fd, 1);
 }
 
 void FinishPrinter(const PrinterJob& job, int terminal) {
@@ -98,8 +128,8 @@ void FinishPrinter(const PrinterJob& job, int terminal) {
   } else if (!job.file.empty()) {
     Say(terminal, "No printer spooler (lp, lpr): the output was added to " + job.file);
     // A print run has no pause of its own, and the panel would cover the
-    // line at once.
-    if (isatty(terminal)) {
+    // line at once. The line may reach the terminal through the program.
+    if (isatty(terminal) || isatty(STDIN_FILENO)) {
       Say(terminal, "");
       Say(terminal, "Press any key to return to MOLVEK v 5.00");
       dos::WaitKeyOnTerminal();

@@ -4,9 +4,12 @@
 //
 //   - Redirection: "> target" and ">> target" into a DOS or host path;
 //     "> LPT1" and "> PRN" (any case) to the system's spooler (lp, else lpr,
-//     from PATH) or, without one, appended to LPT1.PRN in the root of the
-//     work drive (MOLVEK_WORK_ROOT, else C:\) with a line on the terminal
-//     that says so; "> NUL" to the null device; "< source" for input.
+//     from PATH) or, without one, appended to LPT1.PRN in the directory
+//     the program was started in (MOLVEK_START_DIRECTORY, a host path; else
+//     the interpreter's own), or in $XDG_DATA_HOME/molvek
+//     (~/.local/share/molvek) when that cannot be written, with a line on
+//     the terminal that names the file; "> NUL" to the null device;
+//     "< source" for input.
 //   - Internal commands: COPY, EXIT; COMMAND.COM (or COMMAND) is the user's
 //     interactive shell ($SHELL, else /bin/sh).
 //   - The programs of this system (molvek-arj, molvek-convert) get the
@@ -30,7 +33,7 @@
 
 namespace molvek::cmd {
 
-inline constexpr const char* kWorkRootVariable = "MOLVEK_WORK_ROOT";
+inline constexpr const char* kStartDirectoryVariable = "MOLVEK_START_DIRECTORY";
 // Set to 1 for a program of this system whose standard output, a pipe of
 // the interpreter's, goes into a file.
 inline constexpr const char* kOutputToFileVariable = "MOLVEK_OUTPUT_TO_FILE";

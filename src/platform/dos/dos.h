@@ -279,6 +279,9 @@ struct ExecOptions {
   // Screen runs only: after the child ends, an empty line, this line, and a
   // wait for one key, while the child's output is still on the terminal.
   std::string pause_text;
+  // Screen runs only: the child's standard output and error reach the
+  // terminal through the program, which keeps their last part (LastOutput).
+  bool keep_output = false;
 };
 
 // One key on the terminal (/dev/tty) while it is in its normal mode: no
@@ -307,6 +310,9 @@ int Exec(std::string_view program, std::string_view tail, const ExecOptions& opt
 int ExecInterpreter(std::string_view tail, const ExecOptions& options);
 // The exit status of the last program Exec ran (128 + n for signal n).
 int DosExitCode();
+// What the last Exec showed of its child's output with keep_output (the last
+// 64 KB, as the bytes came); "" after any other run.
+const std::string& LastOutput();
 
 // ---- Test seams (never reachable from the environment) -------------------------
 // Free space reported for a drive (0 = A), or the real figure again with nullopt.

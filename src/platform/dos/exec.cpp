@@ -1,15 +1,19 @@
 // The exec service: the interpreter COMSPEC names, run with a private tail.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/console/console.h"
 #include "platform/dos/internal.h"
@@ -72,6 +76,74 @@ std::string LaunchPathAtStart() {
 const std::string g_launch_path = LaunchPathAtStart();
 std::optional<std::string> g_launch_directory_override;
 
+// The child's standard output and error on their way to the terminal:
+// copied as they come (a question has no line end after it), the last part
+// kept for the caller.
+class OutputTee {
+ public:
+  static constexpr size_t kKept = 64 << 10;
+
+  bool Start() {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    read_end_ = p[0];
+    write_end_ = p[1];
+    copier_ = std::thread([this] { Copy(); });
+    return true;
+  }
+  int WriteEnd() const { return write_end_; }
+  // Once the child ended: the rest of the pipe. Something the child left
+  // running with the pipe open is not waited for once the pipe has been
+  // quiet for a moment.
+  std::string Finish() {
+    if (write_end_ >= 0) close(write_end_);
+    write_end_ = -1;
+    if (copier_.joinable()) {
+      done_ = true;
+      copier_.join();
+    }
+    if (read_end_ >= 0) close(read_end_);
+    read_end_ = -1;
+    return kept_.size() > kKept ? kept_.substr(kept_.size() - kKept) : kept_;
+  }
+  ~OutputTee() { Finish(); }
+
+ private:
+  void Copy() {
+    // Signals are the main thread's; a blocked SIGTTOU also lets this thread
+    // write while the child holds the terminal's foreground.
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, nullptr);
+    char buf[16384];
+    for (;;) {
+      pollfd p{read_end_, POLLIN, 0};
+      const int ready = poll(&p, 1, 100);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {
+        if (done_) return;
+        continue;
+      }
+      const ssize_t n = read(read_end_, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return;
+      WriteAll(STDOUT_FILENO, buf, static_cast<size_t>(n));
+      kept_.append(buf, static_cast<size_t>(n));
+      if (kept_.size() > 2 * kKept) kept_.erase(0, kept_.size() - kKept);
+    }
+  }
+
+  int read_end_ = -1, write_end_ = -1;
+  std::thread copier_;
+  std::atomic<bool> done_{false};
+  std::string kept_;
+};
+
+std::string& KeptOutput() {
+  static std::string kept;
+  return kept;
+}
+
 }  // namespace
 
 std::string LaunchDirectory() {
@@ -80,6 +152,8 @@ std::string LaunchDirectory() {
 }
 
 void SetLaunchDirectoryForTesting(std::optional<std::string> dir) { g_launch_directory_override = std::move(dir); }
+
+const std::string& LastOutput() { return KeptOutput(); }
 
 std::string ExecutableDirectory() {
   char buf[PATH_MAX];
@@ -116,10 +190,18 @@ int Exec(std::string_view program, std::string_view tail, const ExecOptions& opt
     spawn.stderr_to = SpawnOptions::Stderr::kNull;
   }
 
+  KeptOutput().clear();
+  OutputTee tee;
+  if (options.screen_run && options.keep_output && tee.Start()) {
+    spawn.stdout_fd = tee.WriteEnd();
+    spawn.stderr_to = SpawnOptions::Stderr::kStdout;
+  }
+
   con::BeginChildRun(options.screen_run);
   if (options.screen_run && !options.banner.empty()) WriteTerminal(options.banner + "\n");
   int status = SpawnWithTail(host, {BaseName(host)}, std::string(tail), spawn);
   int spawn_errno = errno;
+  KeptOutput() = tee.Finish();
   FilesChanged();  // whatever the child did to the files
   if (status >= 0) {
     s.exit_code = status;

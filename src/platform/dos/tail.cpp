@@ -213,6 +213,9 @@ int SpawnWithTail(const std::string& program_host_path, const std::vector<std::s
       close_all();
       return -1;
     }
+  } else if (options.stdout_fd >= 0 && (out_fd = fcntl(options.stdout_fd, F_DUPFD_CLOEXEC, 3)) < 0) {
+    close_all();
+    return -1;
   }
   if (options.stderr_to == SpawnOptions::Stderr::kNull &&
       (err_fd = OpenHigh("/dev/null", O_WRONLY)) < 0) {

@@ -35,6 +35,9 @@ struct SpawnOptions {
   // empty: the caller's standard output.
   std::string stdout_path;
   bool stdout_append = false;  // append instead of truncate
+  // Standard output onto this descriptor of the caller's (a pipe), when no
+  // stdout_path is given; -1: none.
+  int stdout_fd = -1;
   enum class Stderr { kInherit, kNull, kStdout };
   Stderr stderr_to = Stderr::kInherit;
   // The child's whole environment as "NAME=value" entries; unset: the

@@ -150,6 +150,8 @@ bool CopyThenRemove(const std::string& from, const std::string& to) {
     }
   }
   close(in);
+  // The original goes only once the copy is known to be on the disk.
+  ok = ok && fsync(out) == 0;
   ok = close(out) == 0 && ok;
   if (!ok) {
     unlink(to.c_str());

@@ -8,6 +8,9 @@
 // the panel takes keys again and no list file is left on the work drive.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -134,6 +137,15 @@ class ArchiveCommands : public ::testing::Test {
     t.Type("\r");
   }
 
+  // The files under a recovery directory.
+  static std::vector<fs::path> Kept(const fs::path& base) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(base, ec); it != fs::recursive_directory_iterator(); ++it)
+      if (it->is_regular_file()) out.push_back(it->path());
+    return out;
+  }
+
   MolvekInstall m_{"molvek-arccmd-e2e"};
   const fs::path &root_ = m_.root(), &proj_ = m_.proj(), &work_ = m_.work();
 };
@@ -191,6 +203,16 @@ TEST_F(ArchiveCommands, ExtractionTestAndList) {
   t.Key("Alt-X");
   ASSERT_TRUE(t.WaitUntil([&] { return ReadFile(proj_ / "out" / "beta.txt") == "text of beta\n"; }, kRun))
       << t.ScreenUtf8();
+  PanelBackAndClean(t);
+
+  // Alt-F1, overwrite mode still on: the entry stays on the screen until the
+  // user answers the archiver's question after its page.
+  t.Key("Alt-F1");
+  ASSERT_TRUE(t.WaitForText("Scanned enough text", kRun)) << t.ScreenUtf8();
+  t.Pump(500);
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "Scanned enough text")) << t.ScreenUtf8();
+  EXPECT_TRUE(Contains(t.ScreenUtf8(), "text of ")) << t.ScreenUtf8();
+  t.Type("y\r");
   PanelBackAndClean(t);
 
   // T: the test, with the pause after it.
@@ -390,6 +412,147 @@ TEST_F(ArchiveCommands, PasswordAndRemovePaths) {
   ASSERT_TRUE(RealArj(proj_, "v -jv -ja1 paths.arj", &names)) << names;
   EXPECT_FALSE(Contains(names, "sub/")) << names;
   EXPECT_TRUE(Contains(names, "inner.txt")) << names;
+}
+
+// F3 on an archive that cannot be written (read-only, which binds root
+// too): the put-back fails, and the box says so in the archiver's words and
+// where the edit is, while the program waits. First it is kept in the
+// recovery directory; when that cannot be written either it stays in T$$,
+// which stays too, and is named on leaving the archive, at the end and at
+// the next start, until it is gone.
+TEST_F(ArchiveCommands, AnEditThatCannotBePutBackIsKeptAndTheBoxSaysWhere) {
+  MakeArchive("backup.arj", {{"alpha.txt", "text of alpha\n"}, {"beta.txt", "text of beta\n"},
+                             {"gamma.txt", "text of gamma\n"}});
+  const fs::path recover = work_ / "recover";
+  fs::create_directories(recover);
+  const std::string edited = "text of gamma\nedited by arccmd_editor\n";
+  // The box that `marker` shows is up with these words; gone on a key.
+  auto box = [&](PtyHarness& t, const char* marker, const std::vector<std::string>& words) {
+    ASSERT_TRUE(t.WaitForText(marker, kRun)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    // The box's lines, a path wrapped over two of them read whole.
+    std::string joined;
+    for (int row = 1; row <= 25; ++row) {
+      std::string text = t.RowText(row).substr(3, 74);
+      text.erase(text.find_last_not_of(' ') + 1);
+      joined += text;
+    }
+    for (const std::string& w : words) EXPECT_TRUE(Contains(joined, w)) << w << "\n" << t.ScreenUtf8();
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), marker); }, kStep)) << t.ScreenUtf8();
+  };
+  const std::string why = WithPrivateMounts([&] { return BindReadOnly(proj_); }, [&] {
+    PtyHarness t = Start();
+    WaitForDirectoryPanel(t);
+    Open(t, 3, "BACKUP.ARJ");
+    t.Key("Down");
+    t.Key("Down");
+    t.WaitForQuiet(100, 2000);
+    t.Key("F3");
+    ASSERT_TRUE(t.WaitUntil([&] { return !Kept(recover).empty(); }, kRun)) << t.ScreenUtf8();
+    const std::vector<fs::path> kept = Kept(recover);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), edited);
+    box(t, "[ERROR MESSAGE]", {"Read-only file system", "Changed files from T$$ kept in " + kept[0].parent_path().string(),
+                               "Press any key"});
+    PanelBackAndClean(t);
+    EXPECT_EQ(EntryOfArchive("backup.arj", "gamma.txt"), "text of gamma\n");
+
+    // Nowhere to keep it: it stays where the editor left it.
+    ASSERT_TRUE(BindReadOnly(recover));
+    const fs::path left = work_ / "t$$" / "gamma.txt";
+    const std::string line = "Changed, not put back, could not be kept elsewhere; left in " + left.string();
+    t.Key("F3");
+    box(t, "[ERROR MESSAGE]", {"Read-only file system", line, "Press any key"});
+    EXPECT_EQ(ReadFile(left), edited);
+    PanelBackAndClean(t);
+    t.Key("Esc");
+    box(t, "could not be kept elsewhere", {line});
+    WaitForDirectoryPanel(t);
+    EXPECT_EQ(ReadFile(left), edited);
+    Quit(t);
+    const std::string& said = t.Output();
+    const size_t at = said.find(line + "\r\n");
+    EXPECT_NE(at, std::string::npos) << "the last words of the program";
+    EXPECT_EQ(said.find(line + "\r\n", at + 1), std::string::npos) << "said once";
+
+    PtyHarness next = Start();
+    box(next, "could not be kept elsewhere", {line});
+    WaitForDirectoryPanel(next);
+    EXPECT_EQ(ReadFile(left), edited);
+    Quit(next);
+    // Taken away by the user: the next start says nothing, T$$ is gone.
+    fs::remove(left);
+    PtyHarness last = Start();
+    WaitForDirectoryPanel(last);
+    last.Pump(300);
+    EXPECT_FALSE(Contains(last.ScreenUtf8(), "could not be kept elsewhere")) << last.ScreenUtf8();
+    EXPECT_FALSE(fs::exists(work_ / "t$$"));
+    Quit(last);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// The work drive and the archive's directory on one small file system: F2
+// on an entry too big for it says why; F3 on a small one, whose put-back the
+// edit makes fail for want of space, says so and where the edit went, and
+// nothing of it is lost on leaving (Esc).
+TEST_F(ArchiveCommands, AnEditOnAFullDiskIsKeptAndTheBoxSaysWhere) {
+  std::string noise;
+  for (int i = 0; i < 150000; ++i) noise += static_cast<char>((i * 7919 + i / 13) % 251);
+  MakeArchive("backup.arj", {{"big.bin", noise}, {"gamma.txt", "text of gamma\n"}}, "-m0");
+  const fs::path archive = root_ / "backup.arj";
+  fs::rename(proj_ / "backup.arj", archive);
+  const fs::path shared = work_ / "d";
+  const std::string why = WithPrivateMounts(
+      [&] {
+        if (!MountSmallTmpfs(work_, "1m")) return false;
+        fs::create_directories(shared);
+        return mount(shared.c_str(), proj_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+      },
+      [&] {
+        fs::copy_file(archive, proj_ / "backup.arj");
+        // What is left: room for the program's work drive (more than 70000
+        // bytes) and the edit, not for the archive written anew.
+        struct statvfs v {};
+        ASSERT_EQ(statvfs(work_.c_str(), &v), 0);
+        const long long free_bytes = static_cast<long long>(v.f_bavail) * static_cast<long long>(v.f_frsize);
+        WriteFile(work_ / "filler", std::string(static_cast<size_t>(free_bytes - 100000), 'f'));
+        PtyHarness t = Start();
+        WaitForDirectoryPanel(t);
+        Open(t, 3, "BACKUP.ARJ");
+        // F2 on BIG.BIN, which does not fit: the take-out says why, nothing is viewed.
+        t.Key("F2");
+        ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", kRun)) << t.ScreenUtf8();
+        t.WaitForQuiet(150, 3000);
+        EXPECT_TRUE(Contains(t.ScreenUtf8(), "Disk full")) << t.ScreenUtf8();
+        EXPECT_TRUE(Contains(t.ScreenUtf8(), "Not extracted")) << t.ScreenUtf8();
+        t.Key("Space");
+        ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), "[ERROR MESSAGE]"); }, kStep));
+        PanelBackAndClean(t);
+        EXPECT_FALSE(Contains(ReadFile(root_ / "viewer.log"), "big.bin"));
+        t.Key("Down");
+        t.WaitForQuiet(100, 2000);
+        t.Key("F3");
+        ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", kRun)) << t.ScreenUtf8();
+        t.WaitForQuiet(150, 3000);
+        const std::vector<fs::path> kept = Kept(work_ / "recover");
+        ASSERT_EQ(kept.size(), 1u) << t.ScreenUtf8();
+        EXPECT_EQ(ReadFile(kept[0]), "text of gamma\nedited by arccmd_editor\n");
+        const std::string screen = t.ScreenUtf8();
+        EXPECT_TRUE(Contains(screen, "Disk full")) << screen;
+        EXPECT_TRUE(Contains(screen, "Changed files from T$$ kept in ")) << screen;
+        t.Key("Space");
+        ASSERT_TRUE(t.WaitUntil([&] { return !Contains(t.ScreenUtf8(), "[ERROR MESSAGE]"); }, kStep));
+        WaitForArchivePanel(t);
+        t.Key("Esc");
+        WaitForDirectoryPanel(t);
+        EXPECT_FALSE(fs::exists(work_ / "t$$"));
+        EXPECT_EQ(Kept(work_ / "recover"), kept);
+        Quit(t);
+      });
+  if (!why.empty()) GTEST_SKIP() << why;
 }
 
 // An archive of thousands of entries, all by keys: End reaches the last

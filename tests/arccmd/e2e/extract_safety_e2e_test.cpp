@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/molvek_install.h"
 
@@ -45,21 +46,48 @@ class ExtractSafety : public ::testing::Test {
     WaitForArchivePanel(t);
   }
 
-  // The archiver's run over: the screen it was shown on gone, the panel back.
+  // The archiver's run over: the screen it was shown on gone, the panel
+  // back, or the box that tells why the run failed over it.
   static void RunOver(PtyHarness& t, size_t bytes_before) {
     ASSERT_TRUE(t.WaitUntil([&] { return t.BytesReceived() > bytes_before; }, kRun));
     ASSERT_TRUE(t.WaitUntil([&] { return t.Output().find("file(s)", bytes_before) != std::string::npos ||
                                          t.Output().find("Wrong password", bytes_before) != std::string::npos; },
                             kRun))
         << t.ScreenUtf8();
+    ASSERT_TRUE(t.WaitUntil([&] { return t.RowUtf8(24).rfind("F1=HELP  F2=VIEW", 0) == 0 ||
+                                         t.ScreenUtf8().find("[ERROR MESSAGE]") != std::string::npos; },
+                            kRun))
+        << t.ScreenUtf8();
+  }
+
+  // The box that tells why a run failed: up with `words` while the program
+  // waits (still there a while later), gone on a key, the panel back.
+  static void FailureBox(PtyHarness& t, const std::vector<std::string>& words) {
+    ASSERT_TRUE(t.WaitForText("[ERROR MESSAGE]", kRun)) << t.ScreenUtf8();
+    t.WaitForQuiet(150, 3000);
+    t.Pump(300);
+    const std::string screen = t.ScreenUtf8();
+    EXPECT_NE(screen.find("[ERROR MESSAGE]"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Press any key"), std::string::npos) << screen;
+    for (const std::string& w : words) EXPECT_NE(screen.find(w), std::string::npos) << w << "\n" << screen;
+    t.Key("Space");
+    ASSERT_TRUE(t.WaitUntil([&] { return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos; }, kStep))
+        << t.ScreenUtf8();
     WaitForArchivePanel(t);
+  }
+
+  static bool NoBox(PtyHarness& t) {
+    WaitForArchivePanel(t);
+    t.Pump(300);
+    return t.ScreenUtf8().find("[ERROR MESSAGE]") == std::string::npos;
   }
 
   MolvekInstall m_{"molvek-extract-e2e"};
   const fs::path &root_ = m_.root(), &proj_ = m_.proj();
 };
 
-// P, a wrong word, O, Alt-X: the user's a.txt stays and the run says why;
+// O, Alt-X with no password and then with a wrong word (P): the user's a.txt
+// stays and the box says why until a key;
 // then the right word, typed as the user knows it, opens an archive
 // garbled with the plain word and one garbled with the padded word.
 TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPadded) {
@@ -71,19 +99,29 @@ TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPa
   PtyHarness t = m_.Start();
   WaitForPanel(t);
   Open(t, 4, "PLAIN.ARJ");
-  Password(t, "wrong");
   t.Key("O");
   ASSERT_TRUE(t.WaitForTextAt(5, 58, "[OVERWRITE MODE]", kStep)) << t.ScreenUtf8();
+  // No password: the archiver's word on the garbled entry, and the file not taken.
   size_t before = t.BytesReceived();
   t.Key("Alt-X");
   RunOver(t, before);
+  FailureBox(t, {"File is password encrypted, Skipped a.txt",
+                 "Not extracted, the archiver did not extract it correctly: a.txt"});
+  EXPECT_EQ(ReadFile(proj_ / "a.txt"), "the user's a\n");
+
+  Password(t, "wrong");
+  before = t.BytesReceived();
+  t.Key("Alt-X");
+  RunOver(t, before);
   EXPECT_NE(t.Output().find("Wrong password", before), std::string::npos);
+  FailureBox(t, {"Wrong password"});
   EXPECT_EQ(ReadFile(proj_ / "a.txt"), "the user's a\n");
 
   Password(t, "key");
   before = t.BytesReceived();
   t.Key("Alt-X");
   RunOver(t, before);
+  EXPECT_TRUE(NoBox(t)) << t.ScreenUtf8();
   EXPECT_EQ(ReadFile(proj_ / "a.txt"), "archived a\n");
   t.Key("Esc");
   WaitForPanel(t);
@@ -94,6 +132,7 @@ TEST_F(ExtractSafety, WrongPasswordLeavesTheTargetAndTheRightWordOpensPlainAndPa
   before = t.BytesReceived();
   t.Key("Alt-X");  // overwrite mode stays on from one archive to the next
   RunOver(t, before);
+  EXPECT_TRUE(NoBox(t)) << t.ScreenUtf8();
   EXPECT_EQ(ReadFile(proj_ / "a.txt"), "archived a\n");
   t.Key("Esc");
   WaitForPanel(t);
@@ -139,6 +178,10 @@ TEST_F(ExtractSafety, ClimbingDirectoryEntriesStayInTheTarget) {
     const size_t before = t.BytesReceived();
     t.Key(key);
     RunOver(t, before);
+    // Beside the file that was extracted, the refused ones, by name.
+    FailureBox(t, {"1 file(s) extracted, 2 not extracted:",
+                   "Not extracted, the path leaves the target directory: a/../../fresh",
+                   "Not extracted, the path leaves the target directory: b/../../vict"});
     EXPECT_EQ(ReadFile(proj_ / "good.txt"), "good\n") << key << "\n" << t.ScreenUtf8();
     EXPECT_FALSE(fs::exists(above / "fresh")) << key;
     struct stat st;

@@ -135,6 +135,18 @@ std::string DosAttributes(const ArchiveEntry& e) {
   return out;
 }
 
+std::vector<size_t> NumberedRows(const ArchiveReading& reading) {
+  std::vector<size_t> rows;
+  if (!reading.ok() || reading.MultiVolume() || reading.volumes.size() != 1 || reading.volumes[0].last_chapter != 0)
+    return rows;
+  for (size_t i = 0; i < reading.entries.size(); ++i) {
+    const ArchiveEntry& e = reading.entries[i];
+    if (e.type == EntryType::kChapterLabel || e.first_chapter != 0 || e.last_chapter != 0) return {};
+    if (Shown(reading, e)) rows.push_back(i);
+  }
+  return rows;
+}
+
 ArchiveNames AssignArchiveNames(const ArchiveReading& reading) {
   ArchiveNames out;
   for (const ArchiveEntry& e : reading.entries)

@@ -33,6 +33,13 @@ namespace molvek::arj {
 // name shown elsewhere taken, so no two paths of the archive share a name.
 ArchiveNames AssignArchiveNames(const ArchiveReading& reading);
 
+// The entries behind the rows of the listing, in order (row k is
+// entries[rows[k - 1]]), where a row can be named by its number: one
+// volume, no chapters, every header read. The real arj's number of an
+// entry (its -#) is then its place among the headers, from 1. Empty when
+// rows cannot be told by number.
+std::vector<size_t> NumberedRows(const ArchiveReading& reading);
+
 // A volume after the first (X.A01): the volumes after it are not named from it.
 bool IsLaterVolume(std::string_view host_path);
 

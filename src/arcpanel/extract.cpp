@@ -52,7 +52,7 @@ std::optional<ArchiveCommand> ExtractionCommand(uint8_t number) {
       const std::string name = HighlightedEntryName();
       // Without an entry the archiver would take every entry.
       if (name.empty()) return std::nullopt;
-      return ArchiveCommand{ExtractHead() + " " + name, 0};
+      return ArchiveCommand{WithHighlightedRow(ExtractHead()), 0};
     }
     case cmdno::ExtractTagged:
       return ArchiveCommand{ExtractHead() + " !" + TaggedListPath(), 0};

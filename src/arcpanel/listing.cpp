@@ -253,6 +253,7 @@ void ReadArchiveListingText(std::string_view text) {
       f.RowLine[r] = built.line;
       f.RowName[r] = built.name;
       f.RowSize[r] = static_cast<int64_t>(built.size);
+      f.RowEntry[r] = static_cast<uint16_t>(r);
       f.RowTagged[r] = 0;
     }
   }

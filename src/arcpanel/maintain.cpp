@@ -74,12 +74,14 @@ bool RunArchiveLine(const std::string& line) {
 }
 
 // "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
-// " " + T$$ + " " + names: entries taken out into T$$.
-bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
+// " " + T$$ + " " + names: entries taken out into T$$. The highlighted row
+// goes as WithHighlightedRow gives it.
+bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite, bool highlighted = false) {
   const ArchiveState& a = Archive();
   std::string line = "e -i1 -y " + a.PasswordOption;
   if (with_overwrite) line += " " + a.OverwriteOption;
-  line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir() + " " + std::string(names);
+  line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir();
+  line = highlighted ? WithHighlightedRow(line) : line + " " + std::string(names);
   const TempDirSnapshot before = SnapshotTempDir();
   const bool ran = RunArchiveLine(line);
   NoteTakenOut(before);
@@ -102,7 +104,7 @@ void ChangeEntries(std::string_view title, std::string_view question, bool tagge
     }
     arguments = std::string(command) + " " + archive + " !" + TaggedListPath();
   } else {
-    arguments = std::string(command) + " " + archive + " " + HighlightedEntryName();
+    arguments = WithHighlightedRow(std::string(command) + " " + archive);
   }
   RunArchiver(arguments);
   FullScreenWindow();
@@ -176,18 +178,18 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
   // Without an entry the archiver would take every entry.
   if (highlighted && name.empty()) return std::nullopt;
   switch (number) {
-    case cmdno::CommentHighlighted: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + name, 0};
+    case cmdno::CommentHighlighted: return ArchiveCommand{WithHighlightedRow("c -v -y -i1" + pw + " " + arc + " " + ep), 0};
     case cmdno::CommentTagged: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list, 0};
     case cmdno::CommentAll: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + " *.*", 0};
     case cmdno::ViewComments:
       return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + FreshListFile(kListComment), 0};
     case cmdno::Test: return ArchiveCommand{"t -v -y -i1" + pw + " " + arc, 2};
     case cmdno::PrintHighlighted:
-      return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " " + name + " > LPT1", 0};
+      return ArchiveCommand{WithHighlightedRow("p " + pw + ow + " " + arc + " " + ep) + " > LPT1", 0};
     case cmdno::PrintTagged:
       return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1", 0};
     case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
-    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " " + name, 0};
+    case cmdno::ShowHighlighted: return ArchiveCommand{WithHighlightedRow("s " + pw + ow + " " + arc + " " + ep), 0};
     case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " !" + list, 0};
     case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
     case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
@@ -341,7 +343,7 @@ void ViewEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
+  if (TakeOutIntoTempDir(name, false, true) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
   FullScreenWindow();
   RestoreScreen(*saved);
 }
@@ -349,12 +351,12 @@ void ViewEntry() {
 void EditEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
-  // Taken out, the last entry of the name would go back over the first.
+  // The put-back replaces the first entry of the name: only that one is edited.
   if (!ConfirmSharedName(SharedUse::kChange, "F3", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
+  if (TakeOutIntoTempDir(name, false, true) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
     RunArchiveLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
                    CurrentArchiveName() + " " + TempFile(name));
@@ -366,10 +368,11 @@ void EditEntry() {
 void RunHighlightedEntry() {
   const std::string name = HighlightedEntryName();
   if (Pos(".COM", name) == 0 && Pos(".EXE", name) == 0 && Pos(".BAT", name) == 0) return;
+  if (!ConfirmSharedName(SharedUse::kTakeOut, "Ctrl-R", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, true) && TempFileExists(name)) {
+  if (TakeOutIntoTempDir(name, true, true) && TempFileExists(name)) {
     RunState& r = Runs();
     r.RunMode = 2;
     RunCommand(TempFile(name), "");

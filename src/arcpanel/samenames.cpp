@@ -19,13 +19,15 @@ namespace {
 
 constexpr size_t kLineWidth = 59;  // columns 12 to 70 of the box
 
-std::string Effect(SharedUse use, std::string_view key, size_t count) {
+std::string Effect(SharedUse use, std::string_view key, size_t count, bool numbered) {
   const std::string k(key);
   switch (use) {
     case SharedUse::kDelete: return k + (count == 2 ? " deletes both" : " deletes all " + std::to_string(count));
     case SharedUse::kRename: return k + " asks for each in turn";
     case SharedUse::kTakeOut: return k + " gives the last one";
-    case SharedUse::kChange: return k + " cannot tell them apart";
+    case SharedUse::kChange:
+      return k + (numbered ? " would store it back over the first one" : " cannot tell them apart");
+    case SharedUse::kEvery: return k + (count == 2 ? " takes both" : " takes all " + std::to_string(count));
   }
   return k;
 }
@@ -39,7 +41,48 @@ std::string Shown(std::string_view name) {
 
 }  // namespace
 
+RowOperand HighlightedRowOperand() {
+  const FileList& f = Files();
+  RowOperand out;
+  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
+  const size_t row = f.CurrentRow;
+  if (row < 1 || row > rows) return out;
+  out.operand = f.RowName[row].str();
+  bool shared = false;
+  for (size_t j = 1; j <= rows && !shared; ++j) shared = j != row && f.RowName[j] == f.RowName[row];
+  if (!shared || out.operand.empty()) return out;
+  std::string host;
+  if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return out;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {});
+  const std::vector<size_t> numbered = arj::NumberedRows(r);
+  const size_t n = f.RowEntry[row];
+  if (numbered.size() != f.RowCount || n < 1 || n > numbered.size()) return out;
+  // The listing's row n is still the entry the row shows.
+  const arj::ArchiveEntry& e = r.entries[numbered[n - 1]];
+  std::string name = out.operand;
+  if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
+  if (arj::AssignArchiveNames(r).DosNameOf(e.path) != name) return out;
+  out.number_switch = " -#";
+  out.operand = std::to_string(n);
+  out.first_of_name = true;
+  for (size_t i = 0; i < numbered[n - 1]; ++i) out.first_of_name = out.first_of_name && r.entries[i].path != e.path;
+  return out;
+}
+
+std::string WithHighlightedRow(std::string line) {
+  const RowOperand row = HighlightedRowOperand();
+  if (!line.empty()) line.insert(1, row.number_switch);
+  return line + " " + row.operand;
+}
+
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
+  bool numbered = false;
+  if (!tagged) {
+    const RowOperand row = HighlightedRowOperand();
+    numbered = !row.number_switch.empty();
+    // The archiver takes that entry alone.
+    if (numbered && (use != SharedUse::kChange || row.first_of_name)) return std::string();
+  }
   const FileList& f = Files();
   const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
   auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == f.CurrentRow; };
@@ -61,7 +104,7 @@ std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged)
     const bool each = use == SharedUse::kDelete || use == SharedUse::kRename;
     if (count < 2 || (each && untouched == 0)) continue;
     std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +
-                       Effect(use, key, count);
+                       Effect(use, key, count, numbered);
     if (use == SharedUse::kDelete && every_row_goes) text += " and the archive";
     if (use != SharedUse::kChange) text += " (Y/N)";
     return text;

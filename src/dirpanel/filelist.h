@@ -41,6 +41,9 @@ struct FileList {
   // Directory rows: the packed DOS date and time. Archive rows: the year of
   // the entry's date with its century (0 when unknown), for the date sort.
   std::array<uint32_t, kMaxRows + 1> RowTime{};
+  // Archive rows: the row's place in the archiver's listing, from 1, which
+  // a sort carries along (rows of one name are told apart by it).
+  std::array<uint16_t, kMaxRows + 1> RowEntry{};
 
   uint16_t RowCount = 0;
   uint16_t TaggedCount = 0;

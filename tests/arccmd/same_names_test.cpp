@@ -172,8 +172,7 @@ TEST_F(SameNames, EachCommandActsOnTheHighlightedOrTaggedEntryAlone) {
 }
 
 // Entries stored under one path (a join of two archives that both hold
-// notes.txt) are rows of one name, and the archiver takes the name for every
-// one of them: each command says what it does with them before it acts.
+// notes.txt) are rows of one name.
 class SharedPaths : public ArcCmdTest {
  protected:
   // X.ARJ: notes.txt ("first"), o.txt, notes.txt ("second").
@@ -186,23 +185,144 @@ class SharedPaths : public ArcCmdTest {
     fs::remove(Work() / "y.arj");
   }
   std::string Entries() const { return fs::exists(Work() / "x.arj") ? StoredNames(Work() / "x.arj") : "(gone)"; }
+  // The stored paths, one per line.
+  std::string Paths() const {
+    std::string out;
+    const std::string text = Entries();
+    for (size_t at = 0; at < text.size();) {
+      size_t nl = text.find('\n', at);
+      if (nl == std::string::npos) nl = text.size();
+      const std::string line = text.substr(at, nl - at);
+      if (line.ends_with(".txt")) out += line + "\n";
+      at = nl + 1;
+    }
+    return out;
+  }
   static bool Shows(std::string_view text) { return con::ScreenText().find(text) != std::string::npos; }
 };
 
-TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
+// A command on one row acts on that entry alone: the archiver is given its
+// number in the listing.
+TEST_F(SharedPaths, EachCommandOnARowActsOnItsEntryAlone) {
+  LogViewer();
+  // The n-th entry's bytes as the real arj numbers them.
+  auto entry = [&](int n) {
+    const fs::path out = Drive('E') / "check";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const bool ran = RealArj(out, "e -i -y -# '" + (Work() / "x.arj").string() + "' '" + out.string() + "/' " +
+                                      std::to_string(n));
+    return ran && fs::exists(out / "notes.txt") ? ReadFile(out / "notes.txt") : std::string("(not extracted)");
+  };
+  struct Case {
+    const char* what;
+    int row;
+    std::vector<uint16_t> keys;
+  };
+  // E and the views give the row's own content.
+  for (const Case& c : {Case{"E", 1, {'E'}}, Case{"E", 3, {'E'}}, Case{"F2", 1, {ak::F2}}, Case{"F2", 3, {ak::F2}}}) {
+    SCOPED_TRACE(std::string(c.what) + " on row " + std::to_string(c.row));
+    MakeJoined();
+    fs::remove_all(Drive('D') / "out");
+    fs::create_directories(Drive('D') / "out");
+    fs::remove(scratch_.Root() / "viewer.log");
+    const std::string text = c.row == 1 ? "first\n" : "second\n";
+    Detached([&] {
+      for (int i = 1; i < c.row; ++i) Keys().Key(ak::Down);
+      for (uint16_t k : c.keys) Keys().Key(k);
+      Keys().Key(ak::Esc);
+      OpenArchive("X.ARJ");
+    });
+    if (c.keys[0] == 'E') {
+      EXPECT_EQ(ReadFile(Drive('D') / "out" / "notes.txt"), text) << output_;
+    } else {
+      EXPECT_NE(ViewerLog().find(text), std::string::npos) << ViewerLog();
+      EXPECT_EQ(ViewerLog().find(c.row == 1 ? "second" : "first"), std::string::npos) << ViewerLog();
+    }
+  }
+  // D on the first row, with the usual question: the second stays, and the archive.
+  MakeJoined();
+  Detached([&] {
+    Keys().Key('D');
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("DELETE HIGHLIGHTED FILE (Y/N) :")) << con::ScreenText();
+  });
+  Detached([&] {
+    Keys().Keys({'D', 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Paths(), "o.txt\nnotes.txt\n");
+  EXPECT_EQ(entry(2), "second\n");
+  // D on the last row leaves the first.
+  MakeJoined();
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Down, 'D', 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Paths(), "notes.txt\no.txt\n");
+  EXPECT_EQ(entry(1), "first\n");
+  // The same after a sort by size: O.TXT, the second, the first.
+  fs::remove(Work() / "x.arj");
+  MakeArchive(Work(), "x.arj", {{"notes.txt", "the first, longer\n"}, {"o.txt", "o\n"}});
+  MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
+  ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
+  Detached([&] {
+    Keys().Keys({'S', 'S', ak::Down, 'D', 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Paths(), "notes.txt\no.txt\n");
+  EXPECT_EQ(entry(1), "the first, longer\n");
+  // One entry of two, the only other one gone: the archive stays.
+  fs::remove(Work() / "x.arj");
+  MakeArchive(Work(), "x.arj", {{"notes.txt", "first\n"}});
+  MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
+  ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
+  Detached([&] {
+    Keys().Keys({'D', 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Paths(), "notes.txt\n");
+  EXPECT_EQ(entry(1), "second\n");
+  // R asks for the new name of that entry alone.
+  MakeJoined();
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Down, 'R', 'Y', ak::Esc});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(output_.find("Current filename:"), output_.rfind("Current filename:")) << output_;
+    EXPECT_NE(output_.find("Current filename: notes.txt"), std::string::npos) << output_;
+  });
+  // F3 on the first row: the edit goes back over that entry, the other stays.
+  MakeJoined();
+  Detached([&] {
+    Keys().Keys({ak::F3, ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(Paths(), "notes.txt\no.txt\nnotes.txt\n");
+  EXPECT_EQ(entry(1), "first\nedited by arccmd_editor\n");
+  EXPECT_EQ(entry(3), "second\n");
+  // On the last row the put-back would replace the first: said, and nothing done.
+  MakeJoined();
+  const std::string before = ReadFile(Work() / "x.arj");
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Down, ak::F3});
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("F3 would store it back over the first one")) << con::ScreenText();
+  });
+  EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
+}
+
+// The tagged commands take names, and the archiver takes a name for every
+// entry stored under it: each says what it does with them before it acts.
+TEST_F(SharedPaths, TaggedCommandsSayWhatTheyDoWithEveryEntryOfTheName) {
   struct Case {
     const char* what;
     std::vector<uint16_t> keys;
     const char* question;  // a line of the box
   } cases[] = {
-      {"D", {'D'}, "2 ENTRIES ARE STORED AS NOTES.TXT: D deletes both (Y/N)"},
       {"Alt-D", {ak::Space, ak::AltD}, "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-D deletes both (Y/N)"},
-      {"R", {'R'}, "R asks for each in turn (Y/N)"},
+      {"Alt-R", {ak::Space, ak::AltR}, "Alt-R asks for each in turn (Y/N)"},
       // Too long for one line: the effect goes on the second.
-      {"E", {'E'}, "E gives the last one (Y/N)"},
       {"Ctrl-E", {ak::Space, ak::CtrlE}, "Ctrl-E gives the last one (Y/N)"},
-      {"F2", {ak::F2}, "F2 gives the last one (Y/N)"},
-      {"F3", {ak::F3}, "F3 cannot tell them apart"},
   };
   LogViewer();
   MakeJoined();
@@ -215,7 +335,7 @@ TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
       EXPECT_TRUE(Shows(c.question)) << con::ScreenText();
       EXPECT_TRUE(Shows("2 ENTRIES ARE STORED AS NOTES.TXT:")) << con::ScreenText();
     });
-    // No, or any key after the refusal: nothing happens.
+    // No: nothing happens.
     Detached([&] {
       for (uint16_t k : c.keys) Keys().Key(k);
       Keys().Keys({'N', ak::Esc});
@@ -224,26 +344,20 @@ TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
     });
     EXPECT_EQ(Entries(), before);
     EXPECT_TRUE(fs::is_empty(Drive('D') / "out"));
-    EXPECT_EQ(ViewerLog(), "");
   }
   // Yes: both go, the archive and its other entry stay.
   Detached([&] {
-    Keys().Keys({'D', 'Y', ak::Esc});
+    Keys().Keys({ak::Space, ak::AltD, 'Y', ak::Esc});
     OpenArchive("X.ARJ");
   });
   EXPECT_EQ(Entries().find("notes.txt"), std::string::npos) << Entries();
   EXPECT_NE(Entries().find("o.txt"), std::string::npos) << Entries();
-  // Every row of the name tagged, or a name of one row: the usual question.
+  // Every row of the name tagged: the usual question.
   MakeJoined();
   Detached([&] {
     Keys().Keys({ak::Space, ak::Space, ak::Space, ak::AltD});
     OpenArchive("X.ARJ");
     EXPECT_TRUE(Shows("DELETE TAGED FILES (Y/N) :")) << con::ScreenText();
-  });
-  Detached([&] {
-    Keys().Keys({ak::Down, 'D'});
-    OpenArchive("X.ARJ");
-    EXPECT_TRUE(Shows("DELETE HIGHLIGHTED FILE (Y/N) :")) << con::ScreenText();
   });
   // With no other entry, the archive goes too: the question says so.
   fs::remove(Work() / "x.arj");
@@ -251,9 +365,9 @@ TEST_F(SharedPaths, EachCommandSaysWhatItDoesWithEveryEntryOfTheName) {
   MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
   ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
   Detached([&] {
-    Keys().Key('D');
+    Keys().Keys({ak::Space, ak::AltD});
     OpenArchive("X.ARJ");
-    EXPECT_TRUE(Shows("D deletes both and the archive (Y/N)")) << con::ScreenText();
+    EXPECT_TRUE(Shows("Alt-D deletes both and the archive (Y/N)")) << con::ScreenText();
   });
 }
 

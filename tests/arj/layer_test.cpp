@@ -375,6 +375,32 @@ TEST_F(ArjLayer, RowsByNumberActOnOneEntryEach) {
   EXPECT_NE(Arj("d -y -# X.ARJ NOTES.TXT").out.find("No entry of that number: NOTES.TXT"), std::string::npos);
   EXPECT_EQ(Arj("l -# X.ARJ 1").status, 7);
   EXPECT_EQ(Stored(D("x.arj")), (Names{"notes.txt", "dd", "o.txt", "renamed.txt"}));
+
+  // A name shared across directories: the alias stays with its path when
+  // the entry before it goes (the other notes.txt stays).
+  File(D("a/sub/notes.txt"), "in sub\n");
+  fs::remove(D("x.arj"));
+  fs::remove(D("y.arj"));
+  Archive("../x.arj", {"sub/notes.txt", "notes.txt"}, D("a"));
+  Archive("../y.arj", {"notes.txt"}, D("b"));
+  ASSERT_EQ(m_.RealArj({"j", "-y", "-i", "x.arj", "y.arj"}, D()).status, 0);
+  auto rows = [&] {
+    const std::string out = Arj("l X.ARJ").out;
+    Names names;
+    for (size_t at = out.find("\n------------ ---------- ---------- ----- --"); at != std::string::npos;) {
+      at = out.find('\n', at + 1);
+      if (at == std::string::npos || out.compare(at + 1, 5, "-----") == 0) break;
+      std::string name = out.substr(at + 1, 12);
+      names.push_back(name.erase(name.find_last_not_of(' ') + 1));
+    }
+    return names;
+  };
+  const Names before = rows();
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[1], "NOTES.TXT");
+  EXPECT_EQ(before[2], "NOTES.TXT");
+  Arj("d -y -# X.ARJ 2");
+  EXPECT_EQ(rows(), (Names{before[0], before[2]}));
 }
 
 TEST_F(ArjLayer, RenameTakesTheNewNameFromTheUser) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "arccmd_fixture.h"
+#include "arcpanel/samenames.h"
+#include "platform/dos/dos.h"
 
 namespace molvek {
 namespace {
@@ -368,6 +370,45 @@ TEST_F(SharedPaths, TaggedCommandsSayWhatTheyDoWithEveryEntryOfTheName) {
     Keys().Keys({ak::Space, ak::AltD});
     OpenArchive("X.ARJ");
     EXPECT_TRUE(Shows("Alt-D deletes both and the archive (Y/N)")) << con::ScreenText();
+  });
+}
+
+// Where the archive's rows cannot be told by number (here it cannot be
+// read), a command on a row of a shared name says what it does with every
+// entry of the name.
+TEST_F(SharedPaths, WithoutNumbersEachRowCommandSaysWhatItDoes) {
+  struct Case {
+    SharedUse use;
+    const char* key;
+    const char* question;
+  } cases[] = {
+      {SharedUse::kDelete, "D", "2 ENTRIES ARE STORED AS NOTES.TXT: D deletes both (Y/N)"},
+      {SharedUse::kRename, "R", "2 ENTRIES ARE STORED AS NOTES.TXT: R asks for each in turn (Y/N)"},
+      {SharedUse::kRename, "C", "2 ENTRIES ARE STORED AS NOTES.TXT: C asks for each in turn (Y/N)"},
+      {SharedUse::kTakeOut, "E", "2 ENTRIES ARE STORED AS NOTES.TXT: E gives the last one (Y/N)"},
+      {SharedUse::kTakeOut, "Ctrl-R", "2 ENTRIES ARE STORED AS NOTES.TXT: Ctrl-R gives the last one (Y/N)"},
+      {SharedUse::kEvery, "F4", "2 ENTRIES ARE STORED AS NOTES.TXT: F4 takes both (Y/N)"},
+      {SharedUse::kEvery, "Alt-F1", "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-F1 takes both (Y/N)"},
+      {SharedUse::kChange, "F3", "2 ENTRIES ARE STORED AS NOTES.TXT: F3 cannot tell them apart"},
+  };
+  Detached([&] {
+    FileList& f = Files();
+    f.RowCount = 3;
+    const char* names[] = {"", "NOTES.TXT", "O.TXT", "NOTES.TXT"};
+    for (size_t i = 1; i <= 3; ++i) {
+      f.RowName[i] = names[i];
+      f.RowEntry[i] = static_cast<uint16_t>(i);
+      f.RowTagged[i] = 0;
+    }
+    f.CurrentRow = 1;
+    Archive().ArchiveLevel = 0;
+    Archive().ArchiveNameStack[0] = "GONE.ARJ";
+    for (const Case& c : cases) EXPECT_EQ(SharedNameQuestion(c.use, c.key, false), c.question) << c.key;
+    // The same rows of a real archive: nothing to ask.
+    MakeJoined();
+    ASSERT_EQ(dos::ChDir("D:\\WORK"), 0);
+    Archive().ArchiveNameStack[0] = "X.ARJ";
+    for (const Case& c : cases) EXPECT_EQ(SharedNameQuestion(c.use, c.key, false), "") << c.key;
   });
 }
 

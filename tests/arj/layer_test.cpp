@@ -350,6 +350,11 @@ TEST_F(ArjLayer, RowsByNumberActOnOneEntryEach) {
   Arj("x -y -# X.ARJ D:\\OUT 1");
   EXPECT_EQ(ReadFile(D("OUT/notes.txt")), "first\n");
   EXPECT_FALSE(fs::exists(D("OUT/o.txt")));
+  // No target: a directory named like the row is no target.
+  fs::create_directory(D("1"));
+  ProcessResult here = Arj("e -y -# X.ARJ 1", "", D());
+  EXPECT_EQ(ReadFile(D("notes.txt")), "first\n") << here.out;
+  fs::remove(D("notes.txt"));
   // Two rows of one path in one run would land on one file: the second is refused.
   ProcessResult both = Arj("e -y -# X.ARJ D:\\OUT 1 3");
   EXPECT_NE(both.out.find("Not extracted, another entry of the name is extracted in this run: notes.txt"),

@@ -621,7 +621,9 @@ int Layer::Run(std::string_view text) {
     auto host = ResolveToken(t, false);
     bool is_dir = host && IsDirectory(*host);
     bool pathlike = (t.size() >= 2 && t[1] == ':') || Contains(t, '\\');
-    if (host && (slash || is_dir || (pathlike && !StateOf(*host).exists))) {
+    // With -# a number is a row, whatever directory bears it.
+    const bool row = sw_.by_number && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (host && !row && (slash || is_dir || (pathlike && !StateOf(*host).exists))) {
       target_ = *host;
       first_name_ = 1;
     }

@@ -54,8 +54,11 @@ std::optional<ArchiveCommand> ExtractionCommand(uint8_t number) {
       if (name.empty()) return std::nullopt;
       return ArchiveCommand{WithHighlightedRow(ExtractHead()), 0};
     }
-    case cmdno::ExtractTagged:
-      return ArchiveCommand{ExtractHead() + " !" + TaggedListPath(), 0};
+    case cmdno::ExtractTagged: {
+      std::string head = ExtractHead();
+      if (TaggedByNumber()) head.insert(1, " -#");
+      return ArchiveCommand{head + " !" + TaggedListPath(), 0};
+    }
     case cmdno::ExtractAll:
       return ArchiveCommand{ExtractHead() + " " + " *.*", 0};
     case cmdno::RemovePaths:
@@ -86,7 +89,7 @@ void RunArchiveCommand(uint8_t number) {
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   // Rewritten for every number; a list that cannot be written runs nothing.
-  if (WriteTaggedList()) {
+  if (WriteTaggedList(number == cmdno::ExtractTagged && TaggedByNumber())) {
     std::optional<ArchiveCommand> command = ExtractionCommand(number);
     if (!command) command = MaintenanceCommand(number);
     if (command && SetArchiveCommandLine(command->arguments)) {

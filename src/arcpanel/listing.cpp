@@ -338,11 +338,11 @@ void NoteEntryYears() {
   }
 }
 
-bool WriteTaggedList() {
+bool WriteTaggedList(bool numbers) {
   const FileList& f = Files();
   std::string text;
   for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
-    if (f.RowTagged[i] == 1) text += f.RowName[i].str() + "\r\n";
+    if (f.RowTagged[i] == 1) text += (numbers ? std::to_string(f.RowEntry[i]) : f.RowName[i].str()) + "\r\n";
   }
   const std::string path = ListFile(kListL);
   if (WriteListFile(path, text) == 0) return true;

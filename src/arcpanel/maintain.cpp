@@ -98,11 +98,12 @@ void ChangeEntries(std::string_view title, std::string_view question, bool tagge
   const std::string archive = CurrentArchiveName();
   std::string arguments;
   if (tagged) {
-    if (!WriteTaggedList()) {
+    const bool numbers = TaggedByNumber();
+    if (!WriteTaggedList(numbers)) {
       RestoreDialogArea(kWholeScreen);
       return;
     }
-    arguments = std::string(command) + " " + archive + " !" + TaggedListPath();
+    arguments = std::string(command) + (numbers ? " -#" : "") + " " + archive + " !" + TaggedListPath();
   } else {
     arguments = WithHighlightedRow(std::string(command) + " " + archive);
   }

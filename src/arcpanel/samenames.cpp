@@ -41,6 +41,40 @@ std::string Shown(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// The archive's rows can be told by number: every row is the entry of
+// that place in the listing.
+bool RowsByNumber() {
+  const FileList& f = Files();
+  std::string host;
+  if (f.RowCount > kMaxRows || dos::HostPathOf(CurrentArchiveName(), host) != 0) return false;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {});
+  const std::vector<size_t> numbered = arj::NumberedRows(r);
+  if (numbered.size() != f.RowCount) return false;
+  const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+  for (size_t i = 1; i <= f.RowCount; ++i) {
+    const size_t n = f.RowEntry[i];
+    std::string name = f.RowName[i].str();
+    if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
+    if (n < 1 || n > numbered.size() || names.DosNameOf(r.entries[numbered[n - 1]].path) != name) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TaggedByNumber() {
+  const FileList& f = Files();
+  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
+  bool shared = false;
+  for (size_t i = 1; i <= rows && !shared; ++i) {
+    if (f.RowTagged[i] != 1 || f.RowName[i].Empty()) continue;
+    for (size_t j = 1; j <= rows && !shared; ++j) shared = j != i && f.RowName[j] == f.RowName[i];
+  }
+  return shared && RowsByNumber();
+}
+
 RowOperand HighlightedRowOperand() {
   const FileList& f = Files();
   RowOperand out;
@@ -77,6 +111,7 @@ std::string WithHighlightedRow(std::string line) {
 
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
   bool numbered = false;
+  if (tagged && TaggedByNumber()) return std::string();
   if (!tagged) {
     const RowOperand row = HighlightedRowOperand();
     numbered = !row.number_switch.empty();

@@ -30,6 +30,10 @@ struct RowOperand {
   bool first_of_name = false;
 };
 RowOperand HighlightedRowOperand();
+// The tagged rows go to the archiver by number (-# and their numbers in
+// the list file): a tagged row shares its name with another row, and the
+// archive's rows can be told by number.
+bool TaggedByNumber();
 // A command line for the highlighted row: the switch after the command
 // letter, the operand at the end.
 std::string WithHighlightedRow(std::string line_without_operand);

@@ -313,64 +313,46 @@ TEST_F(SharedPaths, EachCommandOnARowActsOnItsEntryAlone) {
   EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
 }
 
-// The tagged commands take names, and the archiver takes a name for every
-// entry stored under it: each says what it does with them before it acts.
-TEST_F(SharedPaths, TaggedCommandsSayWhatTheyDoWithEveryEntryOfTheName) {
-  struct Case {
-    const char* what;
-    std::vector<uint16_t> keys;
-    const char* question;  // a line of the box
-  } cases[] = {
-      {"Alt-D", {ak::Space, ak::AltD}, "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-D deletes both (Y/N)"},
-      {"Alt-R", {ak::Space, ak::AltR}, "Alt-R asks for each in turn (Y/N)"},
-      // Too long for one line: the effect goes on the second.
-      {"Ctrl-E", {ak::Space, ak::CtrlE}, "Ctrl-E gives the last one (Y/N)"},
+// The tagged rows go by their numbers too: each command acts on the tagged
+// entries alone, with its usual question.
+TEST_F(SharedPaths, TaggedCommandsActOnTheTaggedEntriesAlone) {
+  auto entry = [&](int n) {
+    const fs::path out = Drive('E') / "check";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    const bool ran = RealArj(out, "e -i -y -# '" + (Work() / "x.arj").string() + "' '" + out.string() + "/' " +
+                                      std::to_string(n));
+    return ran && fs::exists(out / "notes.txt") ? ReadFile(out / "notes.txt") : std::string("(not extracted)");
   };
-  LogViewer();
-  MakeJoined();
-  const std::string before = Entries();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Detached([&] {
-      for (uint16_t k : c.keys) Keys().Key(k);
-      OpenArchive("X.ARJ");
-      EXPECT_TRUE(Shows(c.question)) << con::ScreenText();
-      EXPECT_TRUE(Shows("2 ENTRIES ARE STORED AS NOTES.TXT:")) << con::ScreenText();
-    });
-    // No: nothing happens.
-    Detached([&] {
-      for (uint16_t k : c.keys) Keys().Key(k);
-      Keys().Keys({'N', ak::Esc});
-      OpenArchive("X.ARJ");
-      EXPECT_TRUE(Files().RowCount == 3);
-    });
-    EXPECT_EQ(Entries(), before);
-    EXPECT_TRUE(fs::is_empty(Drive('D') / "out"));
-  }
-  // Yes: both go, the archive and its other entry stay.
-  Detached([&] {
-    Keys().Keys({ak::Space, ak::AltD, 'Y', ak::Esc});
-    OpenArchive("X.ARJ");
-  });
-  EXPECT_EQ(Entries().find("notes.txt"), std::string::npos) << Entries();
-  EXPECT_NE(Entries().find("o.txt"), std::string::npos) << Entries();
-  // Every row of the name tagged: the usual question.
   MakeJoined();
   Detached([&] {
-    Keys().Keys({ak::Space, ak::Space, ak::Space, ak::AltD});
+    Keys().Keys({ak::Down, ak::Down, ak::Space, ak::AltD});
     OpenArchive("X.ARJ");
     EXPECT_TRUE(Shows("DELETE TAGED FILES (Y/N) :")) << con::ScreenText();
   });
-  // With no other entry, the archive goes too: the question says so.
-  fs::remove(Work() / "x.arj");
-  MakeArchive(Work(), "x.arj", {{"notes.txt", "first\n"}});
-  MakeArchive(Work(), "y.arj", {{"notes.txt", "second\n"}});
-  ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
   Detached([&] {
-    Keys().Keys({ak::Space, ak::AltD});
+    Keys().Keys({ak::Down, ak::Down, ak::Space, ak::AltD, 'Y', ak::Esc});
     OpenArchive("X.ARJ");
-    EXPECT_TRUE(Shows("Alt-D deletes both and the archive (Y/N)")) << con::ScreenText();
   });
+  EXPECT_EQ(Paths(), "notes.txt\no.txt\n");
+  EXPECT_EQ(entry(1), "first\n");
+  // Ctrl-E on the last row: its own content.
+  MakeJoined();
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Down, ak::Space, ak::CtrlE, ak::Esc});
+    OpenArchive("X.ARJ");
+  });
+  EXPECT_EQ(ReadFile(Drive('D') / "out" / "notes.txt"), "second\n");
+  // Both rows of the name: they would be one file; the first comes out, and the other is said.
+  fs::remove(Drive('D') / "out" / "notes.txt");
+  Detached([&] {
+    Keys().Keys({ak::Space, ak::Down, ak::Down, ak::Space, ak::CtrlE, ak::Esc});
+    OpenArchive("X.ARJ");
+    EXPECT_NE(output_.find("another entry of the name is extracted in this run: notes.txt"), std::string::npos)
+        << output_;
+  });
+  EXPECT_EQ(ReadFile(Drive('D') / "out" / "notes.txt"), "first\n");
+  EXPECT_EQ(Paths(), "notes.txt\no.txt\nnotes.txt\n");
 }
 
 // Where the archive's rows cannot be told by number (here it cannot be
@@ -404,11 +386,28 @@ TEST_F(SharedPaths, WithoutNumbersEachRowCommandSaysWhatItDoes) {
     Archive().ArchiveLevel = 0;
     Archive().ArchiveNameStack[0] = "GONE.ARJ";
     for (const Case& c : cases) EXPECT_EQ(SharedNameQuestion(c.use, c.key, false), c.question) << c.key;
+    // Tagged: the same, unless every row of the name is tagged.
+    f.RowTagged[3] = 1;
+    EXPECT_EQ(SharedNameQuestion(SharedUse::kDelete, "Alt-D", true),
+              "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-D deletes both (Y/N)");
+    EXPECT_EQ(SharedNameQuestion(SharedUse::kRename, "Alt-R", true),
+              "2 ENTRIES ARE STORED AS NOTES.TXT: Alt-R asks for each in turn (Y/N)");
+    EXPECT_EQ(SharedNameQuestion(SharedUse::kTakeOut, "Ctrl-E", true),
+              "2 ENTRIES ARE STORED AS NOTES.TXT: Ctrl-E gives the last one (Y/N)");
+    f.RowTagged[1] = 1;
+    EXPECT_EQ(SharedNameQuestion(SharedUse::kDelete, "Alt-D", true), "");
+    // With no other entry, the archive goes too: the question says so.
+    f.RowName[2] = "NOTES.TXT";
+    f.RowTagged[1] = 0;
+    EXPECT_EQ(SharedNameQuestion(SharedUse::kDelete, "Alt-D", true),
+              "3 ENTRIES ARE STORED AS NOTES.TXT: Alt-D deletes all 3 and the archive (Y/N)");
+    f.RowName[2] = "O.TXT";
     // The same rows of a real archive: nothing to ask.
     MakeJoined();
     ASSERT_EQ(dos::ChDir("D:\\WORK"), 0);
     Archive().ArchiveNameStack[0] = "X.ARJ";
     for (const Case& c : cases) EXPECT_EQ(SharedNameQuestion(c.use, c.key, false), "") << c.key;
+    EXPECT_EQ(SharedNameQuestion(SharedUse::kDelete, "Alt-D", true), "");
   });
 }
 

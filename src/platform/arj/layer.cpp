@@ -363,9 +363,17 @@ bool Layer::SelectRows(size_t first, std::vector<size_t>& selected) {
     return false;
   }
   std::vector<bool> seen(names_.paths.size(), false);
+  std::vector<std::string> tokens;
   for (size_t k = first; k < rest_.size(); ++k) {
     const std::string& t = rest_[k];
     if (t[0] == '-' && ApplySwitch(std::string_view(t).substr(1), sw_)) continue;
+    if (t[0] != '!') {
+      tokens.push_back(t);
+    } else if (!ReadListFile(t, tokens)) {
+      return false;
+    }
+  }
+  for (const std::string& t : tokens) {
     size_t n = 0;
     const bool digits = t.size() <= 6 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (digits) n = static_cast<size_t>(std::stoul(t));

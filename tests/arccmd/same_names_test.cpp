@@ -313,6 +313,40 @@ TEST_F(SharedPaths, EachCommandOnARowActsOnItsEntryAlone) {
   EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
 }
 
+// Enter on the first of two stored archives of one name opens that one, and
+// the put-back replaces it; on the later one it says why it does not.
+TEST_F(SharedPaths, EnterOpensTheStoredArchiveOfItsRow) {
+  fs::remove(Work() / "x.arj");
+  MakeArchive(Work() / "i1", "in.arj", {{"a.txt", "in the first\n"}});
+  MakeArchive(Work() / "i2", "in.arj", {{"b.txt", "in the second\n"}});
+  fs::rename(Work() / "i1" / "in.arj", Work() / "in.arj");
+  MakeArchive(Work(), "x.arj", {{"o.txt", "other\n"}});
+  ASSERT_TRUE(RealArj(Work(), "a -i -y x.arj in.arj"));
+  fs::remove(Work() / "in.arj");
+  fs::rename(Work() / "i2" / "in.arj", Work() / "in.arj");
+  ASSERT_TRUE(RealArj(Work(), "a -i -y y.arj in.arj"));
+  fs::remove(Work() / "in.arj");
+  ASSERT_TRUE(RealArj(Work(), "j -i -y x.arj y.arj"));
+  Record("l |e |u ");
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Enter, ak::Esc, ak::Esc});
+    OpenArchive("X.ARJ");
+    const std::vector<std::string> lines = ArchiverLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "e -# X.ARJ 2 > C:\\K.L") << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "l IN.ARJ > C:\\K.L"), lines.end())
+        << ::testing::PrintToString(lines);
+  });
+  EXPECT_NE(Entries().find("o.txt\nin.arj\nin.arj\n"), std::string::npos) << Entries();
+  const std::string before = ReadFile(Work() / "x.arj");
+  Detached([&] {
+    Keys().Keys({ak::Down, ak::Down, ak::Enter});
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(Shows("Enter would store it back over the first one")) << con::ScreenText();
+  });
+  EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
+}
+
 // The tagged rows go by their numbers too: each command acts on the tagged
 // entries alone, with its usual question.
 TEST_F(SharedPaths, TaggedCommandsActOnTheTaggedEntriesAlone) {

@@ -89,7 +89,9 @@ void RunArchiveCommand(uint8_t number) {
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   // Rewritten for every number; a list that cannot be written runs nothing.
-  if (WriteTaggedList(number == cmdno::ExtractTagged && TaggedByNumber())) {
+  const bool by_tag = number == cmdno::ExtractTagged || number == cmdno::CommentTagged ||
+                      number == cmdno::PrintTagged || number == cmdno::ShowTagged;
+  if (WriteTaggedList(by_tag && TaggedByNumber())) {
     std::optional<ArchiveCommand> command = ExtractionCommand(number);
     if (!command) command = MaintenanceCommand(number);
     if (command && SetArchiveCommandLine(command->arguments)) {

@@ -178,9 +178,14 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
                            number == cmdno::ShowHighlighted;
   // Without an entry the archiver would take every entry.
   if (highlighted && name.empty()) return std::nullopt;
+  // The tagged rows of a shared name go by number (the list holds numbers then).
+  auto tagged = [](std::string line) {
+    if (TaggedByNumber()) line.insert(1, " -#");
+    return line;
+  };
   switch (number) {
     case cmdno::CommentHighlighted: return ArchiveCommand{WithHighlightedRow("c -v -y -i1" + pw + " " + arc + " " + ep), 0};
-    case cmdno::CommentTagged: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list, 0};
+    case cmdno::CommentTagged: return ArchiveCommand{tagged("c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list), 0};
     case cmdno::CommentAll: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + " *.*", 0};
     case cmdno::ViewComments:
       return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + FreshListFile(kListComment), 0};
@@ -188,10 +193,10 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
     case cmdno::PrintHighlighted:
       return ArchiveCommand{WithHighlightedRow("p " + pw + ow + " " + arc + " " + ep) + " > LPT1", 0};
     case cmdno::PrintTagged:
-      return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1", 0};
+      return ArchiveCommand{tagged("p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1"), 0};
     case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
     case cmdno::ShowHighlighted: return ArchiveCommand{WithHighlightedRow("s " + pw + ow + " " + arc + " " + ep), 0};
-    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + ow + " " + arc + " " + ep + " !" + list, 0};
+    case cmdno::ShowTagged: return ArchiveCommand{tagged("s " + pw + ow + " " + arc + " " + ep + " !" + list), 0};
     case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
     case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
     case cmdno::WhereStrings: return ArchiveCommand{"w " + pw + " " + arc + " " + ep + " " + " *.* ", 2};

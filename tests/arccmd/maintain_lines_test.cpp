@@ -102,6 +102,10 @@ const LineCase kLineCases[] = {
       "m -i1 -y -e D:\\WORK\\X.ARJ C:\\T$$\\B.TXT"},
      false, true},
     {"EditTheLaterOfTwo", {ak::Down, ak::Down, ak::Down, ak::Down, ak::F3, ak::Esc}, {}, false, true},
+    {"CommentTaggedOneOfTwo", {ak::Space, ak::AltC}, {"c -# -v -y -i1 X.ARJ D:\\OUT !C:\\L.L"}, false, true},
+    {"PrintTaggedOneOfTwo", {ak::Space, 'O', ak::CtrlP}, {"p -#  -y X.ARJ D:\\OUT !C:\\L.L > LPT1"}, false, true},
+    {"ShowTaggedOneOfTwo", {ak::Space, 'O', ak::AltF2}, {"s -#  -y X.ARJ D:\\OUT !C:\\L.L"}, false, true},
+    {"DeleteTaggedOneOfTwo", {ak::Space, ak::AltD, ak::Enter}, {"d -# X.ARJ !C:\\L.L", kReread}, false, true},
     {"RunOneOfTwo", {ak::Down, ak::Down, ak::CtrlR},
      {"e -# -i1 -y   D:\\WORK\\X.ARJ C:\\T$$ 4", "C:\\T$$\\RUN.BAT "}, true, true},
 };

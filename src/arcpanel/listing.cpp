@@ -3,11 +3,13 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "exec/exec.h"
 #include "platform/cmd/interpreter.h"
 #include "dirpanel/filelist.h"
 #include "platform/arj/dos_listing.h"
+#include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
 #include "program/workarea.h"
@@ -305,8 +307,27 @@ std::string StoredPathOf(std::string_view dos_name) {
     a.StoredPaths.clear();
     std::string host;
     if (dos::HostPathOf(CurrentArchiveName(), host) == 0) {
-      if (const auto names = arj::ReadArchiveNames(host)) {
-        for (size_t i = 0; i < names->paths.size(); ++i) a.StoredPaths.emplace(names->dos_names[i], names->paths[i]);
+      const arj::ArchiveReading r = arj::ReadArchive(host, {.all_volumes = !arj::IsLaterVolume(host)});
+      if (r.status == arj::ReadStatus::kOk || r.status == arj::ReadStatus::kMissingVolume) {
+        // A DOS host stored its names in code page 437: they are shown as
+        // the host's text is, in UTF-8.
+        std::unordered_set<std::string> from_dos;
+        for (const arj::ArchiveEntry& e : r.entries)
+          if (e.host_os == 0) from_dos.insert(e.path);
+        const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+        for (size_t i = 0; i < names.paths.size(); ++i) {
+          std::string path = names.paths[i];
+          if (from_dos.count(path) != 0) {
+            std::string utf8;
+            for (char ch : path) {
+              const auto b = static_cast<uint8_t>(ch);
+              if (b < 0x80) utf8 += ch;
+              else con::AppendUtf8(utf8, con::Cp437ToUnicode(b));
+            }
+            path = utf8;
+          }
+          a.StoredPaths.emplace(names.dos_names[i], path);
+        }
       }
     }
   }

@@ -113,8 +113,9 @@ void ReadArchiveListing();
 // The same over a listing text already in memory (K.L's bytes).
 void ReadArchiveListingText(std::string_view text);
 
-// The stored path of the current archive's entry shown as dos_name; ""
-// when it is not known (an archive only the real archiver lists).
+// The stored path of the current archive's entry shown as dos_name, as
+// the host's text (a DOS host's code page 437 in UTF-8); "" when it is not
+// known (an archive only the real archiver lists).
 std::string StoredPathOf(std::string_view dos_name);
 
 // Writes RowName of every tagged row into WorkRoot + "L.L", one per line

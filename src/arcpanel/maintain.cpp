@@ -265,10 +265,10 @@ void RunAddCommand() {
 
   if (!skip && ListForm(pending)) {
     const uint8_t panel_background = c.PanelBackground;
-    OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
+    OpenWindow(29, 6, 54, Low(22), c.DialogBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
     c.PanelBackground = c.DialogBackground;
-    p.PanelResult = DirectoryPanel(true, source.mask.view(), 6, 30, kPanelRows, kPanelWidth, c.PromptText,
+    p.PanelResult = DirectoryPanel(true, source.mask.view(), 6, 30, PanelRows(), kPanelWidth, c.PromptText,
                                    c.InputField);
     c.PanelBackground = panel_background;
     FullScreenWindow();

@@ -282,10 +282,10 @@ void Help() {
   const ColorScheme& c = Colors();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  OpenWindow(15, 3, 65, 21, c.DialogBackground, c.ShadowAttr, 4);
+  OpenWindow(15, 3, 65, Low(21), c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(3, 37, c.DialogTitle, 0, "[HELP]");
-  ShowTextPages(HelpFileName(), 17, 4, 64, 20, 16, 5, 9, kPagerDelay, c.DialogBackground, c.DialogTitle,
-                c.PromptText);
+  ShowTextPages(HelpFileName(), 17, 4, 64, Low(20), 16, 5, 9, kPagerDelay, c.DialogBackground, c.DialogTitle,
+                c.PromptText, 16 + con::ExtraRows());
   FullScreenWindow();
   RestoreScreen(*saved);
 }
@@ -492,6 +492,36 @@ std::optional<std::string> Dispatch(KeyCode k) {
   return std::nullopt;
 }
 
+// The whole screen again, in the text mode in use: the desktop, the
+// panel's furniture, its rows, the bar on the same row where it fits.
+void RedrawWholeScreen() {
+  ArchivePlace& p = Place();
+  FileList& f = Files();
+  if (Hooks().draw_desktop != nullptr) Hooks().draw_desktop();
+  DrawArchiveFurniture();
+  if (Archive().ArchiveLevel > 0) WriteArchiveNameRow();
+  p.rows = ArchiveRows();
+  const int v = p.rows;
+  if (f.BarRow > v) f.BarRow = static_cast<uint16_t>(v);
+  if (f.CurrentRow >= 1 && f.BarRow > f.CurrentRow) f.BarRow = f.CurrentRow;
+  if (f.BarRow < 1) f.BarRow = 1;
+  f.PageCount = static_cast<uint16_t>((f.RowCount + v - 1) / v);
+  f.CurrentPage = static_cast<uint16_t>(f.CurrentRow >= 1 ? (f.CurrentRow - 1) / v + 1 : 1);
+  ClearArchiveEntries();
+  DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
+  DrawArchiveStatus();
+  ShowBar();
+}
+
+// A new height of the terminal is taken while the panel waits.
+void FollowTheTerminal() {
+  const bool resized = con::NewSizeWaiting();
+  if (resized) con::TakeNewSize();
+  // A panel inside this one may have taken it: the place kept is of the old one.
+  const bool stale = Place().rows != ArchiveRows();
+  if (ScreenLost() || resized || stale) RedrawWholeScreen();
+}
+
 std::string KeyLoop() {
   ArchiveState& a = Archive();
   a.EndPanel = false;
@@ -499,6 +529,7 @@ std::string KeyLoop() {
     // Drawn before the first test for a key, so that the bar comes with the
     // rest of the screen.
     do {
+      FollowTheTerminal();
       DrawArchiveKeyBar();
     } while (!con::KeyPressed());
     if (std::optional<std::string> result = Dispatch(ReadKeyCode())) return *result;
@@ -528,6 +559,8 @@ constexpr KeyBarItem kAltBar[] = {
 
 }  // namespace
 
+int ArchiveRows() { return kArchiveRows + con::ExtraRows(); }
+
 void PutBackOpenArchives() {
   ArchiveState& a = Archive();
   while (a.OpenInnerArchives > 0) PutBackInnerArchive(a.OpenInnerArchives);
@@ -547,8 +580,8 @@ void ClearArchiveEntries() {
 void DrawArchiveStatus() {
   const FileList& f = Files();
   const uint8_t attr = Colors().TagMark;
-  WriteAtAttr(23, 10, attr, 0, "[TAGED:" + Right3(f.TaggedCount) + "]");
-  WriteAtAttr(23, 60, attr, 0, "[POS:" + Right3(f.CurrentRow) + " /" + Right3(f.RowCount) + "]");
+  WriteAtAttr(Low(23), 10, attr, 0, "[TAGED:" + Right3(f.TaggedCount) + "]");
+  WriteAtAttr(Low(23), 60, attr, 0, "[POS:" + Right3(f.CurrentRow) + " /" + Right3(f.RowCount) + "]");
 }
 
 std::string ArchiveFileNameText() {
@@ -574,7 +607,7 @@ void DrawOverwriteLabel() {
 void DrawArchiveFurniture() {
   const ArchivePlace& p = Place();
   const ColorScheme& c = Colors();
-  OpenWindow(2, 2, 77, 23, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(2, 2, 77, Low(23), c.PanelBackground, c.ShadowAttr, 4);
   WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + Program().ExtractPath);
   // A deep directory is cut where the frame begins.
   WriteAtAttr(4, 4, c.TagMark, 0, Copy(ArchiveFileNameText(), 1, 72));

@@ -18,6 +18,8 @@ namespace molvek {
 
 // The geometry every caller passes: top 7, left 3, 15 rows, width 75.
 inline constexpr int kArchiveTop = 7, kArchiveLeft = 3, kArchiveRows = 15, kArchiveWidth = 75;
+// 15 rows and the rows the screen has beyond 25 (the frame's bottom at Low(23)).
+int ArchiveRows();
 
 // ArchivePanel's modes.
 namespace panelmode {

@@ -185,7 +185,7 @@ void OpenArchive() {
   WriteAtAttr(12, 28, c.BlinkText, 0, "Loading " + name + "...");
   ListArchive(listmode::Silent);
   if (Runs().CommandRan) {
-    Program().PanelResult = ArchivePanel(panelmode::Run, "*.*", kArchiveTop, kArchiveLeft, kArchiveRows, kArchiveWidth,
+    Program().PanelResult = ArchivePanel(panelmode::Run, "*.*", kArchiveTop, kArchiveLeft, ArchiveRows(), kArchiveWidth,
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
@@ -194,7 +194,7 @@ void OpenArchive() {
     if (!s.SearchReturnDirectory.Empty()) dos::ChDir(s.SearchReturnDirectory.view());
     s.OpenedFromSearch = false;
   }
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, *saved);
 }
 
@@ -217,7 +217,7 @@ void BuildArchive() {
   SaveScreen(SaveBuffers().Screen);
   if (listed && SetArchiveCommandLine(CompressCommandLine())) {
     RunCommand(Config().ArjProgram.view(), a.ArchiveCommandLine.view());
-    con::Window(1, 1, con::kColumns, con::kRows);
+    con::Window(1, 1, con::kColumns, con::Rows());
   }
   DeleteFiles(ListFile(kListL));
   f.CompressKind = compresskind::Plain;
@@ -368,8 +368,8 @@ void CompressDialog() {
     ShowDiskInfo();
     SetCursorShape(con::kCursorHidden);
     if (s.RecurseOption.Empty()) {
-      OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
-      DirectoryPanel(true, s.SourceMask.view(), kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+      OpenWindow(4, 6, 29, Low(22), c.PanelBackground, c.ShadowAttr, 4);
+      DirectoryPanel(true, s.SourceMask.view(), kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, c.RowText,
                      c.HighlightBar);
     } else {
       OpenOrCompress();
@@ -380,7 +380,7 @@ void CompressDialog() {
   }
   // Built, left without a build, or cancelled: the next dialog starts plain.
   f.CompressKind = compresskind::Plain;
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, *saved);
   RefreshPanel();
   SetCursorShape(con::kCursorHidden);

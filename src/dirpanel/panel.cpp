@@ -99,11 +99,37 @@ void DrawBarAt(const PanelPlace& p, int index, int line) {
   ShowRowLongName(index);
 }
 
-// A host name as the screen's characters: UTF-8 decoded, each character
-// through the code page ("?" where it has none, and for bytes that are no
-// UTF-8).
-std::string ScreenCharacters(std::string_view text) {
-  std::string out;
+// One character of a name on row 25: as the host's text (UTF-8) over its
+// cells, and in the screen's characters. Control characters are shown as
+// text ("^A", "M-^[" for a C1 control); bytes that are no UTF-8 as "?".
+struct NameChar {
+  std::string utf8;
+  int cells = 1;
+  std::string screen;
+  bool plain = true;  // printable ASCII: the same in both
+};
+
+// Cells of a character on a terminal: two for the wide (East Asian,
+// emoji), none for a combining mark.
+int CellsOf(char32_t u) {
+  struct Range {
+    char32_t from, to;
+  };
+  static constexpr Range kNone[] = {{0x0300, 0x036F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF},
+                                    {0x200B, 0x200F}, {0x20D0, 0x20FF}, {0xFE20, 0xFE2F}};
+  static constexpr Range kWide[] = {{0x1100, 0x115F},   {0x2E80, 0x303E},   {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+                                    {0x4E00, 0x9FFF},   {0xA000, 0xA4CF},   {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+                                    {0xFE30, 0xFE4F},   {0xFF00, 0xFF60},   {0xFFE0, 0xFFE6}, {0x1F300, 0x1F64F},
+                                    {0x1F900, 0x1F9FF}, {0x20000, 0x3FFFD}};
+  for (const Range& r : kNone)
+    if (u >= r.from && u <= r.to) return 0;
+  for (const Range& r : kWide)
+    if (u >= r.from && u <= r.to) return 2;
+  return 1;
+}
+
+std::vector<NameChar> NameChars(std::string_view text) {
+  std::vector<NameChar> out;
   for (size_t i = 0; i < text.size();) {
     const auto b = static_cast<unsigned char>(text[i]);
     const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
@@ -114,14 +140,30 @@ std::string ScreenCharacters(std::string_view text) {
       valid = (c >> 6) == 2;
       u = (u << 6) | (c & 0x3F);
     }
+    NameChar c;
     if (!valid) {
-      out += '?';
+      c.utf8 = c.screen = "?";
+      c.plain = false;
+      out.push_back(c);
       ++i;
       continue;
     }
-    const int code = con::TypedCharToCp437(u);
-    out += code < 0 ? '?' : static_cast<char>(code);
     i += n;
+    if (u < 0x20 || u == 0x7F || (u >= 0x80 && u <= 0x9F)) {
+      std::string caret = u >= 0x80 ? "M-^" : "^";
+      const char32_t low = u >= 0x80 ? u - 0x80 : u;
+      caret += low == 0x7F ? '?' : static_cast<char>(low + 0x40);
+      c.utf8 = c.screen = caret;
+      c.cells = static_cast<int>(caret.size());
+      out.push_back(c);
+      continue;
+    }
+    con::AppendUtf8(c.utf8, u);
+    c.cells = CellsOf(u);
+    c.plain = u < 0x80;
+    const int code = con::TypedCharToCp437(u);
+    if (c.cells > 0) c.screen = code < 0 ? "?" : std::string(1, static_cast<char>(code));
+    out.push_back(c);
   }
   return out;
 }
@@ -316,10 +358,10 @@ void Help() {
   const ColorScheme& c = Colors();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  OpenWindow(15, 3, 65, 21, c.DialogBackground, c.ShadowAttr, 4);
+  OpenWindow(15, 3, 65, Low(21), c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(3, 37, c.DialogTitle, 0, "[HELP]");
-  ShowTextPages(HelpFileName(), 17, 4, 64, 20, 16, 1, 4, kPagerDelay, c.DialogBackground, c.DialogTitle,
-                c.PromptText);
+  ShowTextPages(HelpFileName(), 17, 4, 64, Low(20), 16, 1, 4, kPagerDelay, c.DialogBackground, c.DialogTitle,
+                c.PromptText, 16 + con::ExtraRows());
   FullScreenWindow();
   RestoreScreen(*saved);
 }
@@ -336,9 +378,9 @@ void OpenFileList() {
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
   f.FileListMode = true;
-  OpenWindow(45, 6, 70, 22, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(45, 6, 70, Low(22), c.PanelBackground, c.ShadowAttr, 4);
   WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
-  DirectoryPanel(true, "*.*", kFileListTop, kFileListLeft, kPanelRows, kPanelWidth, c.RowText, c.HighlightBar);
+  DirectoryPanel(true, "*.*", kFileListTop, kFileListLeft, PanelRows(), kPanelWidth, c.RowText, c.HighlightBar);
   FullScreenWindow();
   RestoreRect(1, 2, 80, 25, *saved);
   RefreshPanel();
@@ -497,14 +539,78 @@ std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
   return std::nullopt;
 }
 
-std::string KeyLoop(const PanelPlace& p) {
+// The main panel and the file list over it own the whole screen while they
+// wait; the panels of a selection wait over a dialog, whose screen is drawn
+// again only once it is left.
+bool OwnsTheScreen() {
+  const FileList& f = Files();
+  return !f.SelectMode && !f.PendingAdd && f.CompressKind != compresskind::AddSelection &&
+         (!f.FileListMode || InFileList());
+}
+
+// The whole screen again, in the text mode in use: the desktop, the boxes,
+// the panel with its rows, the bar on the same row where it fits.
+void RedrawWholeScreen(PanelPlace& p) {
+  FileList& f = Files();
+  const ColorScheme& c = Colors();
+  if (Hooks().draw_desktop != nullptr) Hooks().draw_desktop();
+  {
+    const bool list = f.FileListMode;
+    f.FileListMode = false;
+    ShowDiskInfo();
+    f.FileListMode = list;
+  }
+  ShowTaggedTotal();
+  if (f.FileListMode) {
+    OpenWindow(45, 6, 70, Low(22), c.PanelBackground, c.ShadowAttr, 4);
+    WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
+    ShowDiskInfo();
+  }
+  p.visible_rows = PanelRows();
+  f.VisibleRows = static_cast<uint16_t>(p.visible_rows);
+  if (f.RowCount == 0) {
+    ClearPanelArea(p);
+    WriteAtAttr(p.top, p.left + 3, c.TagMark, 0, "[EMPTY DIRECTORY]");
+    ShowLongName("", "");
+    return;
+  }
+  const int v = p.visible_rows;
+  if (f.BarRow > v) f.BarRow = static_cast<uint16_t>(v);
+  if (f.BarRow > f.CurrentRow) f.BarRow = f.CurrentRow;
+  f.PageCount = static_cast<uint16_t>((f.RowCount + v - 1) / v);
+  f.CurrentPage = static_cast<uint16_t>((f.CurrentRow - 1) / v + 1);
+  DrawScreenful(p, f.CurrentRow - f.BarRow + 1);
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+}
+
+// A new height of the terminal is taken while the panel waits.
+void FollowTheTerminal(PanelPlace& p) {
+  if (!OwnsTheScreen()) return;
+  const bool resized = con::NewSizeWaiting();
+  if (resized) con::TakeNewSize();
+  const bool stale = p.visible_rows != PanelRows();
+  if (ScreenLost() || resized || stale) RedrawWholeScreen(p);
+}
+
+// A mouse event: the key it stands for (0: none, or done here). The wheel
+// moves the bar three rows; a click on a row moves the bar there, a double
+// click is Enter, a right click tags (Space); a click on the key bar is its key.
+KeyCode MouseKey(const PanelPlace& p);
+
+std::string KeyLoop(PanelPlace& p) {
   for (;;) {
-    // Drawn before the first test for a key, so that the bar comes with the
-    // rest of the screen.
-    do {
-      DrawKeyBar();
-    } while (!con::KeyPressed());
-    const KeyCode k = ReadKeyCode();
+    KeyCode k;
+    {
+      const MouseScope mouse;
+      // Drawn before the first test for a key, so that the bar comes with the
+      // rest of the screen.
+      do {
+        FollowTheTerminal(p);
+        DrawKeyBar();
+      } while (!con::KeyPressed());
+      k = ReadKeyCode();
+    }
+    if (k == key::Mouse && (k = MouseKey(p)) == 0) continue;
     if (std::optional<std::string> result = Dispatch(p, k)) return *result;
   }
 }
@@ -524,7 +630,33 @@ constexpr KeyBarItem kAltBar[] = {
     {44, "M", 45, "=MOVE TAGED FILES   "}, {65, "P", 66, "=PATH  "}, {73, "Q", 74, "=QUIT"},
 };
 
+KeyCode MouseKey(const PanelPlace& p) {
+  FileList& f = Files();
+  const con::Mouse m = con::MouseEvent();
+  if (m.row == 0) return 0;
+  if (m.kind == con::Mouse::kWheelDown || m.kind == con::Mouse::kWheelUp) {
+    for (int i = 0; i < 3; ++i) m.kind == con::Mouse::kWheelDown ? BarDown(p) : BarUp(p);
+    return 0;
+  }
+  if (m.row == Low(24)) return KeyBarKeyAt(kPlainBar, kCtrlBar, kAltBar, m.col);
+  const int line = m.row - p.top;
+  if (line < 1 || line > p.visible_rows || m.col < p.left || m.col > p.left + p.width - 2) return 0;
+  const int index = f.CurrentRow - f.BarRow + line;
+  if (index < 1 || index > f.RowCount) return 0;
+  if (index != f.CurrentRow) {
+    DrawNormal(p, f.CurrentRow, f.BarRow);
+    f.CurrentRow = static_cast<uint16_t>(index);
+    f.BarRow = static_cast<uint16_t>(line);
+    f.CurrentPage = static_cast<uint16_t>((index - 1) / p.visible_rows + 1);
+    DrawBarAt(p, f.CurrentRow, f.BarRow);
+  }
+  if (m.kind == con::Mouse::kRight) return key::Space;
+  return m.double_click ? key::Enter : 0;
+}
+
 }  // namespace
+
+int PanelRows() { return kPanelRows + con::ExtraRows(); }
 
 const PanelPlace& ActivePanel() {
   const PanelRuntime& rt = Runtime();
@@ -569,30 +701,62 @@ void RefreshPanel() {
   FileList& f = Files();
   const ColorScheme& c = Colors();
   if (!f.FileListMode && !f.PendingAdd) {
-    OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
-    DirectoryPanel(false, "*.*", kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+    OpenWindow(4, 6, 29, Low(22), c.PanelBackground, c.ShadowAttr, 4);
+    DirectoryPanel(false, "*.*", kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, c.RowText,
                    c.HighlightBar);
   } else if (f.FileListMode && !f.PendingAdd) {
-    OpenWindow(45, 6, 70, 22, c.PanelBackground, c.ShadowAttr, 4);
+    OpenWindow(45, 6, 70, Low(22), c.PanelBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 52, c.TagMark, 0, "[FILE LIST]");
-    DirectoryPanel(false, "*.*", kFileListTop, kFileListLeft, kPanelRows, kPanelWidth, c.RowText,
+    DirectoryPanel(false, "*.*", kFileListTop, kFileListLeft, PanelRows(), kPanelWidth, c.RowText,
                    c.HighlightBar);
   } else if (f.FileListMode && f.PendingAdd) {
     // The add selection lists the files of the archive panel's mask, which
     // the running selection panel was started with.
     const std::string mask = ActivePanel().mask.str();
-    OpenWindow(29, 6, 54, 22, c.DialogBackground, c.ShadowAttr, 4);
+    OpenWindow(29, 6, 54, Low(22), c.DialogBackground, c.ShadowAttr, 4);
     WriteAtAttr(6, 36, c.MessageText, 0, "[FILE LIST]");
-    DirectoryPanel(false, mask, 6, 30, kPanelRows, kPanelWidth, c.PromptText, c.InputField);
+    DirectoryPanel(false, mask, 6, 30, PanelRows(), kPanelWidth, c.PromptText, c.InputField);
   }
   f.TaggedCount = 0;
 }
 
 void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   constexpr int kFrom = 14, kWidth = con::kColumns - kFrom;  // never the last cell
-  std::string shown;
-  if (dos::UpperAscii(long_name) != dos::UpperAscii(dos_name)) shown = ScreenCharacters(long_name);
-  WriteAtAttr(con::kRows, kFrom, 0x07, 0, PadRight(Copy(shown, 1, kWidth), static_cast<size_t>(kWidth)));
+  std::vector<NameChar> chars;
+  if (dos::UpperAscii(long_name) != dos::UpperAscii(dos_name)) chars = NameChars(long_name);
+  // In the screen's characters (one cell each), and as the host's text.
+  std::string screen, host;
+  bool plain = true;
+  int cells = 0, screen_cells = 0;
+  for (const NameChar& c : chars) {
+    cells += c.cells;
+    screen_cells += static_cast<int>(c.screen.size());
+    plain = plain && c.plain;
+  }
+  constexpr int kRoom = kWidth - 3;  // before "..."
+  int used = 0;
+  for (const NameChar& c : chars) {
+    if (screen_cells > kWidth && used + static_cast<int>(c.screen.size()) > kRoom) break;
+    screen += c.screen;
+    used += static_cast<int>(c.screen.size());
+  }
+  if (screen_cells > kWidth) screen += "...";
+  used = 0;
+  for (const NameChar& c : chars) {
+    if (cells > kWidth && used + c.cells > kRoom) break;
+    host += c.utf8;
+    used += c.cells;
+  }
+  if (cells > kWidth) {
+    host += "...";
+    used += 3;
+  }
+  host.append(static_cast<size_t>(kWidth - used), ' ');
+  const int row = Low(con::kRows);
+  WriteAtAttr(row, kFrom, 0x07, 0, PadRight(screen, static_cast<size_t>(kWidth)));
+  // Names in ASCII look the same either way; others go to the terminal as they are.
+  if (plain) con::SetHostText(0, 0, 0, "");
+  else con::SetHostText(row, kFrom, kWidth, host);
 }
 
 std::string TaggedTotalSize(size_t width) {

@@ -30,6 +30,9 @@ struct PanelPlace {
 inline constexpr int kMainPanelTop = 6, kMainPanelLeft = 5;
 inline constexpr int kFileListTop = 6, kFileListLeft = 46;
 inline constexpr int kPanelRows = 15, kPanelWidth = 25;
+// The panels' visible rows on the screen in use: 15 and one more for every
+// row the screen has beyond 25 (their bottom frames at Low(22)).
+int PanelRows();
 
 // interactive false: scan, draw and return "" at once. Otherwise runs the
 // key loop and returns the highlighted row's text without blanks (Enter) or
@@ -48,7 +51,7 @@ uint8_t PickMarkAttr(std::string_view rowText);
 void DrawRow(int index, int line, uint8_t rowAttr);
 // The highlight bar: text and mark in the bar attribute.
 void DrawBar(int index, int line);
-// Row 25 from column 14, in 0x07: the long name of the highlighted row (a
+// Row 25 (Low(25)) from column 14, in 0x07: the long name of the highlighted row (a
 // host name, a stored path) in the screen's characters, cut to end before
 // the last cell; blanks when it is the row's DOS name itself or empty.
 void ShowLongName(std::string_view long_name, std::string_view dos_name);

@@ -144,9 +144,10 @@ bool SearchArjFiles(Str<80>& directory) {
   }
 
   SaveRect(1, 2, 80, 25, under);
-  OpenWindow(9, 6, 70, 19, c.DialogBackground, c.ShadowAttr, 4);
+  // A taller screen shows more of the list.
+  OpenWindow(9, 6, 70, Low(19), c.DialogBackground, c.ShadowAttr, 4);
   WriteAtAttr(6, 33, c.MessageText, 0, "[ARJ FILE LIST]");
-  const int chosen = PickFromList(list, 6, 10, archives, 12, c.PromptText, c.InputField);
+  const int chosen = PickFromList(list, 6, 10, archives, 12 + con::ExtraRows(), c.PromptText, c.InputField);
   if (chosen > 0) {
     const std::string path = RemoveSpaces(list[static_cast<size_t>(chosen - 1)].view());
     const size_t slash = path.rfind('\\');
@@ -158,7 +159,7 @@ bool SearchArjFiles(Str<80>& directory) {
     f.RowName[f.CurrentRow] = name;
     directory = dir;
   }
-  con::Window(1, 1, con::kColumns, con::kRows);
+  con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, under);
   return chosen > 0;
 }

@@ -56,6 +56,9 @@ struct ProgramHooks {
   // final line of Shutdown), printed on the user's screen once the terminal
   // is given back.
   std::string output;
+  // Draws the desktop (title row, background, the fixed boxes, row 25's
+  // name) for a panel that draws its whole screen again.
+  void (*draw_desktop)() = nullptr;
 };
 ProgramHooks& Hooks();
 // Appends a line and its line break to Hooks().output.

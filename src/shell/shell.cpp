@@ -29,6 +29,7 @@ namespace molvek {
 namespace {
 
 constexpr std::string_view kTitle = "MOLVEK v 5.00";
+constexpr std::string_view kRowName = "MOLVEK v 5.0 ";  // row 25, before the long name
 constexpr int kWorkFreeMinimum = 70000;  // a work drive needs more than this
 
 }  // namespace
@@ -81,9 +82,10 @@ void DrawDesktop() {
                            " " + std::to_string(d.year) + " \x11 ";
   WriteAtAttr(1, 1 + static_cast<int>(title.size()), 0x0F, 0, date);
   SetTextAttr(BackgroundAttr(c.DesktopBackground));
-  ClearRect(1, 2, 80, 23);
+  con::SetMarginAttr(BackgroundAttr(c.DesktopBackground));
+  ClearRect(1, 2, 80, Low(23));
   OpenWindow(4, 2, 29, 5, c.PanelBackground, c.ShadowAttr, 4);
-  OpenWindow(4, 6, 29, 22, c.PanelBackground, c.ShadowAttr, 4);
+  OpenWindow(4, 6, 29, Low(22), c.PanelBackground, c.ShadowAttr, 4);
   OpenWindow(33, 9, 76, 20, c.PanelBackground, c.ShadowAttr, 4);
 }
 
@@ -165,7 +167,11 @@ void StartUp() {
 
   DrawDesktop();
   FlushKeyboard();
-  WriteAtAttr(25, 1, 0x07, 0, "MOLVEK v 5.0 ");
+  WriteAtAttr(Low(25), 1, 0x07, 0, kRowName);
+  Hooks().draw_desktop = [] {
+    DrawDesktop();
+    WriteAtAttr(Low(25), 1, 0x07, 0, kRowName);
+  };
   // Edits a killed run left in T$$ were kept: where, the user learns now.
   TellKeptFiles();
   if (const std::string& away = dos::UnreachedStartDirectory(); !away.empty()) ShowUnreachedStart(away);
@@ -176,7 +182,7 @@ void MainLoop() {
   ProgramState& p = Program();
   for (;;) {
     const ColorScheme& c = Colors();
-    p.PanelResult = DirectoryPanel(true, "*.*", kMainPanelTop, kMainPanelLeft, kPanelRows, kPanelWidth, c.RowText,
+    p.PanelResult = DirectoryPanel(true, "*.*", kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, c.RowText,
                                    c.HighlightBar);
     if (p.PanelResult.Empty()) {
       const KeyCode k = AskKey(kPanelArea, 1, "[Do you wish to exit MOLVEK]", "Exit MOLVEK (Y/N):");

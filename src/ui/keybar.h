@@ -4,6 +4,8 @@
 
 #include <span>
 
+#include "ui/video.h"
+
 namespace molvek {
 
 struct KeyBarItem {
@@ -19,5 +21,10 @@ void DrawKeyBarItems(std::span<const KeyBarItem> items);
 // nothing is drawn, so the bar shown before stays.
 void DrawShiftKeyBar(std::span<const KeyBarItem> plain, std::span<const KeyBarItem> ctrl,
                      std::span<const KeyBarItem> alt);
+// The key whose name or label covers column `col` of the bar DrawShiftKeyBar
+// shows (F1 of the Ctrl bar is Ctrl-F1, its letters Ctrl and the letter, the
+// Alt bar's letters Alt and the letter); 0 for none.
+KeyCode KeyBarKeyAt(std::span<const KeyBarItem> plain, std::span<const KeyBarItem> ctrl,
+                    std::span<const KeyBarItem> alt, int col);
 
 }  // namespace molvek

@@ -39,12 +39,30 @@ uint16_t RunMenu(MenuDescription& menu) {
   bool done = false;
   bool fixed_result = false;
   while (!done) {
-    const KeyCode k = ReadKeyCode();
+    KeyCode k;
+    {
+      const MouseScope mouse;
+      k = ReadKeyCode();
+    }
     auto finish = [&](uint16_t r) {
       result = r;
       fixed_result = true;
       done = true;
     };
+    if (k == key::Mouse) {
+      // A click on an item chooses it; a drop-down leaves a click elsewhere
+      // to the menu around it (MouseEvent() still tells where).
+      const con::Mouse m = con::MouseEvent();
+      bool hit = false;
+      for (int i = 0; i < count && m.kind == con::Mouse::kLeft; ++i) {
+        const MenuItem& it = items[static_cast<size_t>(i)];
+        if (m.row == it.Row && m.col >= it.Column && m.col < it.Column + static_cast<int>(it.Text.size())) {
+          current = i + 1;
+          done = hit = true;
+        }
+      }
+      if (!hit && m.kind == con::Mouse::kLeft && menu.DropDown == 1) finish(key::Mouse);
+    }
     switch (k) {
       case key::Right:
         if (horizontal) ++current;

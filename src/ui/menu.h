@@ -38,7 +38,8 @@ inline constexpr uint8_t kMenuHorizontal = 0;
 inline constexpr uint8_t kMenuVertical = 1;
 
 // 1..Count: the item chosen (Enter, its hot key, Down in a bar); 0 Esc;
-// 0x3B00 F1; 0x4B00 / 0x4D00 Left / Right in a drop-down with DropDown 1.
+// 0x3B00 F1; 0x4B00 / 0x4D00 Left / Right in a drop-down with DropDown 1,
+// and there key::Mouse for a click on no item of its own.
 // Leaves the current attribute at HighlightAttr and the last highlight on
 // the screen.
 uint16_t RunMenu(MenuDescription& menu);

@@ -14,7 +14,7 @@ namespace molvek {
 // The title is centred on column 40 of the top edge. Any other kind draws
 // nothing. Neither saves the screen nor reads a key.
 void MessageBox(int kind, std::string_view title);
-// Reads one key and drops it.
+// Reads one key and drops it; a click outside the box drawn last is a key.
 void WaitKey();
 
 // Areas that dialogs save under themselves.

@@ -36,6 +36,7 @@ int CodeAttr(uint8_t ch, uint8_t attr150, uint8_t attr151) {
 struct Pager {
   std::string text;             // the file's bytes and the end-of-file mark
   std::vector<size_t> starts;   // position of each page's opening line end
+  size_t stop = 0;              // past the last page's closing line end
   int a, b, d, e, f, g, h, effect;
   uint8_t background, attr150, attr151;
   int click = 0;
@@ -71,7 +72,7 @@ struct Pager {
   // the text.
   void TypePage(int page) {
     int lines_shown = -1, column = 0, row_offset = 0;
-    const size_t end = text.size() - 1;  // the end-of-file mark is not shown
+    const size_t end = std::min(text.size() - 1, stop);  // the end-of-file mark is not shown
     for (size_t pos = starts[static_cast<size_t>(page - 1)]; pos < end; ++pos) {
       auto ch = static_cast<uint8_t>(text[pos]);
       ++column;
@@ -86,7 +87,7 @@ struct Pager {
         ++lines_shown;
         ++row_offset;
         column = -2;
-      } else if (ch != kLf && x >= 1 && x <= con::kColumns && y >= 1 && y <= con::kRows) {
+      } else if (ch != kLf && x >= 1 && x <= con::kColumns && y >= 1 && y <= con::Rows()) {
         con::GotoXY(x, y);
         con::Write(std::string_view(reinterpret_cast<const char*>(&ch), 1));
       }
@@ -135,7 +136,7 @@ struct Pager {
 
 void ShowTextPagesOf(std::string text, int text_column, int top, int right, int bottom, int lines_per_page,
                      int first_page, int last_page, int effect, uint8_t background, uint8_t attr150,
-                     uint8_t attr151) {
+                     uint8_t attr151, int lines_shown) {
   if (lines_per_page < 1 || first_page < 1 || last_page < first_page) return;
   Pager p{};
   p.text = std::move(text);
@@ -163,6 +164,22 @@ void ShowTextPagesOf(std::string text, int text_column, int top, int right, int 
   if (p.starts.back() + 2 < p.text.size() - 1) ++pages;
   if (pages < static_cast<size_t>(first_page)) return;
   p.h = static_cast<int>(std::min(pages, static_cast<size_t>(last_page)));
+  p.stop = static_cast<size_t>(p.h) < p.starts.size() ? p.starts[static_cast<size_t>(p.h)] + 1 : p.text.size();
+  if (lines_shown > p.f) {
+    // The text of pages g..h, lines_shown lines to a screen.
+    std::vector<size_t> starts{p.starts[static_cast<size_t>(p.g - 1)]};
+    int lines = 0;
+    for (size_t end : line_ends) {
+      if (end <= starts.front()) continue;
+      if (end + 1 >= p.stop) break;
+      if (++lines % lines_shown == 0) starts.push_back(end);
+    }
+    if (starts.size() > 1 && starts.back() + 3 >= p.stop) starts.pop_back();
+    p.starts = starts;
+    p.f = lines_shown;
+    p.g = 1;
+    p.h = static_cast<int>(starts.size());
+  }
 
   p.text[0] = kCr;
   p.Run();
@@ -170,14 +187,14 @@ void ShowTextPagesOf(std::string text, int text_column, int top, int right, int 
 
 void ShowTextPages(std::string_view file_name, int text_column, int top, int right, int bottom,
                    int lines_per_page, int first_page, int last_page, int effect, uint8_t background,
-                   uint8_t attr150, uint8_t attr151) {
+                   uint8_t attr150, uint8_t attr151, int lines_shown) {
   dos::SearchRec rec;
   if (dos::FindFirst(file_name, 0, rec) != 0) return;
   // A file that cannot be read shows nothing, like a missing one.
   std::string text;
   if (dos::ReadWholeFile(file_name, text) != 0) return;
   ShowTextPagesOf(std::move(text), text_column, top, right, bottom, lines_per_page, first_page, last_page,
-                  effect, background, attr150, attr151);
+                  effect, background, attr150, attr151, lines_shown);
 }
 
 }  // namespace molvek

@@ -36,7 +36,7 @@ uint8_t PickFromList(const PickList& source, int top, int left, int count, int p
     con::GotoXY(1, 1);
     if (up) con::DelLine();
     else con::InsLine();
-    con::Window(1, 1, con::kColumns, con::kRows);
+    FullScreenWindow();
   };
 
   for (int i = 1; i <= d; ++i)
@@ -108,11 +108,11 @@ uint8_t PickFromList(const PickList& source, int top, int left, int count, int p
         }
         break;
       case key::Enter:
-        con::Window(1, 1, con::kColumns, con::kRows);
+        FullScreenWindow();
         con::SetTextAttr(highlight);
         return static_cast<uint8_t>(sel);
       case key::Esc:
-        con::Window(1, 1, con::kColumns, con::kRows);
+        FullScreenWindow();
         con::SetTextAttr(highlight);
         return 0;
       default:

@@ -20,7 +20,7 @@ MenuDescription Describe(uint8_t area_right, uint8_t area_bottom, uint8_t drop_d
   m.AreaTop = 2;
   m.AreaRight = area_right;
   m.AreaBottom = area_bottom;
-  m.StatusRow = kStatusRow;
+  m.StatusRow = static_cast<uint8_t>(Low(kStatusRow));
   m.DropDown = drop_down;
   m.NormalAttr = c.PromptText;
   m.HighlightAttr = c.InputField;
@@ -104,6 +104,20 @@ void RunPullDownMenu(const PullDownMenu& menu, const std::function<void()>& cred
       const uint16_t r = ShowDropDown(d);
       if (r == 0) {
         RestoreRect(1, 2, 80, 25, *rows);
+        break;
+      }
+      if (r == key::Mouse) {
+        // A click on another item of the bar opens that one's drop-down.
+        const con::Mouse m = con::MouseEvent();
+        size_t other = count;
+        for (size_t i = 0; i < count; ++i) {
+          const BarItem& b = menu.Bar[i];
+          if (i != k && m.row == kBarRow && m.col >= b.Column && m.col < b.Column + static_cast<int>(b.Text.size()))
+            other = i;
+        }
+        if (other == count) continue;
+        RestoreRect(1, 2, 80, 25, *rows);
+        StuffKey(HotKeyOf(menu.Bar[other].HotLetter));
         break;
       }
       if (r == key::Left || r == key::Right) {

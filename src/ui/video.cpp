@@ -6,7 +6,8 @@ namespace {
 
 constexpr uint16_t kMonoSegment = 0xB000;
 constexpr uint16_t kColourSegment = 0xB800;
-constexpr size_t kVideoCells = con::kColumns * con::kRows;
+// The cells of the rows shown.
+size_t VideoCells() { return static_cast<size_t>(con::kColumns * con::Rows()); }
 
 // Both adapters' memory is the one emulated screen; the segment only decides
 // which one an access means, as on a machine with a single adapter.
@@ -75,7 +76,7 @@ void ShadowRect(int left, int top, int right, int bottom, uint8_t attr) {
   for (int row = top + 1; row <= bottom + 1; ++row) {
     for (int col = left + 2; col <= right + 2; ++col) {
       const int offset = ((row - 1) * 160 + (col - 1) * 2) / 2;
-      if (offset < 0 || static_cast<size_t>(offset) >= kVideoCells) continue;
+      if (offset < 0 || static_cast<size_t>(offset) >= VideoCells()) continue;
       video[static_cast<size_t>(offset)].attr = attr;
     }
   }
@@ -89,13 +90,14 @@ void ForWindowCells(size_t buffer_cells, Visit visit) {
   const con::Rect w = con::ActiveWindow();
   const int columns = con::M().PeekWord(con::bda::kColumnsWord);
   const int width = w.right - w.left + 1;
+  const size_t cells = VideoCells();
   size_t pos = 0;
   for (int r = w.top - 1; r <= w.bottom - 1; ++r) {
     const long base = static_cast<long>(r) * columns + (w.left - 1);
     for (int i = 0; i < width; ++i, ++pos) {
       if (pos >= buffer_cells) return;
       const long cell = base + i;
-      if (cell < 0 || static_cast<size_t>(cell) >= kVideoCells) continue;
+      if (cell < 0 || static_cast<size_t>(cell) >= cells) continue;
       visit(static_cast<size_t>(cell), pos);
     }
   }

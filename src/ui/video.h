@@ -65,7 +65,22 @@ inline constexpr KeyCode CtrlLeft = 0x7300;
 inline constexpr KeyCode CtrlRight = 0x7400;
 inline constexpr KeyCode CtrlPgDn = 0x7600;
 inline constexpr KeyCode CtrlPgUp = 0x8400;
+// A mouse event (con::MouseEvent() tells which), read only inside a MouseScope.
+inline constexpr KeyCode Mouse = con::kMouseWord;
 }  // namespace key
+
+// While it lives, the keys read include mouse events (key::Mouse); outside
+// of every scope the program sees no mouse at all.
+class MouseScope {
+ public:
+  MouseScope() : was_(con::WantMouse(true)) {}
+  ~MouseScope() { con::WantMouse(was_); }
+  MouseScope(const MouseScope&) = delete;
+  MouseScope& operator=(const MouseScope&) = delete;
+
+ private:
+  bool was_;
+};
 
 // ShiftClass results.
 inline constexpr uint8_t kShiftNone = 0;
@@ -74,9 +89,10 @@ inline constexpr uint8_t kShiftClassAlt = 2;
 inline constexpr uint8_t kShiftClassLeft = 3;
 inline constexpr uint8_t kShiftClassRight = 4;
 
-// A save buffer of 4096 bytes, enough for the whole screen. Save and restore
-// take any span of cells; they never go past its end.
-inline constexpr int kSaveBufferCells = 2048;
+// A save buffer enough for the whole screen in its tallest mode (4096 bytes
+// were enough for 25 rows). Save and restore take any span of cells; they
+// never go past its end.
+inline constexpr int kSaveBufferCells = con::kColumns * con::kMaxRows;
 using SaveBuffer = std::array<con::ScreenCell, kSaveBufferCells>;
 
 // Waits for a key; "a" to "z" come back as "A" to "Z".

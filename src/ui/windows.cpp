@@ -1,6 +1,8 @@
 #include "ui/windows.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace molvek {
 
@@ -26,7 +28,7 @@ std::string_view One(const uint8_t& ch) { return {reinterpret_cast<const char*>(
 
 }  // namespace
 
-void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::kRows); }
+void FullScreenWindow() { con::Window(1, 1, con::kColumns, con::Rows()); }
 
 void WriteAt(int row, int column, std::string_view text) {
   SetCursorShape(con::kCursorHidden);
@@ -59,24 +61,65 @@ void FillRect(int left, int top, int right, int bottom, uint8_t attr, uint8_t ch
   }
 }
 
+namespace {
+
+int ToTheBottom(int bottom) { return bottom == con::kRows ? Low(bottom) : bottom; }
+
+// The text mode each buffer was last saved in; few buffers are ever in use.
+std::vector<std::pair<const void*, int>>& SavedModes() {
+  static std::vector<std::pair<const void*, int>> modes;
+  return modes;
+}
+bool g_screen_lost = false;
+
+void NoteSaved(const void* buf) {
+  for (auto& [b, rows] : SavedModes()) {
+    if (b == buf) {
+      rows = con::Rows();
+      return;
+    }
+  }
+  SavedModes().emplace_back(buf, con::Rows());
+}
+
+// False, and the screen noted as lost, when buf holds another mode's cells.
+bool SameMode(const void* buf) {
+  for (const auto& [b, rows] : SavedModes()) {
+    if (b == buf && rows != con::Rows()) {
+      g_screen_lost = true;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ScreenLost() { return std::exchange(g_screen_lost, false); }
+
 void SaveRect(int left, int top, int right, int bottom, std::span<con::ScreenCell> buf) {
-  con::Window(left, top, right, bottom);
+  con::Window(left, top, right, ToTheBottom(bottom));
+  NoteSaved(buf.data());
   SaveWindowArea(buf);
   FullScreenWindow();
 }
 
 void RestoreRect(int left, int top, int right, int bottom, std::span<const con::ScreenCell> buf) {
-  con::Window(left, top, right, bottom);
+  if (!SameMode(buf.data())) return;
+  con::Window(left, top, right, ToTheBottom(bottom));
   RestoreWindowArea(buf);
   FullScreenWindow();
 }
 
 void SaveScreen(std::span<con::ScreenCell> buf) {
   FullScreenWindow();
+  NoteSaved(buf.data());
   SaveWindowArea(buf);
 }
 
-void RestoreScreen(std::span<const con::ScreenCell> buf) { RestoreWindowArea(buf); }
+void RestoreScreen(std::span<const con::ScreenCell> buf) {
+  if (SameMode(buf.data())) RestoreWindowArea(buf);
+}
 
 void DrawFrame(int left, int top, int right, int bottom, int style) {
   if (style < 1 || style > 5) return;

@@ -97,7 +97,10 @@ TEST_F(DirectoryPanelTest, LongNameOnRowTwentyFive) {
       {"", "", ""},
       {"caf\xc3\xa9 \xe2\x94\x80.txt", "CAF~2.TXT", "caf\x82 \xc4.txt"},  // é and the box line
       {"\xe2\x82\xac\xff.txt", "X~1.TXT", "??.txt"},                       // no glyph; no UTF-8
-      {std::string(70, 'n'), "N~1", std::string(66, 'n')},
+      {std::string(70, 'n'), "N~1", std::string(63, 'n') + "..."},  // cut with "..."
+      {std::string(66, 'n'), "N~2", std::string(66, 'n')},
+      {"a\x01" "b\x1b[2J", "AB~1", "a^Ab^[[2J"},  // control characters as text
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "TXT~1.TXT", "??.txt"},  // what the terminal gets: next test
   };
   for (const Case& c : cases) {
     con::M().Cell(80, 25) = {'E', 0x07};

@@ -109,6 +109,12 @@ TEST(ConsoleEndToEnd, TerminalIsGivenBackOnExitAndOnSignals) {
     EXPECT_TRUE(m.c_lflag & ICANON) << sig;
     EXPECT_FALSE(t.AltScreen()) << sig;
     EXPECT_TRUE(t.CursorVisible()) << sig;
+    // Mouse reports were asked for with the screen and are switched off.
+    const std::string& out = t.Output();
+    const size_t on = out.rfind("\x1b[?1000h"), off = out.rfind("\x1b[?1000l");
+    ASSERT_NE(on, std::string::npos) << sig;
+    ASSERT_NE(off, std::string::npos) << sig;
+    EXPECT_GT(off, on) << sig;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/cp437.h"
 #include "support/host.h"
 #include "support/molvek_install.h"
 
@@ -228,7 +229,7 @@ std::vector<BarStop> WalkTheBar(PtyHarness& t, int top, int left, int width, int
 // Names that share their first characters get aliases; row 25 tells them
 // apart: the host name of the highlighted row, in the directory panel and in
 // the file list, blank for a name that is its own DOS name (and for "." and
-// ".."), cut before the last cell when it is longer than the row.
+// ".."), cut with "..." before the last cell when it is longer than the row.
 TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
   MolvekInstall m("molvek-long");
   ASSERT_TRUE(m.Install());
@@ -252,14 +253,14 @@ TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
   for (const auto& [row, name] : shown)
     if (!name.empty()) long_names.insert(name);
   EXPECT_EQ(long_names, (std::set<std::string>{"long-directory-name", "report-2023.arj", "report-2024.arj",
-                                               very_long.substr(0, 66)}));
+                                               very_long.substr(0, 63) + "..."}));
   // The file list: the same for every file of the directory.
   t.Key("Tab");
   ASSERT_TRUE(t.WaitForText("[FILE LIST]", 5000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
   std::set<std::string> listed;
   for (const BarStop& s : WalkTheBar(t, 7, 46, 24, 4)) listed.insert(s.long_name);
-  EXPECT_EQ(listed, (std::set<std::string>{"", "report-2023.arj", "report-2024.arj", very_long.substr(0, 66)}));
+  EXPECT_EQ(listed, (std::set<std::string>{"", "report-2023.arj", "report-2024.arj", very_long.substr(0, 63) + "..."}));
   Quit(t);
 }
 
@@ -293,6 +294,79 @@ TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown.begin()->first.find('~'), std::string::npos) << shown.begin()->first;
   EXPECT_EQ(shown.begin()->second, "docs/report-2023.txt");
+  Quit(t);
+}
+
+// Row 25 from column 14 as the terminal shows it: each character once (the
+// second cell of a wide one is no character), trailing blanks dropped.
+std::string RowTwentyFiveName(const PtyHarness& t) {
+  std::string s;
+  for (int c = 14; c <= 79; ++c) {
+    const char32_t ch = t.Cell(c, 25).ch;
+    if (ch == static_cast<char32_t>(-1)) continue;
+    molvek::con::AppendUtf8(s, ch);
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// Names in their own letters: a Japanese and an accented host name as the
+// terminal takes them (UTF-8, wide characters on two cells), a name wider
+// than the row cut at a character with "...", and in the archive panel a
+// name stored by a DOS host in code page 437.
+TEST(LongNames, RowTwentyFiveShowsNamesInTheirOwnLetters) {
+  MolvekInstall m("molvek-long");
+  ASSERT_TRUE(m.Install());
+  ASSERT_TRUE(m.Configure());
+  const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.arj";  // 日本語の名前.arj
+  const std::string accented = "caf\xc3\xa9-r\xc3\xa9sum\xc3\xa9.arj";  // café-résumé.arj
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xe5\x90\x8d";  // 名, 80 cells
+  wide += ".arj";
+  for (const std::string& n : {japanese, accented, wide}) WriteFile(m.proj() / n, "x");
+  // An archive made on DOS: host 0, its name in code page 437 ("café.txt").
+  WriteFile(m.proj() / "cafe.txt", "coffee\n");
+  ASSERT_TRUE(RealArj(m.proj(), "a -y dos.arj cafe.txt"));
+  fs::remove(m.proj() / "cafe.txt");
+  const std::string fix =
+      "import struct,zlib,sys\n"
+      "p=sys.argv[1]; d=bytearray(open(p,'rb').read())\n"
+      "at=d.find(b'cafe.txt\\0'); d[at+3]=0x82\n"
+      "h=d.rfind(b'\\x60\\xea',0,at); size=struct.unpack_from('<H',d,h+2)[0]\n"
+      "d[h+4+3]=0\n"
+      "struct.pack_into('<I',d,h+4+size,zlib.crc32(bytes(d[h+4:h+4+size]))&0xFFFFFFFF)\n"
+      "open(p,'wb').write(d)\n";
+  WriteFile(m.root() / "fix.py", fix);
+  int status = 0;
+  ShellOutput("python3 " + (m.root() / "fix.py").string() + " " + (m.proj() / "dos.arj").string(), &status);
+  ASSERT_EQ(status, 0);
+
+  PtyHarness t = m.Start();
+  WaitForPanel(t);
+  // Rows: <.>, <..>, then the three names and DOS.ARJ in DOS order.
+  std::set<std::string> shown;
+  for (int k = 0; k < 6; ++k) {
+    if (k > 0) {
+      t.Key("Down");
+      ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(7, 7 + k).DosAttr() == 0x0F; }, 5000)) << t.ScreenUtf8();
+      t.WaitForQuiet(100, 2000);
+    }
+    shown.insert(RowTwentyFiveName(t));
+    EXPECT_EQ(t.Cell(80, 25).ch, U' ');
+  }
+  std::string cut;
+  for (int i = 0; i < 31; ++i) cut += "\xe5\x90\x8d";  // 62 cells, then "..."
+  cut += "...";
+  EXPECT_EQ(shown, (std::set<std::string>{"", japanese, accented, cut})) << t.ScreenUtf8();
+  // The archive panel: the DOS host's name in UTF-8.
+  t.Key("Up");  // from the last row, WIDE's
+  t.Key("Up");
+  ASSERT_TRUE(t.WaitUntil([&] { return t.Cell(7, 10).DosAttr() == 0x0F; }, 5000)) << t.ScreenUtf8();
+  ASSERT_EQ(t.RowText(10).substr(6, 3), "DOS") << t.ScreenUtf8();
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("[TAGED:", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  EXPECT_EQ(RowTwentyFiveName(t), "caf\xc3\xa9.txt") << t.ScreenUtf8();
   Quit(t);
 }
 

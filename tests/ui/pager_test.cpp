@@ -245,5 +245,25 @@ TEST_F(PagerFileTest, ShippedHelpFileFillsBothRanges) {
   EXPECT_EQ(con::TextAt(kA, kB + 1, 48).substr(0, line(65).size()), shown(line(65)));
 }
 
+// A taller screen: the text of the same pages, more lines to a screen, and
+// never a line of the page after the last.
+TEST_F(PagerTest, ATallerScreenShowsTheSamePagesMoreLinesAtATime) {
+  con::SetRows(40);
+  constexpr int kTall = kF + 15;
+  const std::string text = HelpText(4 * kF);
+  Script().Key(kEsc);
+  ShowTextPagesOf(text, kA, kB, kD, kE + 15, kF, 2, 3, kPagerNoEffect, 7, 0x74, 0x70, kTall);
+  for (int i = 0; i < kTall; ++i) {
+    const std::string want = LineText(kF + 1 + i);
+    ASSERT_EQ(con::TextAt(kA, kB + 1 + i, static_cast<int>(want.size())), want) << i;
+  }
+  Script().Key(kPgDn);
+  Script().Key(kPgDn);
+  Script().Key(kEsc);
+  ShowTextPagesOf(text, kA, kB, kD, kE + 15, kF, 2, 3, kPagerNoEffect, 7, 0x74, 0x70, kTall);
+  EXPECT_EQ(con::TextAt(kA, kB + 1, 18), LineText(3 * kF));
+  EXPECT_EQ(con::TextAt(kA, kB + 2, 19), std::string(19, ' ')) << "page 4 is not shown";
+}
+
 }  // namespace
 }  // namespace molvek

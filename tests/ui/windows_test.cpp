@@ -146,7 +146,7 @@ TEST_F(WindowsTest, SaveScreenRestoresEveryCell) {
   RestoreScreen(SaveBuffers().Screen);
   for (int row = 1; row <= 25; ++row)
     for (int col = 1; col <= 80; ++col) ASSERT_EQ(con::M().Cell(col, row), PatternAt(col, row));
-  static_assert(sizeof(SaveBuffer) == 4096);
+  static_assert(sizeof(SaveBuffer) == 2 * con::kColumns * con::kMaxRows);  // the tallest screen
 }
 
 TEST_F(WindowsTest, SaveRectRoundTrip) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 namespace molvek::con {
 
@@ -136,6 +137,11 @@ void Machine::KeyboardInterrupt(uint16_t word) {
 
 bool Machine::TakeArrivedKey() {
   if (!BufferEmpty(*this)) return true;
+  // A mouse event nobody reads is as if it had never come.
+  while (!mouse_wanted && !arrived.empty() && arrived.front() == kMouseWord) {
+    arrived.pop_front();
+    if (!mice.empty()) mice.pop_front();
+  }
   if (arrived.empty()) return false;
   const uint16_t word = arrived.front();
   arrived.pop_front();
@@ -193,16 +199,36 @@ void CheckEndRequest() {
 uint16_t BiosReadKey() {
   Machine& m = M();
   m.idle.valid = false;
-  while (!m.TakeArrivedKey()) {
-    CheckEndRequest();
-    m.backend->Flush();
-    m.backend->Poll(-1);
+  for (;;) {
+    while (!m.TakeArrivedKey()) {
+      CheckEndRequest();
+      m.backend->Flush();
+      m.backend->Poll(-1);
+    }
+    uint16_t head = m.PeekWord(bda::kKbdHead);
+    uint16_t word = m.PeekWord(head);
+    m.PokeWord(bda::kKbdHead, NextSlot(head));
+    if (word != kMouseWord || m.mice.empty()) return word;
+    m.mouse = m.mice.front();
+    m.mice.pop_front();
+    if (m.mouse_wanted) return word;
   }
-  uint16_t head = m.PeekWord(bda::kKbdHead);
-  uint16_t word = m.PeekWord(head);
-  m.PokeWord(bda::kKbdHead, NextSlot(head));
-  return word;
 }
+
+void SetHostText(int row, int col, int width, std::string utf8) {
+  Machine& m = M();
+  HostText& h = m.host_text;
+  h = HostText{};
+  if (row < 1 || row > m.rows || col < 1 || width < 1 || col + width - 1 > kColumns) return;
+  h.row = row;
+  h.col = col;
+  h.width = width;
+  h.utf8 = std::move(utf8);
+  for (int i = 0; i < width; ++i) h.under[static_cast<size_t>(i)] = m.Cell(col + i, row);
+}
+
+bool WantMouse(bool on) { return std::exchange(M().mouse_wanted, on); }
+Mouse MouseEvent() { return M().mouse; }
 
 bool BiosKeyWaiting() {
   Machine& m = M();
@@ -224,10 +250,31 @@ void BiosSetCursorShape(uint16_t shape) {
 
 uint8_t BiosVideoMode() { return M().PeekByte(bda::kVideoMode); }
 
+// ---- Text mode height ------------------------------------------------------
+
+int Rows() { return M().rows; }
+int ExtraRows() { return M().rows - kRows; }
+bool NewSizeWaiting() { return M().wanted_rows != M().rows; }
+
+void SetRows(int rows) {
+  Machine& m = M();
+  m.rows = std::clamp(rows, kRows, kMaxRows);
+  m.wanted_rows = m.rows;
+  m.PokeWord(0x004C, static_cast<uint16_t>(kColumns * m.rows * 2));
+  m.PokeByte(0x0084, static_cast<uint8_t>(m.rows - 1));
+  m.window = Rect{1, 1, kColumns, m.rows};
+  m.idle.valid = false;
+  m.backend->Invalidate();
+}
+
+void TakeNewSize() { SetRows(M().wanted_rows); }
+
+void SetMarginAttr(uint8_t attr) { M().margin_attr = attr; }
+
 // ---- Console layer -------------------------------------------------------
 
 void Window(int left, int top, int right, int bottom) {
-  if (left < 1 || top < 1 || right > kColumns || bottom > kRows || left > right || top > bottom) return;
+  if (left < 1 || top < 1 || right > kColumns || bottom > M().rows || left > right || top > bottom) return;
   Machine& m = M();
   m.window = Rect{left, top, right, bottom};
   SetCursor(m, left, top);

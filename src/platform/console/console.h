@@ -2,19 +2,23 @@
 // the console layer (active window, current attribute, writes, key reads,
 // delays, tones). A backend connects it to a real terminal or to a test script.
 //
-// Coordinates are 1-based (column 1..80, row 1..25) unless a name says otherwise.
+// Coordinates are 1-based (column 1..80, row 1..Rows()) unless a name says
+// otherwise. The screen is 80 columns by 25 rows, or taller (up to 100 rows)
+// where the terminal is, as a PC switched to its 28-, 43- or 50-line modes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace molvek::con {
 
 constexpr int kColumns = 80;
-constexpr int kRows = 25;
+constexpr int kRows = 25;      // the standard text mode; every layout is given for it
+constexpr int kMaxRows = 100;  // the tallest text mode the terminal gets
 
 // One character cell as it lies in video memory: character, then attribute.
 struct ScreenCell {
@@ -24,7 +28,8 @@ struct ScreenCell {
 };
 static_assert(sizeof(ScreenCell) == 2);
 
-using VideoMemory = std::array<ScreenCell, kColumns * kRows>;
+// Room for the tallest mode; rows beyond Machine::rows are not shown.
+using VideoMemory = std::array<ScreenCell, kColumns * kMaxRows>;
 
 struct Rect {
   int left = 1, top = 1, right = kColumns, bottom = kRows;
@@ -84,9 +89,35 @@ class Backend {
   virtual int64_t NowMs() = 0;
 };
 
+// A mouse event in screen coordinates, as the program reads it: it enters
+// the keyboard buffer as the word kMouseWord, in its place among the keys,
+// and MouseEvent() tells the last one read.
+struct Mouse {
+  enum Kind : uint8_t { kLeft, kRight, kWheelUp, kWheelDown };
+  Kind kind = kLeft;
+  int col = 0, row = 0;   // 1-based on the screen; 0 beside it
+  bool double_click = false;  // a second left press on the same cell, soon after
+  friend bool operator==(const Mouse&, const Mouse&) = default;
+};
+constexpr uint16_t kMouseWord = 0xFF00;  // an extended key no keyboard has
+
+// Text of the host (UTF-8) over `width` cells of one row, for a terminal
+// that takes UTF-8: shown instead of those cells for as long as they still
+// hold what they held when it was set (the same text in the screen's
+// characters), so anything drawn over them later hides it again.
+struct HostText {
+  int row = 0, col = 0, width = 0;  // width 0: none
+  std::string utf8;                 // exactly `width` cells wide
+  std::array<ScreenCell, kColumns> under{};
+  friend bool operator==(const HostText&, const HostText&) = default;
+};
+
 // The one machine: video memory, BIOS data area and console-layer state.
 struct Machine {
   VideoMemory video{};
+  int rows = kRows;         // the rows of the text mode in use
+  int wanted_rows = kRows;  // what the terminal has room for now (TakeNewSize applies it)
+  uint8_t margin_attr = 0x00;  // the terminal around the screen: this attribute's background
   std::array<uint8_t, 256> bios{};  // BIOS data area, offsets 0x00..0xFF
   uint16_t cursor_shape = kCursorUnderline;
   int cursor_col = 1, cursor_row = 1;  // screen coordinates of the cursor
@@ -102,6 +133,13 @@ struct Machine {
   // after reading one still comes before the next key typed, and nothing
   // pasted is dropped.
   std::deque<uint16_t> arrived;
+  // The events behind the kMouseWord words in `arrived` and in the buffer,
+  // in order; `mouse` is the one read last.
+  std::deque<Mouse> mice;
+  Mouse mouse;
+  // The program reads mouse events only where it has a use for them; else
+  // they are dropped on their way in, and what it sees is as without a mouse.
+  bool mouse_wanted = false;
   // What KeyPressed last said "no" to. Asked again about the same screen,
   // cursor and shift state, with no delay between, the program has nothing
   // to do until a key comes, and the backend may sleep.
@@ -112,6 +150,7 @@ struct Machine {
     uint16_t cursor_shape = 0;
     uint8_t shift = 0;
   } idle;
+  HostText host_text;
   std::unique_ptr<Backend> backend;
 
   Machine();
@@ -124,6 +163,10 @@ struct Machine {
   void KeyboardInterrupt(uint16_t word);
   // A key from the terminal (0x5200 is the Ins key): queued in `arrived`.
   void KeyArrived(uint16_t word) { arrived.push_back(word); }
+  void MouseArrived(const Mouse& m) {
+    arrived.push_back(kMouseWord);
+    mice.push_back(m);
+  }
   // With the buffer empty, the first arrived key enters it (Ins flips the
   // Insert toggle then). True when the buffer holds a key afterwards.
   bool TakeArrivedKey();
@@ -157,6 +200,32 @@ uint8_t BiosShiftFlags();    // INT 16h 02h
 uint16_t BiosGetCursorShape();
 void BiosSetCursorShape(uint16_t shape);
 uint8_t BiosVideoMode();     // INT 10h 0Fh
+
+// Host text over cells col..col+width-1 of row, which now hold its stand-in
+// in the screen's characters (the caller wrote it there).
+void SetHostText(int row, int col, int width, std::string utf8);
+
+// ---- The mouse ------------------------------------------------------------
+// While on, mouse events reach the program as kMouseWord keys; off (the
+// default), they are dropped. Returns what it was.
+bool WantMouse(bool on);
+// The event of the kMouseWord read last.
+Mouse MouseEvent();
+
+// ---- Text mode height ------------------------------------------------------
+int Rows();
+// Rows() - 25: how far the bottom of every 25-row layout moves down.
+int ExtraRows();
+// The terminal's height changed to another text mode than the one in use;
+// the program takes it where it can draw its screen again (TakeNewSize).
+bool NewSizeWaiting();
+// The mode the terminal has room for becomes the one in use; the next
+// flush repaints every cell.
+void TakeNewSize();
+// Sets the mode directly (start-up, tests): rows from 25 to 100.
+void SetRows(int rows);
+// The colour of the terminal beside and below the screen (the desktop's).
+void SetMarginAttr(uint8_t attr);
 
 // ---- Console layer -------------------------------------------------------
 // Window() rejects a rectangle with left > right, top > bottom or outside

@@ -318,6 +318,22 @@ size_t KeyDecoder::DecodeEscape(bool force) {
   }
   if (partial && !force) return 0;
 
+  if (b.size() >= 3 && b[1] == '[' && b[2] == 'M') {
+    // A mouse report in the old encoding (a terminal with mode 1000 but not
+    // 1006): button, column and row follow as three bytes, each plus 32.
+    if (b.size() < 6) return force ? b.size() : 0;
+    const int code = static_cast<uint8_t>(b[3]) - 32;
+    KeyEvent e;
+    e.type = KeyEvent::kMouse;
+    e.col = static_cast<uint8_t>(b[4]) - 32;
+    e.row = static_cast<uint8_t>(b[5]) - 32;
+    // Button 3 is the release of whichever was pressed; the wheel has no release.
+    e.press = code < 0 || (code & 3) != 3 || (code & 64) != 0;
+    e.button = static_cast<uint16_t>(code < 0 ? 0 : code);
+    if (e.col >= 1 && e.row >= 1 && code >= 0) events_.push_back(e);
+    return 6;
+  }
+
   auto second = static_cast<uint8_t>(b[1]);
   if (second == '[') {
     for (size_t i = 2; i < b.size(); ++i) {
@@ -365,6 +381,27 @@ size_t KeyDecoder::DecodeEscape(bool force) {
 void KeyDecoder::HandleCsi(std::string_view seq) {
   std::string_view params = seq.substr(2, seq.size() - 3);
   char final_byte = seq.back();
+  if (!params.empty() && params[0] == '<' && (final_byte == 'M' || final_byte == 'm')) {
+    // SGR mouse report: CSI < button ; column ; row M (press) or m (release).
+    uint32_t v[3] = {0, 0, 0};
+    size_t k = 0, start = 1;
+    for (; k < 3; ++k) {
+      const size_t end = params.find(';', start);
+      const std::string_view part = params.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+      if (part.empty() || std::from_chars(part.data(), part.data() + part.size(), v[k]).ec != std::errc()) return;
+      if (end == std::string_view::npos) break;
+      start = end + 1;
+    }
+    if (k != 2 || v[1] < 1 || v[2] < 1 || v[1] > 10000 || v[2] > 10000 || v[0] > 255) return;
+    KeyEvent e;
+    e.type = KeyEvent::kMouse;
+    e.button = static_cast<uint16_t>(v[0]);
+    e.col = static_cast<int>(v[1]);
+    e.row = static_cast<int>(v[2]);
+    e.press = final_byte == 'M';
+    events_.push_back(e);
+    return;
+  }
   if (!params.empty() && params[0] == '?') {
     if (final_byte == 'u') kitty_answered_ = true;
     if (final_byte == 'c') device_answered_ = true;

@@ -37,11 +37,17 @@ constexpr uint8_t kModShift = 1, kModAlt = 2, kModCtrl = 4;
 uint16_t NamedKeyWord(NamedKey key, uint8_t mods);
 
 struct KeyEvent {
-  enum Type : uint8_t { kKey, kShiftState };
+  enum Type : uint8_t { kKey, kShiftState, kMouse };
   Type type = kKey;
   uint16_t word = 0;  // kKey: scan << 8 | char
   uint8_t mods = 0;   // kKey: the modifiers the sequence carried (kMod*)
   uint8_t shift = 0;  // kShiftState: BIOS shift bits (Ctrl 0x04, Alt 0x08, LShift 0x02, RShift 0x01)
+  // kMouse (an SGR mouse report): the button code as the terminal sends it
+  // (0 left, 1 middle, 2 right, 64 wheel up, 65 wheel down; 4, 8, 16 the
+  // modifiers, 32 motion), the terminal's column and row, a press or a release.
+  uint16_t button = 0;
+  int col = 0, row = 0;
+  bool press = false;
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 

@@ -193,7 +193,8 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
   if (row_ > 0) {
     // Relative moves: a vertical part, then a horizontal one. Right after
     // the last column was written only a carriage return is exact.
-    const bool wrapped = col_ > kColumns;
+    const bool wrapped = col_ > std::max(placement_.term_cols, kColumns);
+    const int off = Offset();
     auto horizontal = [&](int from, bool exact, std::string& s) {
       std::string h;
       if (col == 1) {
@@ -208,7 +209,9 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
             std::string again;
             bool ok = true;
             for (int c = from; c < col && ok; ++c) {
-              const Look& l = shown_[static_cast<size_t>((row - 1) * kColumns + (c - 1))];
+              ok = c - off >= 1 && c - off <= kColumns;
+              if (!ok) break;
+              const Look& l = shown_[static_cast<size_t>((row - 1) * kColumns + (c - off - 1))];
               ok = PenFits(l) && (options_.utf8 || Cp437ToNarrow(l.glyph).dec == dec_);
               if (ok) PutGlyph(l.glyph, again);
             }
@@ -257,8 +260,42 @@ void Renderer::MoveTo(int row, int col, std::string& out) {
   col_ = col;
 }
 
+void Renderer::PaintMargins(std::string& out) {
+  const Placement& p = placement_;
+  const int off = Offset();
+  const int right = p.term_cols - off - kColumns;  // columns right of the screen
+  if (off == 0 && right <= 0 && p.term_rows <= p.rows) return;
+  Look blank;
+  blank.glyph = ' ';
+  blank.fg = blank.blink = kAny;
+  blank.bg = (p.margin_attr >> 4) & 0x07;
+  if (options_.monochrome) blank.bg = 0;
+  SetPen(blank, out);
+  for (int r = 1; r <= p.term_rows; ++r) {
+    if (r > p.rows) {
+      MoveTo(r, 1, out);
+      out.append(static_cast<size_t>(p.term_cols), ' ');
+      col_ = p.term_cols + 1;
+      continue;
+    }
+    if (off > 0) {
+      MoveTo(r, 1, out);
+      out.append(static_cast<size_t>(off), ' ');
+      col_ = off + 1;
+    }
+    if (right > 0) {
+      MoveTo(r, off + kColumns + 1, out);
+      out.append(static_cast<size_t>(right), ' ');
+      col_ = p.term_cols + 1;
+    }
+  }
+}
+
 void Renderer::Render(const VideoMemory& video, int cursor_col, int cursor_row, uint16_t cursor_shape,
-                      std::string& out) {
+                      std::string& out, const HostText* host_text) {
+  // The rows of the mode that the terminal has room for.
+  const int rows = std::clamp(std::min(placement_.rows, placement_.term_rows), 1, kMaxRows);
+  const int off = Offset();
   if (full_) {
     out += "\x1b[0m";
     if (!options_.utf8) out += "\x1b(B";
@@ -266,17 +303,46 @@ void Renderer::Render(const VideoMemory& video, int cursor_col, int cursor_row, 
     pen_known_ = false;
     dec_ = false;
     row_ = col_ = 1;
+    if ((placement_.margin_attr & 0x70) != 0) PaintMargins(out);
   }
-  for (size_t i = 0; i < video.size(); ++i) want_[i] = LookOf(video[i]);
-  for (int r = 1; r <= kRows; ++r) {
+  const size_t cells = static_cast<size_t>(rows * kColumns);
+  for (size_t i = 0; i < cells; ++i) want_[i] = LookOf(video[i]);
+  // Host text stands where its cells still hold what it was set over.
+  bool host = host_text != nullptr && host_text->width > 0 && options_.utf8 && !options_.monochrome &&
+              host_text->row <= rows;
+  for (int k = 0; host && k < host_text->width; ++k) {
+    host = video[static_cast<size_t>((host_text->row - 1) * kColumns + host_text->col - 1 + k)] ==
+           host_text->under[static_cast<size_t>(k)];
+  }
+  if (host) {
+    const size_t first = static_cast<size_t>((host_text->row - 1) * kColumns + host_text->col - 1);
+    if (full_ || !(host_shown_ == *host_text)) {
+      MoveTo(host_text->row, host_text->col + off, out);
+      Look pen = LookOf(ScreenCell{'x', host_text->under[0].attr});
+      SetPen(pen, out);
+      if (dec_) {
+        out += "\x1b(B";
+        dec_ = false;
+      }
+      out += host_text->utf8;
+      col_ = host_text->col + off + host_text->width;
+      host_shown_ = *host_text;
+    }
+    Look hidden;
+    hidden.fg = kHidden;
+    for (int k = 0; k < host_text->width; ++k) want_[first + static_cast<size_t>(k)] = shown_[first + static_cast<size_t>(k)] = hidden;
+  } else {
+    host_shown_ = HostText{};
+  }
+  for (int r = 1; r <= rows; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
       auto i = static_cast<size_t>((r - 1) * kColumns + (c - 1));
-      if (!full_ && shown_[i] == want_[i]) continue;
-      MoveTo(r, c, out);
+      if ((!full_ && shown_[i] == want_[i]) || want_[i].fg == kHidden) continue;
+      MoveTo(r, c + off, out);
       SetPen(want_[i], out);
       PutGlyph(want_[i].glyph, out);
       shown_[i] = want_[i];
-      col_ = c + 1;
+      col_ = c + off + 1;
     }
   }
   full_ = false;
@@ -289,7 +355,7 @@ void Renderer::Render(const VideoMemory& video, int cursor_col, int cursor_row, 
   }
   int start = (cursor_shape >> 8) & 0x1F, end = cursor_shape & 0x1F;
   int style = start * 2 <= end ? 1 : 3;  // DECSCUSR: blinking block, blinking underline
-  MoveTo(std::clamp(cursor_row, 1, kRows), std::clamp(cursor_col, 1, kColumns), out);
+  MoveTo(std::clamp(cursor_row, 1, rows), std::clamp(cursor_col, 1, kColumns) + off, out);
   if (cursor_style_ != style) {
     out += "\x1b[";
     AppendNum(out, style);

@@ -106,7 +106,7 @@ ScriptedBackend& Scripted() {
 
 std::string TextAt(int col, int row, int len) {
   std::string s;
-  if (row < 1 || row > kRows || col < 1) return s;
+  if (row < 1 || row > M().rows || col < 1) return s;
   for (int c = col; c <= kColumns && c < col + len; ++c) s.push_back(static_cast<char>(M().Cell(c, row).ch));
   return s;
 }
@@ -115,7 +115,7 @@ std::string RowText(int row) { return TextAt(1, row, kColumns); }
 
 std::string ScreenText() {
   std::string s;
-  for (int r = 1; r <= kRows; ++r) s += RowText(r) + '\n';
+  for (int r = 1; r <= M().rows; ++r) s += RowText(r) + '\n';
   return s;
 }
 

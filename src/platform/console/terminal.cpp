@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/endsignal.h"
@@ -126,21 +128,29 @@ constexpr int64_t kMinuteMs = 60000;
 // program gives the terminal to someone else (the shell, a child).
 constexpr int kQueryAnswerMs = 500;
 
-std::string EnterString(bool kitty) {
+// Presses, releases and the wheel, reported as SGR sequences.
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// Two left presses on one cell this close together are a double click.
+constexpr int kDoubleClickMs = 400;
+
+std::string EnterString(bool kitty, bool mouse) {
   std::string s = "\x1b[?1049h\x1b[?7l\x1b[?25l";
   if (kitty) s += "\x1b[>" + std::to_string(kKittyFlags) + "u";
+  if (mouse) s += kMouseOn;
   return s;
 }
 
-std::string LeaveString(bool kitty) {
+std::string LeaveString(bool kitty, bool mouse) {
   std::string s = "\x1b[0m\x1b(B\x1b[?7h\x1b[0 q\x1b[?25h";
+  if (mouse) s += kMouseOff;
   if (kitty) s += "\x1b[<u";
   s += "\x1b[?1049l";
   return s;
 }
 
-void SetLeaveString(bool kitty) {
-  std::string s = LeaveString(kitty);
+void SetLeaveString(bool kitty, bool mouse) {
+  std::string s = LeaveString(kitty, mouse);
   g_rescue.leave_len = std::min(s.size(), sizeof g_rescue.leave);
   std::memcpy(g_rescue.leave, s.data(), g_rescue.leave_len);
 }
@@ -212,12 +222,14 @@ void TerminalBackend::Start() {
   int kb_type = 0;
   linux_console_ = ::ioctl(out_fd_, KDGKBTYPE, &kb_type) == 0;
   M().SetMonochrome(o.monochrome);
+  const char* no_mouse = std::getenv("NO_MOUSE");
+  mouse_ = no_mouse == nullptr || std::string_view(no_mouse) != "1";
 
   g_rescue.in_fd = in_fd_;
   g_rescue.out_fd = out_fd_;
   g_rescue.saved = saved;
   if (g_rescue.wake[0] < 0 && ::pipe2(g_rescue.wake, O_NONBLOCK | O_CLOEXEC) != 0) g_rescue.wake[0] = g_rescue.wake[1] = -1;
-  SetLeaveString(false);
+  SetLeaveString(false, mouse_);
   InstallHandlers();
   started_ = true;
   UpdateSize();
@@ -248,7 +260,7 @@ void TerminalBackend::AwaitQueryAnswer() {
 void TerminalBackend::EnterScreen() {
   termios raw = RawMode(g_rescue.saved);
   ::tcsetattr(in_fd_, TCSANOW, &raw);
-  Send(EnterString(kitty_));
+  Send(EnterString(kitty_, mouse_));
   raw_ = true;
   g_rescue.active = 1;
   renderer_.Invalidate();
@@ -259,7 +271,7 @@ void TerminalBackend::LeaveScreen() {
   if (!raw_) return;
   raw_ = false;
   g_rescue.active = 0;
-  Send(LeaveString(kitty_));
+  Send(LeaveString(kitty_, mouse_));
   ::tcsetattr(in_fd_, TCSANOW, &g_rescue.saved);
 }
 
@@ -275,6 +287,11 @@ void TerminalBackend::UpdateSize() {
     rows_ = ws.ws_row;
   }
   too_small_ = cols_ < kColumns || rows_ < kRows;
+  // The program changes its text mode where it can draw its screen again;
+  // at the start there is no screen yet.
+  Machine& m = M();
+  m.wanted_rows = std::clamp(rows_, kRows, kMaxRows);
+  if (!screen_drawn_) SetRows(m.wanted_rows);
   renderer_.Invalidate();
   message_shown_ = false;
 }
@@ -294,8 +311,10 @@ void TerminalBackend::Flush() {
     return;
   }
   Machine& m = M();
+  renderer_.set_placement(Placement{m.rows, cols_, rows_, m.margin_attr});
   std::string out;
-  renderer_.Render(m.video, m.cursor_col, m.cursor_row, m.cursor_shape, out);
+  renderer_.Render(m.video, m.cursor_col, m.cursor_row, m.cursor_shape, out, &m.host_text);
+  screen_drawn_ = true;
   if (!out.empty()) Send(out);
 }
 
@@ -358,7 +377,7 @@ bool TerminalBackend::Deliver() {
   if (!kitty_ && decoder_.kitty_answered()) {
     kitty_ = true;
     Send("\x1b[>" + std::to_string(kKittyFlags) + "u");
-    SetLeaveString(true);
+    SetLeaveString(true, mouse_);
   }
   Machine& m = M();
   bool any = false;
@@ -366,6 +385,11 @@ bool TerminalBackend::Deliver() {
     any = true;
     if (e.type == KeyEvent::kShiftState) {
       m.SetShiftState(e.shift);
+      continue;
+    }
+    if (e.type == KeyEvent::kMouse) {
+      if (!mouse_) continue;  // not asked for: as before there was a mouse
+      if (const std::optional<Mouse> mouse = MouseOf(e)) m.MouseArrived(*mouse);
       continue;
     }
     // Without a report of the modifier keys, what a sequence says of them
@@ -379,6 +403,35 @@ bool TerminalBackend::Deliver() {
     m.KeyArrived(e.word);
   }
   return any;
+}
+
+std::optional<Mouse> TerminalBackend::MouseOf(const KeyEvent& e) {
+  // Presses and the wheel; releases, motion and the middle button mean nothing here.
+  const int button = e.button & ~(4 | 8 | 16);
+  if (!e.press || (button & 32) != 0) return std::nullopt;
+  Mouse m;
+  switch (button) {
+    case 0: m.kind = Mouse::kLeft; break;
+    case 2: m.kind = Mouse::kRight; break;
+    case 64: m.kind = Mouse::kWheelUp; break;
+    case 65: m.kind = Mouse::kWheelDown; break;
+    default: return std::nullopt;
+  }
+  // The screen stands centred across a wider terminal.
+  const int off = cols_ > kColumns ? (cols_ - kColumns) / 2 : 0;
+  m.col = e.col - off;
+  m.row = e.row;
+  if (m.col < 1 || m.col > kColumns || m.row > M().rows) m.col = m.row = 0;
+  if (m.kind == Mouse::kLeft) {
+    const int64_t now = NowMs();
+    m.double_click = last_click_ms_ >= 0 && now - last_click_ms_ <= kDoubleClickMs && e.col == last_click_col_ &&
+                     e.row == last_click_row_;
+    // A third press starts again.
+    last_click_ms_ = m.double_click ? -1 : now;
+    last_click_col_ = e.col;
+    last_click_row_ = e.row;
+  }
+  return m;
 }
 
 bool TerminalBackend::PollLinuxShift() {

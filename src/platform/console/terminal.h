@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/console/console.h"
 #include "platform/console/keys.h"
@@ -34,6 +35,7 @@ class TerminalBackend final : public Backend {
 
   const RenderOptions& render_options() const { return renderer_.options(); }
   bool kitty() const { return kitty_; }
+  bool mouse() const { return mouse_; }
   bool linux_console() const { return linux_console_; }
   uint64_t bytes_sent() const { return bytes_sent_; }
 
@@ -60,6 +62,7 @@ class TerminalBackend final : public Backend {
   bool HandleSignals();          // true when a resize or a continue was handled
   void UpdateSize();
   bool PollLinuxShift();
+  std::optional<Mouse> MouseOf(const KeyEvent& e);
   // The answer to the start-up query, read and dropped, so that it never
   // reaches whoever reads the terminal after us; a short wait at most.
   void AwaitQueryAnswer();
@@ -76,6 +79,10 @@ class TerminalBackend final : public Backend {
   bool linux_console_ = false;
   bool too_small_ = false;
   bool message_shown_ = false;
+  bool screen_drawn_ = false;
+  bool mouse_ = false;  // mouse reports asked for (not with NO_MOUSE=1)
+  int64_t last_click_ms_ = -1;
+  int last_click_col_ = 0, last_click_row_ = 0;  // a frame went out: the program's layout is in use
   int cols_ = kColumns, rows_ = kRows;
   uint8_t linux_shift_ = 0;
   uint8_t momentary_shift_ = 0;

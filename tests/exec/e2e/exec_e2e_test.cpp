@@ -89,6 +89,27 @@ TEST_F(Outside, F10RunsTheShellAndGivesTheScreenBack) {
   EXPECT_TRUE(t.Running());
 }
 
+// A click on "F10=DOS" in the key bar is F10; the shell gets a terminal
+// without mouse reports, which come back with the panel.
+TEST_F(Outside, AClickOnF10InTheKeyBarRunsTheShellWithoutMouseReports) {
+  PtyHarness t = Start();
+  WaitForPanel(t);
+  t.Type("\x1b[<0;65;24M\x1b[<0;65;24m");
+  ASSERT_TRUE(t.WaitForText("user-shell$", 5000)) << t.ScreenUtf8();
+  const std::string& out = t.Output();
+  const size_t off = out.rfind("\x1b[?1000l");
+  ASSERT_NE(off, std::string::npos);
+  EXPECT_LT(off, out.find("user-shell$"));
+  EXPECT_GT(off, out.rfind("\x1b[?1000h"));
+  Slowly(t, "exit\r", 15);
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(200, 3000);
+  const size_t on_again = t.Output().rfind("\x1b[?1000h");
+  ASSERT_NE(on_again, std::string::npos);
+  EXPECT_GT(on_again, t.Output().rfind("\x1b[?1000l"));
+  Quit(t);
+}
+
 TEST_F(Outside, AltERunsAProgramWithOneArgumentAndPauses) {
   PtyHarness t = Start();
   WaitForPanel(t);

@@ -95,6 +95,26 @@ TEST_F(ConsoleTest, KeysArrivingTogetherEnterTheBufferOneAtATime) {
   EXPECT_EQ(BiosReadKey(), 0x3B00);
 }
 
+// Mouse events wait among the keys in their order; where the program reads
+// no mouse they are as if they had never come.
+TEST_F(ConsoleTest, MouseEventsComeInTheirPlaceOrNotAtAll) {
+  Machine& m = M();
+  const Mouse click{Mouse::kLeft, 10, 5, false}, wheel{Mouse::kWheelDown, 3, 4, false};
+  m.KeyArrived(0x1E61);
+  m.MouseArrived(click);
+  m.KeyArrived(0x3062);
+  m.MouseArrived(wheel);
+  m.KeyArrived(0x2E63);
+  EXPECT_FALSE(WantMouse(true));
+  EXPECT_EQ(BiosReadKey(), 0x1E61);
+  EXPECT_EQ(BiosReadKey(), kMouseWord);
+  EXPECT_EQ(MouseEvent(), click);
+  EXPECT_EQ(BiosReadKey(), 0x3062);
+  EXPECT_TRUE(WantMouse(false));
+  EXPECT_EQ(BiosReadKey(), 0x2E63) << "the wheel nobody reads is dropped";
+  EXPECT_TRUE(m.mice.empty());
+}
+
 TEST_F(ConsoleTest, InsertArrivingWithOtherKeysFlipsTheToggleWhenItIsRead) {
   sb.Together({0x1E61, 0x5200, 0x3062});
   EXPECT_EQ(BiosReadKey(), 0x1E61);

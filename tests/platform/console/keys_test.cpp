@@ -148,6 +148,9 @@ const Case kCases[] = {
     {"any", "\x1b]11;rgb:0/0/0\x07x", {0x2D78}},
     {"any", "\x1b[Ix", {0x2D78}},          // focus report
     {"any", "\x80x", {0x2D78}},            // stray continuation byte
+    {"any", "\x1b[<0;10;5Mx", {0x2D78}},   // a mouse report is no key
+    {"any", "\x1b[<0;10Mx", {0x2D78}},     // nor a broken one
+    {"any", "\x1b[M *%x", {0x2D78}},        // nor one in the old encoding
 };
 
 TEST(KeyDecoderTest, TerminalSequencesBecomeBiosWords) {
@@ -155,6 +158,36 @@ TEST(KeyDecoderTest, TerminalSequencesBecomeBiosWords) {
     KeyDecoder d;
     EXPECT_EQ(Words(d, c.bytes), c.words) << c.terminal << " " << ::testing::PrintToString(c.bytes);
   }
+}
+
+// SGR mouse reports: button, column and row, press (M) or release (m), in
+// their place among the keys; broken ones are dropped.
+TEST(KeyDecoderTest, MouseReportsBecomeMouseEvents) {
+  KeyDecoder d;
+  d.Feed("a\x1b[<0;10;5M\x1b[<0;10;5m\x1b[<65;132;50M\x1b[<2;;5M\x1b[<2;1;1;1Mb", 0);
+  const std::vector<KeyEvent> e = d.TakeEvents();
+  ASSERT_EQ(e.size(), 5u);
+  EXPECT_EQ(e[0].word, 0x1E61);
+  EXPECT_EQ(e[1].type, KeyEvent::kMouse);
+  EXPECT_EQ(e[1].button, 0);
+  EXPECT_EQ(e[1].col, 10);
+  EXPECT_EQ(e[1].row, 5);
+  EXPECT_TRUE(e[1].press);
+  EXPECT_FALSE(e[2].press);
+  EXPECT_EQ(e[3].button, 65);
+  EXPECT_EQ(e[3].col, 132);
+  EXPECT_EQ(e[3].row, 50);
+  EXPECT_EQ(e[4].word, 0x3062);
+  // The old encoding: a press of the left button at (10, 5), its release.
+  d.Feed("\x1b[M *%\x1b[M#*%", 0);
+  const std::vector<KeyEvent> old = d.TakeEvents();
+  ASSERT_EQ(old.size(), 2u);
+  EXPECT_EQ(old[0].type, KeyEvent::kMouse);
+  EXPECT_EQ(old[0].button, 0);
+  EXPECT_EQ(old[0].col, 10);
+  EXPECT_EQ(old[0].row, 5);
+  EXPECT_TRUE(old[0].press);
+  EXPECT_FALSE(old[1].press);
 }
 
 TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {

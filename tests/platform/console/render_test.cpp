@@ -29,11 +29,12 @@ std::string Render(Renderer& r, const VideoMemory& v, uint16_t shape = kCursorHi
 
 // What the emulator shows must be what video memory holds: glyph, colours
 // (only the background where nothing is drawn).
-void ExpectShows(const VtScreen& vt, const VideoMemory& v, const RenderOptions& o, const std::string& where) {
-  for (int row = 1; row <= kRows; ++row) {
+void ExpectShows(const VtScreen& vt, const VideoMemory& v, const RenderOptions& o, const std::string& where,
+                 int rows = kRows, int off = 0) {
+  for (int row = 1; row <= rows; ++row) {
     for (int col = 1; col <= kColumns; ++col) {
       ScreenCell want = At(const_cast<VideoMemory&>(v), col, row);
-      TermCell got = vt.Cell(col, row);
+      TermCell got = vt.Cell(col + off, row);
       bool hidden = (want.attr & 0x0F) == ((want.attr >> 4) & 7);
       uint8_t ch = hidden || want.ch == 0 || want.ch == 0xFF ? ' ' : want.ch;
       if (o.utf8) {
@@ -46,6 +47,63 @@ void ExpectShows(const VtScreen& vt, const VideoMemory& v, const RenderOptions& 
       }
     }
   }
+}
+
+// A taller mode on a wider terminal: the 80 columns in the middle, the
+// margins in the desktop's colour, every edit shown where it belongs.
+TEST(RendererTest, ATallerScreenCentredOnAWiderTerminal) {
+  const RenderOptions o{true, false, false};
+  Renderer r(o);
+  r.set_placement(Placement{50, 132, 52, 0x10});
+  VtScreen vt(132, 52);
+  VideoMemory v = Blank();
+  std::mt19937 rng(11);
+  for (int frame = 0; frame < 30; ++frame) {
+    for (int e = 0; e < 30; ++e) {
+      const int col = 1 + static_cast<int>(rng() % kColumns), row = 1 + static_cast<int>(rng() % 50);
+      At(v, col, row) = {static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng())};
+    }
+    const int ccol = 1 + static_cast<int>(rng() % kColumns), crow = 1 + static_cast<int>(rng() % 50);
+    vt.Feed(Render(r, v, kCursorUnderline, ccol, crow));
+    ExpectShows(vt, v, o, "frame " + std::to_string(frame), 50, 26);
+    EXPECT_EQ(vt.CursorRow(), crow);
+    EXPECT_EQ(vt.CursorCol(), ccol + 26);
+    if (frame == 15) r.Invalidate();
+  }
+  for (int row : {1, 25, 50}) {
+    EXPECT_EQ(vt.Cell(1, row).DosAttr() & 0x70, 0x10) << row;
+    EXPECT_EQ(vt.Cell(26, row).DosAttr() & 0x70, 0x10) << row;
+    EXPECT_EQ(vt.Cell(107, row).DosAttr() & 0x70, 0x10) << row;
+    EXPECT_EQ(vt.Cell(132, row).DosAttr() & 0x70, 0x10) << row;
+  }
+  EXPECT_EQ(vt.Cell(60, 52).DosAttr() & 0x70, 0x10) << "below the tallest mode";
+}
+
+// Host text stands over its cells while they hold what it was set on, and
+// goes when they change.
+TEST(RendererTest, HostTextOverItsCells) {
+  Renderer r({true, false, false});
+  VtScreen vt;
+  VideoMemory v = Blank();
+  HostText h;
+  h.row = 25;
+  h.col = 14;
+  h.width = 6;
+  h.utf8 = "\xe6\x97\xa5\xe6\x9c\xac  ";  // two wide characters, two blanks
+  for (int k = 0; k < 6; ++k) h.under[static_cast<size_t>(k)] = At(v, 14 + k, 25) = {'?', 0x07};
+  std::string out;
+  r.Render(v, 1, 1, kCursorHidden, out, &h);
+  vt.Feed(out);
+  EXPECT_EQ(vt.Cell(14, 25).ch, U'\u65e5');
+  EXPECT_EQ(vt.Cell(16, 25).ch, U'\u672c');
+  out.clear();
+  r.Render(v, 1, 1, kCursorHidden, out, &h);
+  EXPECT_EQ(out, "") << "nothing changed";
+  At(v, 15, 25) = {'x', 0x07};
+  out.clear();
+  r.Render(v, 1, 1, kCursorHidden, out, &h);
+  vt.Feed(out);
+  ExpectShows(vt, v, {true, false, false}, "after a cell under it changed");
 }
 
 TEST(RendererTest, RandomEditsAlwaysShowVideoMemory) {

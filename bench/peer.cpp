@@ -583,11 +583,9 @@ SearchFigures MolvekSearch(const Machine& m) {
   std::vector<double> runs;
   for (int i = 0; i < kSearchSamples; ++i) {
     const auto at = Clock::now();
-    molvek::SearchDirectoryList dirs;
-    molvek::PickList list;
-    const molvek::SearchResult r = molvek::WalkDrive(dirs, list);
-    f.directories = r.directories;
-    f.archives = r.archives;
+    const molvek::SearchResult r = molvek::WalkDrive();
+    f.directories = static_cast<int>(r.directories);
+    f.archives = static_cast<int>(r.archives.size());
     runs.push_back(Ms(Clock::now() - at));
   }
   f.in_process_ms = Median(runs);
@@ -596,10 +594,14 @@ SearchFigures MolvekSearch(const Machine& m) {
 
 // ---- a big directory -----------------------------------------------------------------
 
-constexpr int kBigFiles = 20000, kBigArchives = 300, kBigRuns = 5;
+// 200,000 entries in all; the file list of the small directory, 500 rows,
+// is the measure of a page and of the memory of an ordinary panel.
+constexpr int kBigFiles = 199700, kBigArchives = 300, kBigRuns = 3, kSmallFiles = 500;
 
 struct BigDirFigures {
   std::vector<double> start_ms, tab_ms, peak_kb, mc_start_ms, mc_peak_kb;
+  std::vector<double> end_ms, end_bytes, pgup_ms, pgup_bytes;  // in the file list of every entry
+  std::vector<double> small_page_bytes, small_peak_kb;         // PgDn in a 500-row file list
 };
 
 void MakeBigDirectory(const fs::path& dir) {
@@ -621,6 +623,14 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
   BigDirFigures f;
   const fs::path big = m.d / "big";
   MakeBigDirectory(big);
+  fs::create_directories(m.d / "small");
+  // Names of the same kind as the big directory's, so that a page of rows
+  // costs the terminal the same.
+  char name[64];
+  for (int i = 0; i < kSmallFiles; ++i) {
+    std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
+    WriteText(m.d / "small" / name, "");
+  }
   for (int i = 0; i < kBigRuns + 1; ++i) {  // the first round warms the caches
     {
       Session s(m, Molvek(m), {}, big);
@@ -631,6 +641,26 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
         f.start_ms.push_back(w.ms);
         f.tab_ms.push_back(tab.ms);
         f.peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+        const Wait end = s.AfterKey("End", [] { return true; }, kKeyQuietMs);
+        const Wait up = s.AfterKey("PgUp", [] { return true; }, kKeyQuietMs);
+        if (end.ok && up.ok) {
+          f.end_ms.push_back(end.ms);
+          f.end_bytes.push_back(static_cast<double>(end.bytes));
+          f.pgup_ms.push_back(up.ms);
+          f.pgup_bytes.push_back(static_cast<double>(up.bytes));
+        }
+      }
+      s.t().Key("Esc");
+      s.t().WaitForQuiet(100, 2000);
+      s.t().Key("Alt-Q");
+      s.t().WaitForExit(3000);
+    }
+    if (i > 0) {
+      Session s(m, Molvek(m), {}, m.d / "small");
+      if (s.Started([&] { return MolvekPanel(s); }).ok && s.AfterKey("Tab", [&] { return s.Has("[FILE LIST]"); }).ok) {
+        f.small_peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+        const Wait page = s.AfterKey("PgDn", [] { return true; }, kKeyQuietMs);
+        if (page.ok) f.small_page_bytes.push_back(static_cast<double>(page.bytes));
       }
       s.t().Key("Esc");
       s.t().WaitForQuiet(100, 2000);
@@ -652,6 +682,7 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
   }
   std::error_code ec;
   fs::remove_all(big, ec);
+  fs::remove_all(m.d / "small", ec);
   return f;
 }
 
@@ -834,6 +865,22 @@ int main(int argc, char** argv) {
                   kBigFiles + kBigArchives, ms, mc_ms, ms / mc_ms, v.Mark(ms <= 0.5 * mc_ms), tab, tab / mc_ms,
                   v.Mark(tab <= 0.1 * mc_ms), Thousands(static_cast<long long>(kb)).c_str(),
                   Thousands(static_cast<long long>(mc_kb)).c_str(), v.Mark(kb <= mc_kb));
+    }
+    if (b.end_ms.empty() || b.small_page_bytes.empty()) {
+      std::printf("7 big panel     End and PgUp in the file list of %d rows: not measured\n", kBigFiles + kBigArchives);
+      ++v.unmeasured;
+    } else {
+      const double page = Median(b.small_page_bytes);
+      const double em = Median(b.end_ms), eb = Median(b.end_bytes), um = Median(b.pgup_ms), ub = Median(b.pgup_bytes);
+      std::printf("7 big panel     %d rows: End %.2f ms (target < 5 ms) %s, %.0f bytes; PgUp %.2f ms (target < 5 ms) %s, "
+                  "%.0f bytes; a page of a %d-row panel %.0f bytes (target: no more) %s\n",
+                  kBigFiles + kBigArchives, em, v.Mark(em < 5), eb, um, v.Mark(um < 5), ub, kSmallFiles, page,
+                  v.Mark(eb <= page * 1.1 && ub <= page * 1.1));
+      const double per_row =
+          (Median(b.peak_kb) - Median(b.small_peak_kb)) * 1024 / (kBigFiles + kBigArchives - kSmallFiles);
+      std::printf("7 memory a row  %.0f bytes a row above the %d-row figure (%s KB against %s KB) (target <= 300) %s\n",
+                  per_row, kSmallFiles, Thousands(static_cast<long long>(Median(b.peak_kb))).c_str(),
+                  Thousands(static_cast<long long>(Median(b.small_peak_kb))).c_str(), v.Mark(per_row <= 300));
     }
   }
   std::printf("peer: %d targets met, %d missed, %d not judged\n", v.met, v.missed, v.unmeasured);

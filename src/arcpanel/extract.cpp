@@ -71,7 +71,7 @@ std::optional<ArchiveCommand> ExtractionCommand(uint8_t number) {
 
 void UntagAllRows() {
   FileList& f = Files();
-  for (size_t i = 1; i <= kMaxRows; ++i) {
+  for (size_t i = 1; i <= f.RowsStored(); ++i) {
     f.RowTagged[i] = 0;
     f.RowLine[i] = SetCharAt(f.RowLine[i].view(), ' ', 1);
   }

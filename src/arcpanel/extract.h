@@ -31,7 +31,7 @@ std::optional<ArchiveCommand> ExtractionCommand(uint8_t number);
 // runs nothing but does the rest.
 void RunArchiveCommand(uint8_t number);
 
-// RowTagged 0 and a blank mark for rows 1 to 500, TaggedCount 0.
+// RowTagged 0 and a blank mark for every row, TaggedCount 0.
 void UntagAllRows();
 
 // RowName of the highlighted row; empty when the archive shows no row.

@@ -1,5 +1,6 @@
 #include "arcpanel/listing.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -58,21 +59,21 @@ int64_t TotalValue(std::string_view text) {
 }
 
 // The listing as the reader holds it: lines numbered from 1, each cut to
-// 79 characters; false when a 509th line was met.
-bool SplitListing(std::string_view text, std::vector<std::string>& lines) {
-  lines.assign(1, std::string());
+// 79 characters; every line of it, however many entries it lists. The lines
+// are views into the text, which the caller keeps while they are read.
+void SplitListing(std::string_view text, std::vector<std::string_view>& lines) {
+  lines.assign(1, std::string_view());
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find('\n', at);
     const bool last = end == std::string_view::npos;
     std::string_view line = text.substr(at, last ? std::string_view::npos : end - at);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    if (static_cast<int>(lines.size()) > kMaxListingLines) return false;
     lines.emplace_back(line.substr(0, kListingLineWidth));
     if (last) break;
     at = end + 1;
   }
-  return true;
 }
 
 // A right-aligned field of the listing holding a whole number.
@@ -104,7 +105,7 @@ void FailUnfinishedListing(std::string_view text) {
     FailListing("The listing of " + CurrentArchiveName() + " was cut short !");
   } else if (Files().RowCount == 0) {
     // The archiver's own word, below its banner and the archive's name.
-    std::vector<std::string> lines;
+    std::vector<std::string_view> lines;
     SplitListing(text, lines);
     for (size_t i = 4; i < lines.size(); ++i) {
       if (!RemoveSpaces(lines[i]).empty()) {
@@ -208,66 +209,80 @@ void ReadArchiveListingText(std::string_view text) {
   a.ListingFailed = 0;
   a.StoredPathsRead = false;
   f.TaggedCount = 0;
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTagged[i] = 0;
+  f.ClearRows();
+  f.RowsLeftOut = 0;
   s.ArchiveDate = "";
   s.ArchiveTime = "";
   s.ArchiveEncrypted = "";
   s.ArchiveMultiVolume = "";
 
-  std::vector<std::string> lines;
-  if (!SplitListing(text, lines)) {
-    f.RowLine[1] = " ARJ file contain more then 500 files !" + std::string(35, ' ');
-    a.ListingFailed = 1;
-    f.RowCount = 1;
-    return;
-  }
+  std::vector<std::string_view> lines;
+  SplitListing(text, lines);
   const int n = static_cast<int>(lines.size()) - 1;
 
   int first = 0, last = 0;
+  int rules_after_header = 0;  // the rule under the header, then the one that closes the entries
   for (int i = 1; i <= n; ++i) {
-    if (i <= kMaxRows) {
-      f.RowLine[static_cast<size_t>(i)] = "";
-      f.RowName[static_cast<size_t>(i)] = "";
+    const std::string_view line = lines[static_cast<size_t>(i)];
+    if (Pos(kHeaderMarker, line) > 0) {
+      first = i + 2;
+      rules_after_header = 0;
     }
-    const std::string& line = lines[static_cast<size_t>(i)];
-    if (Pos(kHeaderMarker, line) > 0) first = i + 2;
-    if (Pos(kRuleMarker, line) > 0) last = i - 1;
+    if (Pos(kRuleMarker, line) > 0) {
+      last = i - 1;
+      ++rules_after_header;
+    }
   }
   if (n >= 1) {
-    const std::string line4 = n >= 4 ? lines[4] : std::string();
+    const std::string_view line4 = n >= 4 ? lines[4] : std::string_view();
     s.ArchiveDate = Copy(line4, 21, 11);
     s.ArchiveTime = Copy(line4, 32, 255);
   }
 
   int rows = 0;
   if (first > 0 && last > 0 && first <= last) {
+    f.EnsureRows(static_cast<size_t>(std::min(last - first + 1, RowLimit())));
     int g_column = 0, v_column = 0;
     for (int i = first; i <= last && i <= n; ++i) {
-      const std::string& line = lines[static_cast<size_t>(i)];
+      const std::string_view line = lines[static_cast<size_t>(i)];
       if (const int g = Pos("G", line); g > 0) g_column = g;
       if (const int v = Pos("V", line); v > 0) v_column = v;
       s.ArchiveEncrypted = g_column == 77 ? "Encrypted" : "Not Encrypted";
       s.ArchiveMultiVolume = v_column == 78 ? "Yes" : "No";
+      if (rows >= RowLimit()) {
+        ++f.RowsLeftOut;
+        continue;
+      }
       ++rows;
-      if (rows > kMaxRows) continue;
       const ArchiveRow built = BuildArchiveRow(line);
       const size_t r = static_cast<size_t>(rows);
       f.RowLine[r] = built.line;
       f.RowName[r] = built.name;
       f.RowSize[r] = static_cast<int64_t>(built.size);
-      f.RowEntry[r] = static_cast<uint16_t>(r);
+      f.RowEntry[r] = static_cast<uint32_t>(r);
       f.RowTagged[r] = 0;
     }
   }
 
   const int totals_at = last + 2;
-  const std::string totals = totals_at >= 1 && totals_at <= n ? lines[static_cast<size_t>(totals_at)] : std::string();
-  s.ArchiveFileCount = Copy(totals, 1, 5);
-  s.ArchiveUncompressedBytes = Copy(totals, 13, 11);
-  s.ArchiveCompressedBytes = Copy(totals, 25, 11);
-  s.ArchiveRatio = Copy(totals, 36, 255);
+  const std::string_view totals =
+      totals_at >= 1 && totals_at <= n ? lines[static_cast<size_t>(totals_at)] : std::string_view();
+  // A count of six digits or more fills its field of five and pushes the
+  // rest of the line to the right.
+  const int wider = std::max(0, Pos(" files", totals) - 6);
+  s.ArchiveFileCount = Copy(totals, 1, 5 + wider);
+  s.ArchiveUncompressedBytes = Copy(totals, 13 + wider, 11);
+  s.ArchiveCompressedBytes = Copy(totals, 25 + wider, 11);
+  s.ArchiveRatio = Copy(totals, 36 + wider, 255);
 
-  f.RowCount = static_cast<uint16_t>(rows > kMaxRows ? kMaxRows : rows);
+  f.RowCount = rows;
+  // A listing that ends inside its entry block (entries under the header's
+  // rule, no rule to close them) was cut: its rows are not the archive's. A
+  // run that failed says why in its own words (FailUnfinishedListing).
+  if (first > 0 && first <= n && rules_after_header < 2 && a.ListingStatus == 0) {
+    f.RowCount = 0;
+    FailListing("The listing of " + CurrentArchiveName() + " was cut short !");
+  }
 
   for (int i = 1; i <= n && i <= kErrorLines; ++i) {
     for (const ErrorText& e : kErrorTexts) {
@@ -337,7 +352,7 @@ std::string StoredPathOf(std::string_view dos_name) {
 
 void NoteEntryYears() {
   FileList& f = Files();
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) f.RowTime[i] = 0;
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) f.RowTime[i] = 0;
   std::string host;
   if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return;
   const arj::ArchiveReading r = arj::ReadArchive(host, {.all_volumes = !arj::IsLaterVolume(host)});
@@ -350,7 +365,7 @@ void NoteEntryYears() {
     const int year = arj::StampTime(e.stamp, e.host_os).tm_year + 1900;
     years.emplace(names.dos_names[it->second], static_cast<uint32_t>(year));
   }
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     // A sort before made "README." of a name without an extension.
     std::string name = f.RowName[i].str();
     if (!name.empty() && name.back() == '.') name.pop_back();
@@ -362,7 +377,7 @@ void NoteEntryYears() {
 bool WriteTaggedList(bool numbers) {
   const FileList& f = Files();
   std::string text;
-  for (size_t i = 1; i <= f.RowCount && i <= kMaxRows; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     if (f.RowTagged[i] == 1) text += (numbers ? std::to_string(f.RowEntry[i]) : f.RowName[i].str()) + "\r\n";
   }
   const std::string path = ListFile(kListL);

@@ -15,9 +15,6 @@
 namespace molvek {
 
 inline constexpr int kMaxArchiveLevel = 6;
-// The reader holds the whole listing: 500 entries and the archiver's banner,
-// header, rules and totals.
-inline constexpr int kMaxListingLines = 508;
 inline constexpr int kListingLineWidth = 79;
 
 // What the information screen shows about the archive; every blank removed.
@@ -106,9 +103,10 @@ void ListArchive(uint8_t mode);
 
 // Reads K.L into the archive rows of the FileList and the ArchiveSummary;
 // sets ListingFailed (the message in RowLine[1]) when the archiver reported
-// an error, when the listing has more than 508 lines or when K.L cannot be
-// read; also when the list run could not write all of K.L ("Insufficient
-// disk space"), was ended by a signal, or failed and left no entry.
+// an error or when K.L cannot be read; also when the list run could not
+// write all of K.L ("Insufficient disk space"), was ended by a signal, or
+// failed and left no entry. Every entry becomes a row, up to RowLimit();
+// those beyond are counted in FileList::RowsLeftOut.
 void ReadArchiveListing();
 // The same over a listing text already in memory (K.L's bytes).
 void ReadArchiveListingText(std::string_view text);

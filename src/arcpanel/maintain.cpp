@@ -290,7 +290,7 @@ void RunAddCommand() {
     const std::string garble = GarbleOption(a.PasswordOption.view());
     const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, garble, source.mask.view()));
     int count = ListForm(pending) ? 0 : 1;
-    for (size_t i = 1; i <= f.RowCount; ++i) count += f.RowTagged[i] ? 1 : 0;
+    for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) count += f.RowTagged[i] ? 1 : 0;
     if (fits && count != 0) {
       Runs().RunMode = 0;
       RunArchiver(a.ArchiveCommandLine.view());

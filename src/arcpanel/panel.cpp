@@ -2,6 +2,7 @@
 // redraws between keys are kept together.
 #include "arcpanel/panel.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -61,7 +62,7 @@ uint8_t MarkAttr(std::string_view row_line) {
 
 void DrawEntryRow(int index, int line) {
   const ArchivePlace& p = Place();
-  if (index < 1 || index > kMaxRows || line < 1 || line > p.rows) return;
+  if (index < 1 || static_cast<size_t>(index) > Files().RowsStored() || line < 1 || line > p.rows) return;
   const std::string_view text = Files().RowLine[static_cast<size_t>(index)].view();
   WriteAtAttr(p.top + line, p.left, p.row_attr, 0, text);
   if (!text.empty()) WriteAtAttr(p.top + line, p.left, MarkAttr(text), 0, text.substr(0, 1));
@@ -69,7 +70,7 @@ void DrawEntryRow(int index, int line) {
 
 void DrawEntryBar(int index, int line) {
   const ArchivePlace& p = Place();
-  if (index < 1 || index > kMaxRows || line < 1 || line > p.rows) return;
+  if (index < 1 || static_cast<size_t>(index) > Files().RowsStored() || line < 1 || line > p.rows) return;
   WriteAtAttr(p.top + line, p.left, p.bar_attr, 0, Files().RowLine[static_cast<size_t>(index)].view());
   const std::string_view name = index <= Files().RowCount ? Files().RowName[static_cast<size_t>(index)].view() : "";
   ShowLongName(name.empty() ? std::string() : StoredPathOf(name), name);
@@ -99,9 +100,9 @@ void ScrollEntries(bool up) {
   FullScreenWindow();
 }
 
-std::string Right3(int n) {
+std::string RightIn(int n, size_t width) {
   std::string s = std::to_string(n);
-  return s.size() < 3 ? std::string(3 - s.size(), ' ') + s : s;
+  return s.size() < width ? std::string(width - s.size(), ' ') + s : s;
 }
 
 std::string DashLine(const ArchivePlace& p) { return std::string(static_cast<size_t>(Right(p) - p.left + 1), '-'); }
@@ -141,7 +142,7 @@ void PageDown() {
   ClearArchiveEntries();
   f.BarRow = 1;
   DrawRowsFrom(f.CurrentPage * v + 1);
-  f.CurrentRow = static_cast<uint16_t>(f.CurrentPage * v + 1);
+  f.CurrentRow = f.CurrentPage * v + 1;
   DrawArchiveStatus();
   ++f.CurrentPage;
   ShowBar();
@@ -155,7 +156,7 @@ void PageUp() {
   f.BarRow = 1;
   const int first = (f.CurrentPage - 2) * v + 1;
   DrawRowsFrom(first);
-  f.CurrentRow = static_cast<uint16_t>(first);
+  f.CurrentRow = first;
   DrawArchiveStatus();
   --f.CurrentPage;
   ShowBar();
@@ -171,7 +172,7 @@ void LastRow() {
   if (first < 1) first = 1;
   DrawRowsFrom(first);
   f.CurrentRow = f.RowCount;
-  f.BarRow = static_cast<uint16_t>(f.RowCount - first + 1);
+  f.BarRow = f.RowCount - first + 1;
   f.CurrentPage = f.PageCount;
   DrawArchiveStatus();
   ShowBar();
@@ -218,7 +219,7 @@ void ToggleTag() {
 
 void TagAll(bool tagged) {
   FileList& f = Files();
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     if (!IsDirectoryRow(f.RowLine[i].view())) SetMark(i, tagged);
   }
   DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
@@ -248,11 +249,11 @@ void QuickFileFind() {
     }
     if (found == 0) continue;
     Archive().KeepPosition = true;
-    f.CurrentPage = static_cast<uint16_t>(found / v);
-    f.BarRow = static_cast<uint16_t>(found % v);
+    f.CurrentPage = found / v;
+    f.BarRow = found % v;
     if (f.BarRow == 0) {
       --f.CurrentPage;
-      f.BarRow = static_cast<uint16_t>(v);
+      f.BarRow = v;
     }
     RestoreRect(1, 2, 80, 25, *saved);
     StuffKey(arccode::QuickFindResult);
@@ -270,7 +271,7 @@ void ShowQuickFindResult() {
   a.KeepPosition = false;
   ClearArchiveEntries();
   DrawRowsFrom(f.CurrentPage * v + 1);
-  f.CurrentRow = static_cast<uint16_t>(f.CurrentPage * v + f.BarRow);
+  f.CurrentRow = f.CurrentPage * v + f.BarRow;
   ++f.CurrentPage;
   DrawArchiveStatus();
   ShowBar();
@@ -324,7 +325,7 @@ void QueueAdd(uint8_t number) {
 // F5 and Alt-F3 act on all entries, whatever was tagged before.
 void UntagRowsFirst() {
   FileList& f = Files();
-  for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 0;
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) f.RowTagged[i] = 0;
   f.TaggedCount = 0;
 }
 
@@ -580,8 +581,18 @@ void ClearArchiveEntries() {
 void DrawArchiveStatus() {
   const FileList& f = Files();
   const uint8_t attr = Colors().TagMark;
-  WriteAtAttr(Low(23), 10, attr, 0, "[TAGED:" + Right3(f.TaggedCount) + "]");
-  WriteAtAttr(Low(23), 60, attr, 0, "[POS:" + Right3(f.CurrentRow) + " /" + Right3(f.RowCount) + "]");
+  // Three digits as long as the counts fit; wider counts widen both fields,
+  // "[POS:" growing to the left so that it stays clear of the frame's corner.
+  static size_t shown_width = 3;
+  const size_t width = std::max<size_t>(3, std::to_string(f.RowCount).size());
+  if (width != shown_width) {
+    // The frame line again under fields that were wider.
+    WriteAtAttr(Low(23), 3, static_cast<uint8_t>((Colors().PanelBackground * 16) & 0xFF), 0, std::string(74, '\xC4'));
+    shown_width = width;
+  }
+  const std::string pos = "[POS:" + RightIn(f.CurrentRow, width) + " /" + RightIn(f.RowCount, width) + "]";
+  WriteAtAttr(Low(23), 10, attr, 0, "[TAGED:" + RightIn(f.TaggedCount, width) + "]");
+  WriteAtAttr(Low(23), 74 - static_cast<int>(pos.size()), attr, 0, pos);
 }
 
 std::string ArchiveFileNameText() {
@@ -634,11 +645,7 @@ std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int l
   FullScreenWindow();
 
   if (mode == panelmode::Run) {
-    for (size_t i = 1; i <= kMaxRows; ++i) {
-      f.RowLine[i] = "";
-      f.RowName[i] = "";
-      f.RowTagged[i] = 0;
-    }
+    f.ClearRows();
     f.TaggedCount = 0;
     SetCursorShape(con::kCursorHidden);
     ReadArchiveListing();
@@ -653,6 +660,7 @@ std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int l
       return std::string();
     }
     if (a.ArchiveLevel == 0) DrawArchiveFurniture();
+    if (f.RowsLeftOut > 0) ShowRowsLeftOut();
   }
 
   if (!a.KeepPosition) {
@@ -661,7 +669,7 @@ std::string ArchivePanel(uint8_t mode, std::string_view /*mask*/, int top, int l
   }
   f.CurrentRow = 1;
   ClearArchiveEntries();
-  f.PageCount = static_cast<uint16_t>((f.RowCount + p.rows - 1) / p.rows);
+  f.PageCount = (f.RowCount + p.rows - 1) / p.rows;
   for (int k = 1; k <= p.rows && k <= f.RowCount; ++k) DrawEntryRow(k, k);
   DrawArchiveStatus();
   DrawEntryBar(1, 1);
@@ -691,6 +699,7 @@ bool ShowFreshListing() {
     Archive().EndPanel = true;
     return false;
   }
+  if (Files().RowsLeftOut > 0) ShowRowsLeftOut();
   RedrawArchivePanel();
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "arcpanel/listing.h"
@@ -48,12 +50,13 @@ namespace {
 bool RowsByNumber() {
   const FileList& f = Files();
   std::string host;
-  if (f.RowCount > kMaxRows || dos::HostPathOf(CurrentArchiveName(), host) != 0) return false;
+  if (f.RowsLeftOut > 0 || dos::HostPathOf(CurrentArchiveName(), host) != 0) return false;
   const arj::ArchiveReading r = arj::ReadArchive(host, {});
   const std::vector<size_t> numbered = arj::NumberedRows(r);
-  if (numbered.size() != f.RowCount) return false;
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  if (numbered.size() != rows) return false;
   const arj::ArchiveNames names = arj::AssignArchiveNames(r);
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= rows; ++i) {
     const size_t n = f.RowEntry[i];
     std::string name = f.RowName[i].str();
     if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
@@ -66,21 +69,21 @@ bool RowsByNumber() {
 
 bool TaggedByNumber() {
   const FileList& f = Files();
-  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  std::unordered_map<std::string_view, size_t> count;
+  for (size_t i = 1; i <= rows; ++i) ++count[f.RowName[i].view()];
   bool shared = false;
-  for (size_t i = 1; i <= rows && !shared; ++i) {
-    if (f.RowTagged[i] != 1 || f.RowName[i].Empty()) continue;
-    for (size_t j = 1; j <= rows && !shared; ++j) shared = j != i && f.RowName[j] == f.RowName[i];
-  }
+  for (size_t i = 1; i <= rows && !shared; ++i)
+    shared = f.RowTagged[i] == 1 && !f.RowName[i].Empty() && count[f.RowName[i].view()] > 1;
   return shared && RowsByNumber();
 }
 
 RowOperand HighlightedRowOperand() {
   const FileList& f = Files();
   RowOperand out;
-  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
-  const size_t row = f.CurrentRow;
-  if (row < 1 || row > rows) return out;
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  if (f.CurrentRow < 1 || static_cast<size_t>(f.CurrentRow) > rows) return out;
+  const size_t row = static_cast<size_t>(f.CurrentRow);
   out.operand = f.RowName[row].str();
   bool shared = false;
   for (size_t j = 1; j <= rows && !shared; ++j) shared = j != row && f.RowName[j] == f.RowName[row];
@@ -90,7 +93,7 @@ RowOperand HighlightedRowOperand() {
   const arj::ArchiveReading r = arj::ReadArchive(host, {});
   const std::vector<size_t> numbered = arj::NumberedRows(r);
   const size_t n = f.RowEntry[row];
-  if (numbered.size() != f.RowCount || n < 1 || n > numbered.size()) return out;
+  if (f.RowsLeftOut > 0 || numbered.size() != rows || n < 1 || n > numbered.size()) return out;
   // The listing's row n is still the entry the row shows.
   const arj::ArchiveEntry& e = r.entries[numbered[n - 1]];
   std::string name = out.operand;
@@ -119,23 +122,26 @@ std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged)
     if (numbered && (use != SharedUse::kChange || row.first_of_name)) return std::string();
   }
   const FileList& f = Files();
-  const size_t rows = std::min<size_t>(f.RowCount, kMaxRows);
-  auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == f.CurrentRow; };
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == static_cast<size_t>(f.CurrentRow); };
+  // How many rows show each name, and how many of them are acted on: one
+  // pass, whatever the number of rows.
+  struct Uses {
+    size_t count = 0, acted = 0;
+  };
+  std::unordered_map<std::string_view, Uses> uses;
+  for (size_t j = 1; j <= rows; ++j) {
+    Uses& u = uses[f.RowName[j].view()];
+    ++u.count;
+    if (acted_on(j)) ++u.acted;
+  }
   // The archiver removes an archive left without entries.
   bool every_row_goes = true;
-  for (size_t j = 1; j <= rows && every_row_goes; ++j) {
-    bool named = false;
-    for (size_t i = 1; i <= rows && !named; ++i) named = acted_on(i) && f.RowName[i] == f.RowName[j];
-    every_row_goes = named;
-  }
+  for (size_t j = 1; j <= rows && every_row_goes; ++j) every_row_goes = uses[f.RowName[j].view()].acted > 0;
   for (size_t i = 1; i <= rows; ++i) {
     if (!acted_on(i) || f.RowName[i].Empty()) continue;
-    size_t count = 0, untouched = 0;
-    for (size_t j = 1; j <= rows; ++j) {
-      if (f.RowName[j] != f.RowName[i]) continue;
-      ++count;
-      if (!acted_on(j)) ++untouched;
-    }
+    const Uses& u = uses[f.RowName[i].view()];
+    const size_t count = u.count, untouched = u.count - u.acted;
     const bool each = use == SharedUse::kDelete || use == SharedUse::kRename;
     if (count < 2 || (each && untouched == 0)) continue;
     std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +

@@ -55,9 +55,9 @@ std::string ArchiveOrderCommandLine() {
 // Every row's name, in the sorted order, to the order command.
 void WriteArchiveOrder() {
   FileList& f = Files();
-  for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 1;
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) f.RowTagged[i] = 1;
   const bool listed = WriteTaggedList();
-  for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 0;
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) f.RowTagged[i] = 0;
   if (listed && SetArchiveCommandLine(ArchiveOrderCommandLine())) {
     RunCommand(Config().ArjProgram.view(), Archive().ArchiveCommandLine.view());
   }

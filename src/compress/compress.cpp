@@ -204,7 +204,7 @@ void BuildArchive() {
   CompressState& s = Compress();
   s.AddMoveAnswer = s.AddMoveAnswer + " -m" + Config().CompressionMethod;
   if (s.SubdirAnswer == "Y") {
-    for (size_t i = 1; i <= f.RowCount; ++i) f.RowTagged[i] = 0;
+    for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) f.RowTagged[i] = 0;
     // The list file holds the one line "*.*", also when the panel behind
     // the dialog had no rows.
     if (f.RowCount == 0) f.RowCount = 1;

@@ -83,8 +83,8 @@ bool ReplaceCheck(uint8_t kind) {
   const std::string sep = Separator(target);
   int64_t sum = 0;
   const bool tagged_kind = kind == copymove::CopyTagged || kind == copymove::MoveTagged;
-  for (size_t i = 1; i <= f.RowCount; ++i) {
-    if (tagged_kind ? !f.RowTagged[i] : i != f.CurrentRow) continue;
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
+    if (tagged_kind ? !f.RowTagged[i] : i != static_cast<size_t>(f.CurrentRow)) continue;
     dos::SearchRec rec;
     // A hidden or system file of that name would be replaced as well.
     if (dos::FindFirst(target + sep + f.RowName[i].str(), dos::kHidden | dos::kSystem, rec) != 0) {
@@ -232,7 +232,7 @@ void CopyMoveTagged() {
   const PathAnswer answer = PathDialog(PathContext::kCopyMove);
   if (answer.result != pathresult::kCancelled && !OntoItself(Program().CopyTargetPath.view()) &&
       ReplaceCheck(kind)) {
-    for (size_t i = 1; i <= f.RowCount; ++i) {
+    for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
       if (!f.RowTagged[i] || !TargetAcceptable(Program().CopyTargetPath.view(), f.RowName[i].view())) continue;
       SetTextAttr(BackgroundAttr(Colors().DialogBackground));
       ClearRect(12, 13, 69, 13);

@@ -80,7 +80,7 @@ void DeleteHighlightedFile() {
 void DeleteTaggedFiles() {
   FileList& f = Files();
   if (AskYesNo(kPanelArea, 2, "[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :")) {
-    for (size_t i = 1; i <= f.RowCount; ++i) {
+    for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
       if (!f.RowTagged[i]) continue;
       const std::string name = f.RowName[i].str();
       DeleteFiles(name);
@@ -121,7 +121,7 @@ void RenameHighlightedFile() {
                                        PadRight(f.RowName[i].str(), 12));
   const std::string n = RemoveSpaces(answer);
   bool taken = false;
-  for (size_t j = 1; j <= kMaxRows && !taken; ++j) taken = f.RowName[j] == n;
+  for (size_t j = 1; j <= static_cast<size_t>(f.RowCount) && !taken; ++j) taken = f.RowName[j] == n;
   const int dot = Pos(".", n);
   if (!n.empty() && !taken && dot >= 1 && dot <= 9) {
     if (f.RowTagged[i]) {
@@ -154,11 +154,11 @@ void QuickFileFind() {
       if (name.substr(0, t.size()) != t && Pos("." + t, name) == 0) continue;
       const int v = f.VisibleRows;
       f.QuickFindPending = true;
-      f.CurrentPage = static_cast<uint16_t>(i / v);
-      f.BarRow = static_cast<uint16_t>(i % v);
+      f.CurrentPage = i / v;
+      f.BarRow = i % v;
       if (f.BarRow == 0) {
         --f.CurrentPage;
-        f.BarRow = static_cast<uint16_t>(v);
+        f.BarRow = v;
       }
       RestoreRect(1, 2, 80, 25, SaveBuffers().Dialog);
       StuffKey(dircode::QuickFindResult);

@@ -10,6 +10,34 @@ FileList& Files() {
 }
 
 namespace {
+int32_t row_limit_for_testing = 0;
+}  // namespace
+
+int32_t RowLimit() { return row_limit_for_testing > 0 ? row_limit_for_testing : kRowLimit; }
+void SetRowLimitForTesting(int32_t limit) { row_limit_for_testing = limit; }
+
+void FileList::ClearRows() {
+  // Fresh columns: a large table gives its memory back.
+  const size_t n = static_cast<size_t>(kMinRows) + 1;
+  RowLine.Reset(n);
+  RowName.Reset(n);
+  RowTagged.Reset(n);
+  RowSize.Reset(n);
+  RowTime.Reset(n);
+  RowEntry.Reset(n);
+}
+
+void FileList::EnsureRows(size_t n) {
+  if (n + 1 <= RowLine.size()) return;
+  RowLine.Grow(n + 1);
+  RowName.Grow(n + 1);
+  RowTagged.Grow(n + 1);
+  RowSize.Grow(n + 1);
+  RowTime.Grow(n + 1);
+  RowEntry.Grow(n + 1);
+}
+
+namespace {
 std::string PadTo(std::string_view s, size_t width) {
   std::string r(s);
   if (r.size() < width) r.append(width - r.size(), ' ');

@@ -41,9 +41,11 @@ void ShowDiskInfo() {
       {14, 35, "Extracted files path  :"},
       {16, 35, "Compressed files path :"},
       {18, 35, "Available space on    ="},
-      {19, 35, "Compress file limit   = 500"},
+      {19, 35, "Compress file limit   = "},
   };
   for (const Label& l : kLabels) WriteAtAttr(l.row, l.column, c.RowText, 0, l.text);
+  // The capacity of the FileList: the most files one panel lists and tags.
+  WriteAtAttr(19, 59, c.RowText, 0, FormatThousands(kRowLimit));
   ClearInPanelBackground(35, 13, 75);
   ClearInPanelBackground(35, 15, 75);
   ClearInPanelBackground(35, 17, 75);

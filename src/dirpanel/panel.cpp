@@ -1,5 +1,6 @@
 #include "dirpanel/panel.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "program/program.h"
 #include "ui/colors.h"
 #include "ui/keybar.h"
+#include "ui/msgbox.h"
 #include "ui/pager.h"
 #include "ui/strings.h"
 #include "ui/video.h"
@@ -61,7 +63,7 @@ void ClearPanelArea(const PanelPlace& p) {
 }
 
 void DrawRowAt(const PanelPlace& p, int index, int line, uint8_t attr, uint8_t mark_attr) {
-  if (index < 1 || index > kMaxRows) return;
+  if (index < 1 || static_cast<size_t>(index) > Files().RowsStored()) return;
   const Str<79>& text = Files().RowLine[static_cast<size_t>(index)];
   WriteAtAttr(p.top + line, p.left, attr, 0, text.view());
   if (text.Length() >= 2) WriteAtAttr(p.top + line, p.left + 1, mark_attr, 0, text.view().substr(1, 1));
@@ -189,6 +191,7 @@ void ScrollLines(const PanelPlace& p, bool up) {
 
 // ---- scan and first drawing ------------------------------------------------
 
+
 void OpeningSteps(const PanelPlace& p) {
   FileList& f = Files();
   const ColorScheme& c = Colors();
@@ -199,11 +202,7 @@ void OpeningSteps(const PanelPlace& p) {
   }
   if (f.SortMode == 0 && f.CompressKind != compresskind::AddSelection) ShowDiskInfo();
   if (f.SortMode == 0) {
-    for (size_t i = 1; i <= kMaxRows; ++i) {
-      f.RowLine[i] = "";
-      f.RowName[i] = "";
-      f.RowTagged[i] = 0;
-    }
+    f.ClearRows();
     f.TaggedCount = 0;
   }
   f.CurrentRow = 1;
@@ -211,20 +210,21 @@ void OpeningSteps(const PanelPlace& p) {
     f.BarRow = 1;
     f.CurrentPage = 1;
   }
-  f.VisibleRows = static_cast<uint16_t>(p.visible_rows);
+  f.VisibleRows = p.visible_rows;
   SetCursorShape(con::kCursorHidden);
   ClearPanelArea(p);
   if (f.SortMode == 0) {
     const int n = (f.SelectMode || f.FileListMode) ? MaskScan(f, p.mask.view()) : BrowseScan(f);
-    f.RowCount = static_cast<uint16_t>(n);
+    f.RowCount = n;
   }
-  if (f.RowCount > kMaxRows) f.RowCount = kMaxRows;
+  if (f.RowCount > RowLimit()) f.RowCount = RowLimit();
+  if (f.RowsLeftOut > 0) ShowRowsLeftOut();
   if (f.RowCount == 0) {
     WriteAtAttr(p.top, p.left + 3, c.TagMark, 0, "[EMPTY DIRECTORY]");
     ShowLongName("", "");
     return;
   }
-  f.PageCount = static_cast<uint16_t>((f.RowCount + p.visible_rows - 1) / p.visible_rows);
+  f.PageCount = (f.RowCount + p.visible_rows - 1) / p.visible_rows;
   for (int line = 1; line <= p.visible_rows && line <= f.RowCount; ++line) DrawNormal(p, line, line);
   DrawBarAt(p, 1, 1);
 }
@@ -260,7 +260,7 @@ void BarUp(const PanelPlace& p) {
 void ShowPageFrom(const PanelPlace& p, int first) {
   FileList& f = Files();
   DrawScreenful(p, first);
-  f.CurrentRow = static_cast<uint16_t>(first);
+  f.CurrentRow = first;
   f.BarRow = 1;
   DrawBarAt(p, f.CurrentRow, 1);
 }
@@ -289,7 +289,7 @@ void LastScreenful(const PanelPlace& p) {
   if (first < 1) first = 1;
   DrawScreenful(p, first);
   f.CurrentRow = f.RowCount;
-  f.BarRow = static_cast<uint16_t>(f.RowCount - first + 1);
+  f.BarRow = f.RowCount - first + 1;
   f.CurrentPage = f.PageCount;
   DrawBarAt(p, f.CurrentRow, f.BarRow);
 }
@@ -307,7 +307,7 @@ void ShowQuickFindResult(const PanelPlace& p) {
   if (!f.QuickFindPending) return;
   f.QuickFindPending = false;
   DrawScreenful(p, p.visible_rows * f.CurrentPage + 1);
-  f.CurrentRow = static_cast<uint16_t>(p.visible_rows * f.CurrentPage + f.BarRow);
+  f.CurrentRow = p.visible_rows * f.CurrentPage + f.BarRow;
   ++f.CurrentPage;
   DrawBarAt(p, f.CurrentRow, f.BarRow);
 }
@@ -345,12 +345,12 @@ void RedrawAfterTagging(const PanelPlace& p) {
 void TagAll(const PanelPlace& p, bool tagged) {
   FileList& f = Files();
   int count = 0;
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     if (IsDirectoryRow(f.RowLine[i].view())) continue;
     SetMark(i, tagged);
     ++count;
   }
-  f.TaggedCount = static_cast<uint16_t>(tagged ? count : 0);
+  f.TaggedCount = tagged ? count : 0;
   RedrawAfterTagging(p);
 }
 
@@ -373,7 +373,7 @@ void OpenFileList() {
   const ColorScheme& c = Colors();
   if (f.CompressKind == compresskind::AddSelection || f.FileListMode || f.FileListOpen) return;
   f.DirectoryCount = 1;
-  f.RowTagged.fill(0);
+  f.RowTagged.Fill(0);
   f.FileListOpen = true;
   auto saved = std::make_unique<SaveBuffer>();
   SaveRect(1, 2, 80, 25, *saved);
@@ -671,7 +671,8 @@ uint8_t PickMarkAttr(std::string_view rowText) {
 }
 
 void DrawRow(int index, int line, uint8_t rowAttr) {
-  const Str<79>& text = Files().RowLine[static_cast<size_t>(index < 1 || index > kMaxRows ? 0 : index)];
+  const FileList& f = Files();
+  const Str<79>& text = f.RowLine[static_cast<size_t>(index < 1 || static_cast<size_t>(index) > f.RowsStored() ? 0 : index)];
   DrawRowAt(ActivePanel(), index, line, rowAttr, PickMarkAttr(text.view()));
 }
 
@@ -759,10 +760,18 @@ void ShowLongName(std::string_view long_name, std::string_view dos_name) {
   else con::SetHostText(row, kFrom, kWidth, host);
 }
 
+void ShowRowsLeftOut() {
+  FileList& f = Files();
+  const std::string text =
+      " " + FormatThousands(f.RowsLeftOut) + " ENTRIES LEFT OUT: THE PANEL HOLDS " + FormatThousands(RowLimit()) + " !";
+  f.RowsLeftOut = 0;
+  ShowMessage(kPanelArea, 1, "[MESSAGE]", text);
+}
+
 std::string TaggedTotalSize(size_t width) {
   const FileList& f = Files();
   int64_t sum = 0;
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     if (f.RowTagged[i] == 1) sum += f.RowSize[i];
   }
   return FormatThousandsIn(sum, width);

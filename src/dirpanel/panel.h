@@ -65,6 +65,11 @@ void RefreshPanel();
 // scaled when wider than `width` (the size box's fields: kSizeBoxWidth).
 inline constexpr size_t kSizeBoxWidth = 13;  // columns 16 to 28
 std::string DirectoryTotalSize(size_t width = SIZE_MAX);
+// A scan or a listing met more entries than the table holds (RowsLeftOut):
+// a message box says how many were left out, until a key; RowsLeftOut is 0
+// afterwards.
+void ShowRowsLeftOut();
+
 // Sum of RowSize over the tagged rows, the same way.
 std::string TaggedTotalSize(size_t width = SIZE_MAX);
 // Clears columns 16-28 of row 4 and writes TaggedTotalSize there.

@@ -9,8 +9,14 @@ namespace molvek {
 
 namespace {
 
+// Past the row limit an entry is only counted, for the panel's message.
 void AppendRow(FileList& f, int& n, std::string_view text, std::string_view name, const dos::SearchRec& rec) {
+  if (n >= RowLimit()) {
+    ++f.RowsLeftOut;
+    return;
+  }
   ++n;
+  f.EnsureRows(static_cast<size_t>(n));
   const size_t i = static_cast<size_t>(n);
   f.RowLine[i] = text;
   f.RowName[i] = name;
@@ -28,10 +34,11 @@ bool IsArchiveName(std::string_view name) {
 int BrowseScan(FileList& f) {
   int n = 0;
   f.DirectoryCount = 0;
+  f.RowsLeftOut = 0;
   dos::SearchRec rec;
-  for (int rc = dos::FindFirst("*.*", dos::kDirectory, rec); rc == 0 && n < kMaxRows; rc = dos::FindNext(rec)) {
+  for (int rc = dos::FindFirst("*.*", dos::kDirectory, rec); rc == 0; rc = dos::FindNext(rec)) {
     if (rec.attr & dos::kDirectory) {
-      ++f.DirectoryCount;
+      if (n < RowLimit()) ++f.DirectoryCount;
       AppendRow(f, n, DirectoryRowText(rec.name), "", rec);
     } else if ((rec.attr & dos::kArchive) && IsArchiveName(rec.name)) {
       AppendRow(f, n, FileRowText(rec.name), rec.name, rec);
@@ -42,8 +49,9 @@ int BrowseScan(FileList& f) {
 
 int MaskScan(FileList& f, std::string_view mask) {
   int n = 0;
+  f.RowsLeftOut = 0;
   dos::SearchRec rec;
-  for (int rc = dos::FindFirst(mask, dos::kArchive, rec); rc == 0 && n < kMaxRows; rc = dos::FindNext(rec)) {
+  for (int rc = dos::FindFirst(mask, dos::kArchive, rec); rc == 0; rc = dos::FindNext(rec)) {
     AppendRow(f, n, FileRowText(rec.name), rec.name, rec);
   }
   return n;

@@ -4,17 +4,18 @@
 // own directory; afterwards the user may stay there or go back.
 #pragma once
 
-#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "ui/picker.h"
 #include "ui/pstring.h"
 
 namespace molvek {
 
-inline constexpr int kSearchDirectories = 100;  // the root and 99 directories
+// The width of a line of the list of archives: a blank and the path.
 inline constexpr int kSearchPathWidth = 60;
-
-using SearchDirectoryList = std::array<Str<kSearchPathWidth>, kSearchDirectories>;
 
 // Key F (and the menu's "Find Arj Files"): remembers where the search
 // started, runs SearchArjFiles and, when an archive was chosen, changes into
@@ -25,25 +26,29 @@ using SearchDirectoryList = std::array<Str<kSearchPathWidth>, kSearchDirectories
 void FindArjFiles();
 
 // The progress box, the walk, the list of archives and the picker. True when
-// an archive was chosen: directory is its directory ("C:\" for a root) and
-// the highlighted FileList row holds its file name. The screen under the
-// boxes is restored in every case.
-bool SearchArjFiles(Str<80>& directory);
+// an archive was chosen: directory is its whole directory ("C:\" for a
+// root) and the highlighted FileList row holds its file name. The screen
+// under the boxes is restored in every case.
+bool SearchArjFiles(std::string& directory);
 
 // After an archive panel opened from the search: asks whether to stay in the
 // archive's directory. Yes: CurrentDirectory becomes it and
 // SearchReturnDirectory is emptied, so the opener does not go back.
 void AskChangeDirectory();
 
-// The walk and the list of SearchArjFiles, for tests and measurements.
-// Walks the current drive from its root with the marker directory T$$ made
-// there, and lists the archives (" " + full path, blanks to 60; at most
-// 101) of every directory in the order of the directory list, whose entry 1
-// (dirs[0]) is the root. The current directory is the same afterwards.
+// The walk of SearchArjFiles, for tests and measurements: every directory of
+// the current drive (dos::WalkDriveFor), the archives as whole DOS paths in
+// the order found. keep_going, when given, is asked now and then with the
+// number of directories read; false stops the walk, keeping what it found.
 struct SearchResult {
-  int directories;
-  int archives;
+  int64_t directories = 0;
+  bool stopped = false;
+  std::vector<std::string> archives;  // "D:\A\B\X.ARJ"
 };
-SearchResult WalkDrive(SearchDirectoryList& dirs, PickList& list);
+SearchResult WalkDrive(const std::function<bool(int64_t)>& keep_going = {});
+
+// The picker's line of an archive: a blank and its path, blanks to 60; a
+// path too long for it keeps its drive and its end, the rest shown as "...".
+std::string SearchListLine(const std::string& dos_path);
 
 }  // namespace molvek

@@ -122,12 +122,12 @@ void SortDirectoryRows(uint8_t code, const SaveBuffer& saved) {
 
 void SortArchiveRows(uint8_t code) {
   FileList& f = Files();
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     f.RowLine[i] = SetCharAt(f.RowLine[i].view(), ' ', 1);
     f.RowTagged[i] = 0;
   }
   if (f.RowCount > 1) QuickSortRows(1, f.RowCount, SortKeyColumn(code));
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     f.RowName[i] = NameFromText(f.RowLine[i].view().substr(0, std::min<size_t>(13, f.RowLine[i].view().size())), 10);
   }
 }

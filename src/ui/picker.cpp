@@ -6,12 +6,12 @@
 
 namespace molvek {
 
-uint8_t PickFromList(const PickList& source, int top, int left, int count, int page_size, uint8_t normal,
-                     uint8_t highlight) {
+int PickFromList(const PickList& list, int top, int left, int count, int page_size, uint8_t normal,
+                 uint8_t highlight) {
   SetCursorShape(con::kCursorHidden);
-  const PickList list = source;
+  if (list.empty()) return 0;
   if (count < 1) count = 1;
-  if (count > kPickListEntries) count = kPickListEntries;
+  if (count > static_cast<int>(list.size())) count = static_cast<int>(list.size());
   const int d = page_size < 1 ? 1 : page_size;
   const int width = list[0].Length();
   const int last_page = count % d == 0 ? count / d : count / d + 1;
@@ -110,7 +110,7 @@ uint8_t PickFromList(const PickList& source, int top, int left, int count, int p
       case key::Enter:
         FullScreenWindow();
         con::SetTextAttr(highlight);
-        return static_cast<uint8_t>(sel);
+        return sel;
       case key::Esc:
         FullScreenWindow();
         con::SetTextAttr(highlight);

@@ -112,7 +112,7 @@ class SameNames : public ArcCmdTest {
 
     // The rows: one per entry, no name twice.
     std::vector<std::string> names;
-    for (size_t i = 1; i <= Files().RowCount; ++i) names.push_back(Files().RowName[i].str());
+    for (size_t i = 1; i <= static_cast<size_t>(Files().RowCount); ++i) names.push_back(Files().RowName[i].str());
     std::vector<std::string> unique = names;
     std::sort(unique.begin(), unique.end());
     EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << ::testing::PrintToString(names);
@@ -413,7 +413,7 @@ TEST_F(SharedPaths, WithoutNumbersEachRowCommandSaysWhatItDoes) {
     const char* names[] = {"", "NOTES.TXT", "O.TXT", "NOTES.TXT"};
     for (size_t i = 1; i <= 3; ++i) {
       f.RowName[i] = names[i];
-      f.RowEntry[i] = static_cast<uint16_t>(i);
+      f.RowEntry[i] = static_cast<uint32_t>(i);
       f.RowTagged[i] = 0;
     }
     f.CurrentRow = 1;

@@ -169,7 +169,7 @@ TEST_F(PanelOps, TheDateSortKnowsTheCentury) {
     Keys().Key('S').Key('N').Key('S').Key('D').Key(ak::Esc);
     OpenArchive("X.ARJ");
     std::vector<std::string> rows;
-    for (size_t i = 1; i <= Files().RowCount; ++i) rows.push_back(Files().RowName[i].str());
+    for (size_t i = 1; i <= static_cast<size_t>(Files().RowCount); ++i) rows.push_back(Files().RowName[i].str());
     EXPECT_EQ(rows, by_date);
     EXPECT_EQ(Row(1).substr(36, 8), "90-06-01") << "the row keeps its two-digit year";
   });

@@ -77,19 +77,31 @@ TEST(SizeField, WideSizesAreScaledBehindABlank) {
   }
 }
 
-TEST_F(Reader, FiveHundredEntriesFitAndOneMoreLineDoesNot) {
-  const std::string full = Listing(NumberedEntries(500));
-  ASSERT_EQ(std::count(full.begin(), full.end(), '\n'), 508);
+// Every entry becomes a row; a listing cut inside its entries is no
+// listing of the archive; past the row limit the first rows stay and the
+// rest are counted.
+TEST_F(Reader, EveryEntryIsARowAndACutListingFails) {
+  const std::string full = Listing(NumberedEntries(5000));
   Read(full);
   EXPECT_EQ(Archive().ListingFailed, 0);
-  EXPECT_EQ(Files().RowCount, 500);
-  EXPECT_EQ(Name(500), "F500.TXT");
-  EXPECT_EQ(Summary().ArchiveFileCount, "500");
+  EXPECT_EQ(Files().RowCount, 5000);
+  EXPECT_EQ(Name(501), "F501.TXT");
+  EXPECT_EQ(Name(5000), "F5000.TXT");
+  EXPECT_EQ(Summary().ArchiveFileCount, "5000");
+  EXPECT_EQ(Files().RowsLeftOut, 0);
 
-  Read(full + "one line more\n");
+  Read(full.substr(0, full.find("F4000.TXT")));
   EXPECT_EQ(Archive().ListingFailed, 1);
-  EXPECT_EQ(Files().RowCount, 1);
-  EXPECT_EQ(Row(1), " ARJ file contain more then 500 files !" + std::string(35, ' '));
+  EXPECT_EQ(Files().RowCount, 0);
+  EXPECT_NE(Row(1).find(" was cut short !"), std::string::npos) << Row(1);
+
+  SetRowLimitForTesting(4000);
+  Read(full);
+  SetRowLimitForTesting(0);
+  EXPECT_EQ(Archive().ListingFailed, 0);
+  EXPECT_EQ(Files().RowCount, 4000);
+  EXPECT_EQ(Files().RowsLeftOut, 1000);
+  EXPECT_EQ(Name(4000), "F4000.TXT");
 }
 
 TEST_F(Reader, EmptyArchive) {
@@ -167,6 +179,12 @@ TEST_F(Reader, SummaryFields) {
   Read(Listing({EntryLine("A.TXT")}, "    1 files        abc"));
   EXPECT_EQ(Summary().ArchiveUncompressedBytes, "0");
   EXPECT_EQ(Summary().ArchiveCompressedBytes, "0");
+  // A count of six digits moves the rest of the line.
+  Read(Listing({EntryLine("A.TXT")}, TotalsLine(123456, 1234567, 100)));
+  EXPECT_EQ(Summary().ArchiveFileCount, "123456");
+  EXPECT_EQ(Summary().ArchiveUncompressedBytes, "1,234,567");
+  EXPECT_EQ(Summary().ArchiveCompressedBytes, "100");
+  EXPECT_EQ(Summary().ArchiveRatio, "0.600");
   // Totals past 2 GB keep their value.
   Read(Listing({EntryLine("A.TXT")}, TotalsLine(1, 5000000000ull, 3000000000ull)));
   EXPECT_EQ(Summary().ArchiveUncompressedBytes, "5,000,000,000");

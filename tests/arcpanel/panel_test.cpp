@@ -7,6 +7,7 @@
 #include "exec/exec.h"
 #include "program/workarea.h"
 #include "ui/colors.h"
+#include "ui/strings.h"
 
 namespace molvek {
 namespace {
@@ -72,6 +73,38 @@ TEST_F(Panel, ScreenFurnitureRowsAndStatus) {
   EXPECT_EQ(con::TextAt(75, 24, 6), "/=MENU");
   EXPECT_EQ(con::AttrAt(1, 24), Colors().KeyName);
   EXPECT_EQ(con::AttrAt(3, 24), Colors().PromptText);
+}
+
+// Thousands of entries: End reaches the last, "+" tags every one, and the
+// counts widen their fields, "[POS:" growing to the left, clear of the frame.
+TEST_F(Panel, ThousandsOfEntriesEndTagAllAndWideCounts) {
+  WriteK(Listing(NumberedEntries(3000)));
+  Keys().Key(kw::End).Type("+");
+  ASSERT_TRUE(Run().exhausted);
+  EXPECT_EQ(Files().CurrentRow, 3000);
+  EXPECT_EQ(Line(15), EntryText(3000));
+  EXPECT_TRUE(BarOn(15));
+  EXPECT_EQ(Files().TaggedCount, 3000);
+  EXPECT_EQ(Files().RowTagged[3000], 1);
+  EXPECT_EQ(con::TextAt(10, 23, 12), "[TAGED:3000]");
+  EXPECT_EQ(con::TextAt(58, 23, 16), "[POS:3000 /3000]");
+
+  Files().RowCount = 123456;
+  Files().CurrentRow = 100000;
+  Files().TaggedCount = 123456;
+  DrawArchiveStatus();
+  EXPECT_EQ(con::TextAt(10, 23, 14), "[TAGED:123456]");
+  EXPECT_EQ(con::TextAt(54, 23, 20), "[POS:100000 /123456]");
+  EXPECT_EQ(con::M().Cell(74, 23).ch, 0xC4);
+  EXPECT_EQ(con::M().Cell(77, 23).ch, 0xBD);  // the frame's corner
+
+  Files().RowCount = 3;
+  Files().CurrentRow = 1;
+  Files().TaggedCount = 0;
+  DrawArchiveStatus();
+  EXPECT_EQ(Status(), "[TAGED:  0]|[POS:  1 /  3]");
+  EXPECT_EQ(con::M().Cell(54, 23).ch, 0xC4);
+  EXPECT_EQ(con::M().Cell(21, 23).ch, 0xC4);
 }
 
 TEST_F(Panel, RootDirectoryIsWrittenWithoutItsBackslash) {
@@ -312,10 +345,11 @@ TEST_F(Panel, EscAtLevelOneKeepsTheTempDir) {
 }
 
 TEST_F(Panel, AFailedListingShowsItsMessageCutTo49AndEndsAfterOneKey) {
-  WriteK(Listing(NumberedEntries(501)));
+  const std::string listing = Listing(NumberedEntries(501));
+  WriteK(listing.substr(0, listing.find("F300.TXT")));
   ASSERT_TRUE(Run().exhausted);
   EXPECT_TRUE(ScreenHas("[ERROR MESSAGE]"));
-  EXPECT_EQ(con::TextAt(12, 12, 50), " ARJ file contain more then 500 files !" + std::string(11, ' '));
+  EXPECT_EQ(con::TextAt(12, 12, 50), PadRight("The listing of BACKUP.ARJ was cut short !", 50));
   EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
 
   SetUp();

@@ -19,7 +19,7 @@ class SortArchiveRows : public ArcTest {
   void Load(const std::vector<std::string>& entries) { ReadArchiveListingText(Listing(entries)); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
-    for (size_t i = 1; i <= Files().RowCount; ++i) out.push_back(Files().RowName[i].str());
+    for (size_t i = 1; i <= static_cast<size_t>(Files().RowCount); ++i) out.push_back(Files().RowName[i].str());
     return out;
   }
   void Sort(uint8_t code) {
@@ -117,7 +117,7 @@ class SortDirectoryRows : public ArcTest {
   }
   std::vector<std::string> Texts() const {
     std::vector<std::string> out;
-    for (size_t i = 1; i <= Files().RowCount; ++i) {
+    for (size_t i = 1; i <= static_cast<size_t>(Files().RowCount); ++i) {
       out.push_back(Files().RowName[i].Empty() ? RemoveSpaces(Files().RowLine[i].view()) : Files().RowName[i].str());
     }
     return out;

@@ -76,13 +76,6 @@ inline DosReading ReadDosListing(std::string_view text) {
     if (line.size() > 79) line.resize(79);
     lines.push_back(line);
     pos = nl + 1;
-    if (lines.size() == 509) {
-      r.failed = true;
-      r.message = " ARJ file contain more then 500 files !" + std::string(35, ' ');
-      r.row_line = {r.message};
-      r.row_name = {""};
-      return r;
-    }
   }
   size_t n = lines.size();
   auto line = [&](size_t i) -> const std::string& {  // 1-based, empty beyond the end
@@ -106,7 +99,6 @@ inline DosReading ReadDosListing(std::string_view text) {
       if (size_t v = l.find('V'); v != std::string::npos) v_col = v + 1;
       r.encrypted = g_col == 77 ? "Encrypted" : "Not Encrypted";
       r.multi_volume = v_col == 78 ? "Yes" : "No";
-      if (r.row_line.size() >= 500) continue;
       std::string row = (" " + l).substr(0, 79);
       std::string name = NoBlanks(Copy(row, 1, 13));
       Delete(row, 14, 2);

@@ -167,10 +167,10 @@ TEST(ArjListing, ErrorsReachTheReader) {
   }
 }
 
-TEST(ArjListing, FiveHundredEntriesFitTheReader) {
+TEST(ArjListing, ThousandsOfEntriesFitTheReader) {
   ArjMachine m;
   std::vector<std::string> args = {"a", "-y", "-i", "many.arj"};
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     std::string n = "f" + std::to_string(i) + ".txt";
     MakeFile(m.D() / n, n);
     args.push_back(n);
@@ -178,8 +178,8 @@ TEST(ArjListing, FiveHundredEntriesFitTheReader) {
   ASSERT_EQ(m.RealArj(args).status, 0);
   DosReading r = ReadDosListing(ListingOf(m, "MANY.ARJ"));
   EXPECT_FALSE(r.failed) << r.message;
-  EXPECT_EQ(r.row_name.size(), 500u);
-  EXPECT_EQ(r.file_count, "500");
+  EXPECT_EQ(r.row_name.size(), 2000u);
+  EXPECT_EQ(r.file_count, "2000");
 }
 
 TEST(ArjEntryNames, AliasesPerStoredDirectory) {

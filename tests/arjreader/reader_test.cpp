@@ -20,6 +20,30 @@
 namespace molvek::arj::testing {
 namespace {
 
+// The CRC taken eight bytes at a step gives the bitwise CRC-32 for every
+// length and start, and in pieces as in one run.
+TEST(Crc, EightBytesAtAStepAgreeWithTheBitwiseCrc) {
+  auto bitwise = [](const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    }
+    return ~c;
+  };
+  EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
+  std::vector<uint8_t> data(300);
+  uint32_t x = 7;
+  for (uint8_t& b : data) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  for (size_t start = 0; start < 9; ++start) {
+    for (size_t n = 0; n + start <= data.size(); n += 13) {
+      EXPECT_EQ(Crc32(data.data() + start, n), bitwise(data.data() + start, n)) << start << " " << n;
+      EXPECT_EQ(Crc32(data.data() + start + n / 3, n - n / 3, Crc32(data.data() + start, n / 3)),
+                bitwise(data.data() + start, n));
+    }
+  }
+}
+
 constexpr time_t kStamp = 1709647629;  // 2024-03-05 14:07:09 UTC
 
 void MakeFile(const fs::path& p, const std::string& text, time_t t = kStamp) {

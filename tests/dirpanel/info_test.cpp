@@ -29,7 +29,7 @@ TEST_F(DiskInfo, LabelsAndFigures) {
   EXPECT_EQ(con::TextAt(35, 11, 4), "D:\\ ");
   EXPECT_EQ(con::TextAt(35, 15, 7), "D:\\OUT ");
   EXPECT_EQ(con::TextAt(35, 18, 40), "Available space on D: = 123,456,789     ");
-  EXPECT_EQ(con::TextAt(35, 19, 27), "Compress file limit   = 500");
+  EXPECT_EQ(con::TextAt(35, 19, 33), "Compress file limit   = 1,000,000");
   EXPECT_EQ(con::TextAt(49, 9, 11), "[DISK INFO]");
 }
 

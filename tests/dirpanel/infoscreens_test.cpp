@@ -11,6 +11,7 @@
 #include "arcpanel/info.h"
 #include "arcpanel/panel.h"
 #include "dirpanel/panel_fixture.h"
+#include "ui/strings.h"
 
 namespace molvek {
 namespace {
@@ -65,6 +66,17 @@ TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {
   Keys().Key(kAltI).Type("x");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(ScreenHas("[Directory Info]"));
+}
+
+// Counts of six digits and more stay inside their fields and the frame.
+TEST_F(InfoScreens, DirectoryInfoHoldsLargeCounts) {
+  StartIn();
+  molvek::Files().EnsureRows(123456);
+  molvek::Files().RowCount = 123456;
+  molvek::Files().TaggedCount = 987654;
+  ASSERT_TRUE(RunToEnd([] { ShowDirectoryInfo(); }).exhausted);
+  EXPECT_EQ(con::TextAt(3, 13, 75), PadRight("Directory Files   : 123456            Taged Files : 987654", 75));
+  EXPECT_EQ(con::M().Cell(78, 13).ch, 0xBA);  // the frame
 }
 
 TEST_F(InfoScreens, FileInfoLine) {

@@ -127,19 +127,65 @@ TEST_F(DirectoryPanelTest, RowTwentyFiveFollowsTheBar) {
   EXPECT_EQ(con::TextAt(14, 25, 66), std::string(66, ' ')) << "SHORT.ARJ is its own name";
 }
 
-TEST_F(DirectoryPanelTest, AtMost500Rows) {
-  Archives("", 99);
-  for (int d = 0; d < 5; ++d) {
-    for (int i = 1; i <= 99; ++i) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%c%02d.arj", 'b' + d, i);
-      testing::WriteFile(D() / name, "x");
-    }
+// Thousands of entries are all rows: End reaches the last, tagging and the
+// quick find work past the 500th.
+TEST_F(DirectoryPanelTest, EveryEntryIsARow) {
+  constexpr int kArchives = 3000;
+  std::filesystem::create_directories(D());
+  for (int i = 1; i <= kArchives; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "a%04d.arj", i);
+    testing::WriteFile(D() / name, "x");
   }
+  Dirs("", {"sub"});
   StartIn();
+  Keys().Key(kw::End);
   ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_EQ(molvek::Files().RowCount, 500);
-  EXPECT_EQ(molvek::Files().PageCount, 34);
+  const FileList& f = molvek::Files();
+  EXPECT_EQ(f.RowCount, kArchives + 1);
+  EXPECT_EQ(f.PageCount, (kArchives + 1 + 14) / 15);
+  EXPECT_EQ(f.CurrentRow, kArchives + 1);
+  EXPECT_EQ(Line(15), "  <SUB>                 ");
+  EXPECT_EQ(Line(14), "  A3000      ARJ        ");
+  EXPECT_TRUE(BarOn(15));
+
+  SetUp();
+  StartIn();
+  Keys().Key(kw::End).Type("+");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(f.TaggedCount, kArchives);
+  EXPECT_EQ(f.RowTagged[static_cast<size_t>(kArchives)], 1);
+  EXPECT_EQ(con::TextAt(16, 4, 5), "3,000");  // "Taged Size:", a byte each
+
+  SetUp();
+  StartIn();
+  Keys().Type("N").Type("A2999").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(f.CurrentRow, 2999);
+  EXPECT_TRUE(BarOn(2999 - 2985));
+}
+
+// Past the row limit the first rows stay and a message box says how many
+// entries were left out.
+TEST_F(DirectoryPanelTest, PastTheRowLimitAMessageSaysHowManyWereLeftOut) {
+  Archives("", 20);
+  SetRowLimitForTesting(17);
+  StartIn();
+  const RunEnd end = RunPanel();
+  SetRowLimitForTesting(0);
+  ASSERT_TRUE(end.exhausted);
+  EXPECT_TRUE(testing::ScreenHas(" 3 ENTRIES LEFT OUT: THE PANEL HOLDS 17 !"));
+  EXPECT_EQ(molvek::Files().RowCount, 17);
+  EXPECT_EQ(molvek::Files().RowsLeftOut, 0);
+
+  SetUp();
+  StartIn();
+  Keys().Key(kw::Esc).Key(kw::End);
+  SetRowLimitForTesting(17);
+  ASSERT_TRUE(RunPanel().exhausted);
+  SetRowLimitForTesting(0);
+  EXPECT_EQ(molvek::Files().CurrentRow, 17);
+  EXPECT_EQ(Line(15), "  A17        ARJ        ");
 }
 
 TEST_F(DirectoryPanelTest, DownScrollsAtTheBottomAndUpAtTheTop) {
@@ -272,7 +318,7 @@ TEST_F(DirectoryPanelTest, TaggingNeverTouchesDirectoryRows) {
   ASSERT_TRUE(RunPanel().exhausted);
   const FileList& f = molvek::Files();
   EXPECT_EQ(f.TaggedCount, 10);
-  for (size_t i = 1; i <= f.RowCount; ++i) {
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
     EXPECT_EQ(f.RowTagged[i], IsDirectoryRow(f.RowLine[i].view()) ? 0 : 1) << i;
   }
   EXPECT_EQ(con::TextAt(16, 4, 5), "1,000");
@@ -337,7 +383,7 @@ TEST_F(DirectoryPanelTest, TabTwiceReturnsToAFreshMainPanel) {
   EXPECT_FALSE(f.FileListMode);
   EXPECT_FALSE(f.FileListOpen);
   EXPECT_EQ(f.TaggedCount, 0);
-  for (size_t i = 1; i <= f.RowCount; ++i) EXPECT_EQ(f.RowTagged[i], 0);
+  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) EXPECT_EQ(f.RowTagged[i], 0);
   EXPECT_EQ(f.CurrentRow, 1);
   EXPECT_EQ(Line(1), "  A01        ARJ        ");
   EXPECT_TRUE(BarOn(1));

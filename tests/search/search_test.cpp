@@ -3,6 +3,10 @@
 // the opener with the real arj.
 #include "dirpanel/search.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -56,23 +60,53 @@ class SearchTest : public ::testing::Test {
     DrawDesktop();
   }
   fs::path D() const { return scratch_.Drive('D'); }
-  std::vector<std::string> Walk() {
-    SearchDirectoryList dirs;
-    PickList list;
-    const SearchResult r = WalkDrive(dirs, list);
+  // The archives the walk finds, as whole DOS paths.
+  static std::vector<std::string> Paths() { return WalkDrive().archives; }
+  // The picker's lines of them.
+  static std::vector<std::string> Lines() {
     std::vector<std::string> out;
-    for (int i = 0; i < r.directories; ++i) out.push_back(dirs[static_cast<size_t>(i)].str());
-    return out;
-  }
-  std::vector<std::string> Lines() {
-    SearchDirectoryList dirs;
-    PickList list;
-    const SearchResult r = WalkDrive(dirs, list);
-    std::vector<std::string> out;
-    for (int i = 0; i < r.archives; ++i) out.push_back(list[static_cast<size_t>(i)].str());
+    for (const std::string& p : Paths()) out.push_back(SearchListLine(p));
     return out;
   }
   bool MarkerLeft() const { return fs::exists(D() / "t$$"); }
+  // A chain of `depth` directories "d" below dir with DEEP.ARJ at its
+  // bottom (make), or its removal (!make), by descriptors: the path is
+  // longer than any path the host takes whole.
+  static bool DeepChain(const fs::path& dir, int depth, bool make) {
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    std::vector<int> fds;
+    bool ok = fd >= 0;
+    for (int i = 0; ok && i < depth; ++i) {
+      if (make) ok = mkdirat(fd, "d", 0755) == 0;
+      const int next = ok ? openat(fd, "d", O_RDONLY | O_DIRECTORY) : -1;
+      ok = next >= 0;
+      fds.push_back(fd);
+      if (fds.size() > 16) {
+        close(fds[fds.size() - 17]);
+        fds[fds.size() - 17] = -1;
+      }
+      fd = next;
+    }
+    if (ok && make) {
+      const int file = openat(fd, "deep.arj", O_WRONLY | O_CREAT, 0644);
+      ok = file >= 0 && write(file, "x", 1) == 1;
+      if (file >= 0) close(file);
+    }
+    if (!make && ok) {
+      unlinkat(fd, "deep.arj", 0);
+      for (int i = depth - 1; i >= 0; --i) {
+        const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY);
+        close(fd);
+        fd = parent;
+        ok = fd >= 0 && unlinkat(fd, "d", AT_REMOVEDIR) == 0 && ok;
+      }
+    }
+    if (fd >= 0) close(fd);
+    for (int f : fds) {
+      if (f >= 0) close(f);
+    }
+    return ok;
+  }
   // Whether a key waits in the BIOS buffer (the stuffed Enter).
   static bool KeyWaiting() { return con::BiosKeyWaiting(); }
 
@@ -82,57 +116,78 @@ class SearchTest : public ::testing::Test {
 
 // ---- the walk -----------------------------------------------------------------
 
-TEST_F(SearchTest, WalkEntersDirectoriesDepthFirstInNameOrder) {
-  Make({"b/q/", "a/x/", "c/y/z/", "ext.dir/inner/", "plain", "c/noext"});
-  StartIn("b/q");
-  EXPECT_EQ(Walk(), (std::vector<std::string>{"D:\\", "D:\\A", "D:\\A\\X", "D:\\B", "D:\\B\\Q", "D:\\C", "D:\\C\\Y",
-                                              "D:\\C\\Y\\Z", "D:\\T$$"}))
-      << "a directory with an extension is never entered; the marker is walked like any directory";
-  EXPECT_EQ(dos::GetDir(0), "D:\\B\\Q");
-  EXPECT_FALSE(MarkerLeft());
+TEST_F(SearchTest, WalkEntersEveryDirectoryDepthFirstInNameOrder) {
+  Make({"b/q/x.arj", "a/x/y.arj", "c/y/z/z.arj", "ext.dir/inner/e.arj", "plain", "c/noext", "start/"});
+  StartIn("start");
+  const SearchResult r = WalkDrive();
+  EXPECT_EQ(r.archives, (std::vector<std::string>{"D:\\A\\X\\Y.ARJ", "D:\\B\\Q\\X.ARJ", "D:\\C\\Y\\Z\\Z.ARJ",
+                                                  "D:\\EXT.DIR\\INNER\\E.ARJ"}))
+      << "a directory with an extension is entered too";
+  EXPECT_EQ(r.directories, 11);
+  EXPECT_FALSE(r.stopped);
+  EXPECT_EQ(dos::GetDir(0), "D:\\START");
+  EXPECT_FALSE(MarkerLeft()) << "the walk makes nothing on the drive";
 }
 
-TEST_F(SearchTest, WalkStopsAtTheRootAnd99Directories) {
-  for (int i = 1; i <= 120; ++i) {
-    char name[16];
-    std::snprintf(name, sizeof name, "d%03d/", i);
-    Make({name});
-  }
-  Make({"d099/in99.arj", "d100/in100.arj", "d001/sub/deep.arj"});
-  StartIn("d050");
-  const std::vector<std::string> dirs = Walk();
-  ASSERT_EQ(dirs.size(), 100u);
-  EXPECT_EQ(dirs[1], "D:\\D001");
-  EXPECT_EQ(dirs[2], "D:\\D001\\SUB");
-  EXPECT_EQ(dirs[99], "D:\\D098");
-  EXPECT_EQ(dos::GetDir(0), "D:\\D050");
-  EXPECT_FALSE(MarkerLeft()) << "removed also when the walk ends at the limit";
-  EXPECT_EQ(Lines(), (std::vector<std::string>{Pad60(" D:\\D001\\SUB\\DEEP.ARJ")}))
-      << "archives beyond the limit are not listed";
-}
-
-TEST_F(SearchTest, PathsAreCutAt60Characters) {
-  // Levels of eight letters: the sixth ends at 56 characters, the seventh at 65.
-  const std::string deep = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/";
-  Make({deep.c_str(), (deep + "lost.arj").c_str(), "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/x.arj"});
-  StartIn(deep.substr(0, deep.size() - 1));
-  const std::string six = "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
-  ASSERT_EQ(six.size(), 56u);
-  const std::vector<std::string> dirs = Walk();
-  ASSERT_EQ(dirs.size(), 9u);
-  EXPECT_EQ(dirs[6], six);
-  EXPECT_EQ(dirs[7], six + "\\GGG") << "cut to 60, so it cannot be entered";
-  EXPECT_EQ(dirs[8], "D:\\T$$");
-  EXPECT_EQ(dos::GetDir(0), six + "\\GGGGGGGG")
-      << "back in the start directory, longer than a list entry";
-  EXPECT_EQ(Lines(), (std::vector<std::string>{" " + six + "\\X."})) << "the line is cut at 60 too";
-}
-
-TEST_F(SearchTest, MarkerThatWasThereStays) {
-  Make({"t$$/", "a/"});
+// No table bounds the walk: a chain of thousands of directories is read to
+// its end, each directory once, and the archive at the bottom is found.
+TEST_F(SearchTest, AnArchiveThousandsOfDirectoriesDeepIsFound) {
+  constexpr int kDepth = 3000;
+  Make({"top.arj", "chain/"});
+  ASSERT_TRUE(DeepChain(D() / "chain", kDepth, true));
   StartIn();
-  EXPECT_EQ(Walk(), (std::vector<std::string>{"D:\\", "D:\\A", "D:\\T$$"}));
-  EXPECT_TRUE(MarkerLeft()) << "a T$$ the search did not make is left alone";
+  int64_t asked = 0;
+  const SearchResult r = WalkDrive([&](int64_t directories) {
+    EXPECT_GT(directories, asked);
+    asked = directories;
+    return true;
+  });
+  const bool removed = DeepChain(D() / "chain", kDepth, false);
+  ASSERT_EQ(r.archives.size(), 2u);
+  EXPECT_EQ(r.archives[0], "D:\\TOP.ARJ");
+  std::string deep = "D:\\CHAIN";
+  for (int i = 0; i < kDepth; ++i) deep += "\\D";
+  EXPECT_EQ(r.archives[1], deep + "\\DEEP.ARJ");
+  EXPECT_EQ(r.directories, kDepth + 2);
+  EXPECT_GE(asked, kDepth - 64) << "asked along the way";
+  EXPECT_EQ(SearchListLine(r.archives[1]), " D:\\..." + (deep + "\\DEEP.ARJ").substr(deep.size() + 9 - 53));
+  EXPECT_TRUE(removed);
+}
+
+// Links to directories are never followed (a loop ends nowhere), a link to
+// an archive is found where it lies; hidden directories are walked.
+TEST_F(SearchTest, LinksToDirectoriesAreNotFollowed) {
+  Make({"a/one.arj", "b/", ".hidden/h.arj"});
+  fs::create_directory_symlink("..", D() / "b" / "loop");
+  fs::create_directory_symlink("../a", D() / "b" / "to-a");
+  fs::create_symlink("../a/one.arj", D() / "b" / "two.arj");
+  StartIn();
+  std::vector<std::string> paths = Paths();
+  ASSERT_EQ(paths.size(), 3u) << ::testing::PrintToString(paths);
+  EXPECT_EQ(paths[0], "D:\\A\\ONE.ARJ");
+  EXPECT_EQ(paths[1], "D:\\B\\TWO.ARJ");
+  EXPECT_EQ(paths[2].substr(paths[2].size() - 6), "\\H.ARJ");
+}
+
+// The walk stays on the drive's own file system, as find -xdev does: a
+// drive mapped to /dev never walks into the file system mounted at /dev/shm.
+TEST_F(SearchTest, TheWalkStaysOnTheDrivesFileSystem) {
+  struct stat dev_st, shm_st;
+  if (stat("/dev", &dev_st) != 0 || stat("/dev/shm", &shm_st) != 0 || dev_st.st_dev == shm_st.st_dev ||
+      access("/dev/shm", W_OK) != 0) {
+    GTEST_SKIP() << "no writable file system of its own at /dev/shm";
+  }
+  char other[] = "/dev/shm/molvek-search-XXXXXX";
+  ASSERT_NE(mkdtemp(other), nullptr);
+  WriteFile(fs::path(other) / "other.arj", "x");
+  Make({"here.arj"});
+  StartIn();
+  dos::DriveMap map = dos::Drives();
+  map.root['E' - 'A'] = "/dev";
+  dos::InitializeWith(map, "/dev");
+  const std::vector<std::string> found = Paths();
+  fs::remove_all(other);
+  for (const std::string& p : found) EXPECT_EQ(p.find("OTHER"), std::string::npos) << p;
 }
 
 TEST_F(SearchTest, ArchiveLines) {
@@ -143,16 +198,29 @@ TEST_F(SearchTest, ArchiveLines) {
       << "a directory named like an archive is listed too";
 }
 
-TEST_F(SearchTest, AtMost101Archives) {
-  for (int i = 1; i <= 105; ++i) {
+TEST_F(SearchTest, EveryArchiveIsListed) {
+  for (int i = 1; i <= 150; ++i) {
     char name[24];
     std::snprintf(name, sizeof name, "a/x%03d.arj", i);
     Make({name});
   }
   StartIn();
   const std::vector<std::string> lines = Lines();
-  ASSERT_EQ(lines.size(), 101u);
-  EXPECT_EQ(lines.back(), Pad60(" D:\\A\\X101.ARJ"));
+  ASSERT_EQ(lines.size(), 150u);
+  EXPECT_EQ(lines.back(), Pad60(" D:\\A\\X150.ARJ"));
+}
+
+// A path too long for the line keeps its drive and its end; the archive
+// chosen from it opens by its whole path.
+TEST_F(SearchTest, LongPathsAreShownCutAtTheLeft) {
+  EXPECT_EQ(SearchListLine("D:\\A.ARJ"), Pad60(" D:\\A.ARJ"));
+  const std::string fits = "D:\\" + std::string(50, 'A') + "\\X.ARJ";
+  ASSERT_EQ(fits.size(), 59u);
+  EXPECT_EQ(SearchListLine(fits), " " + fits);
+  const std::string seven = "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG";
+  EXPECT_EQ(SearchListLine(seven + "\\LONGNAME.ARJ"),
+            Pad60(" D:\\...\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\LONGNAME.ARJ"));
+  EXPECT_EQ(SearchListLine("D:\\" + std::string(70, 'B') + ".ARJ"), " D:\\..." + std::string(49, 'B') + ".ARJ");
 }
 
 // ---- the boxes and the picker ---------------------------------------------------
@@ -160,7 +228,7 @@ TEST_F(SearchTest, AtMost101Archives) {
 TEST_F(SearchTest, ListBoxShowsTheArchives) {
   Make({"a/b/two.arj", "root.arj"});
   StartIn();
-  Str<80> dir;
+  std::string dir;
   ASSERT_TRUE(RunToEnd([&] { SearchArjFiles(dir); }).exhausted);
   const ColorScheme& c = Colors();
   EXPECT_EQ(con::TextAt(33, 6, 15), "[ARJ FILE LIST]");
@@ -176,7 +244,7 @@ TEST_F(SearchTest, ListBoxShowsTheArchives) {
 TEST_F(SearchTest, NothingFoundBox) {
   Make({"a/notes.txt"});
   StartIn();
-  Str<80> dir;
+  std::string dir;
   ASSERT_TRUE(RunToEnd([&] { SearchArjFiles(dir); }).exhausted);
   EXPECT_EQ(con::TextAt(12, 12, 22), " ARJ FILES NOT FOUND !");
   EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
@@ -187,7 +255,7 @@ TEST_F(SearchTest, NothingFound) {
   Make({"a/notes.txt", "b/"});
   StartIn("b");
   const std::string before = con::ScreenText();
-  Str<80> dir;
+  std::string dir;
   script_->Key(kw::Space);
   bool result = true;
   ASSERT_FALSE(RunToEnd([&] { result = SearchArjFiles(dir); }).exhausted);
@@ -242,17 +310,50 @@ TEST_F(SearchTest, EscLeavesEverythingAsItWas) {
   EXPECT_FALSE(MarkerLeft());
 }
 
-TEST_F(SearchTest, ACutNameIsNotOpened) {
+// A path of 60 to 66 characters is shown cut and entered whole; a directory
+// deeper than a DOS current directory can be is not entered, and a message
+// says so.
+TEST_F(SearchTest, TheWholePathIsEnteredOrAMessageSaysItCannotBe) {
   const std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
   Make({(six + "/x.arj").c_str(), "start/keep.arj"});
   StartIn("start");
   script_->Key(kw::Enter);
+  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
+  EXPECT_TRUE(Compress().OpenedFromSearch);
+  EXPECT_EQ(dos::GetDir(0), "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF");
+  EXPECT_EQ(Files().RowName[static_cast<size_t>(Files().CurrentRow)], "X.ARJ");
+
+  SetUp();
+  fs::remove(D() / six / "x.arj");
+  Make({(six + "/gggggggg/hhhhhhhh/y.arj").c_str()});
+  Compress().OpenedFromSearch = false;
+  StartIn("start");
+  script_->Keys({kw::Enter});
+  ASSERT_TRUE(RunToEnd([] { FindArjFiles(); }).exhausted);
+  EXPECT_TRUE(testing::ScreenHas(" CANNOT ENTER THE DIRECTORY OF Y.ARJ !"));
+
+  SetUp();
+  StartIn("start");
+  script_->Keys({kw::Enter, kw::Space});
   ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
   EXPECT_FALSE(Compress().OpenedFromSearch);
   EXPECT_FALSE(KeyWaiting());
   EXPECT_EQ(dos::GetDir(0), "D:\\START");
   EXPECT_EQ(Files().RowName[3], "KEEP.ARJ") << "the panel is scanned again";
   EXPECT_EQ(con::TextAt(5, 9, 24), "  KEEP       ARJ        ");
+}
+
+// Esc while the drive is walked stops the walk; what it found is listed.
+TEST_F(SearchTest, EscStopsTheWalkKeepingWhatItFound) {
+  Make({"root.arj", "a/deeper.arj"});
+  StartIn();
+  script_->TypeAhead(kw::Esc);  // typed while the walk runs
+  ASSERT_TRUE(RunToEnd([] {
+                std::string dir;
+                SearchArjFiles(dir);
+              }).exhausted);
+  EXPECT_EQ(con::TextAt(10, 7, 60), Pad60(" D:\\ROOT.ARJ"));
+  EXPECT_EQ(con::TextAt(10, 8, 60), std::string(60, ' '));
 }
 
 TEST_F(SearchTest, NotWhileChoosingTheMembersOfANewArchive) {

@@ -27,7 +27,7 @@ std::string EntryText(int n) {
 }
 
 PickList Entries(int count) {
-  PickList list{};
+  PickList list(static_cast<size_t>(count < 1 ? 1 : count));
   for (int n = 1; n <= count; ++n) list[static_cast<size_t>(n - 1)] = EntryText(n);
   return list;
 }

@@ -21,8 +21,7 @@
 //   closing   ------------ ---------- ---------- -----
 //   totals    1-5 count, 7-11 "files", 13-23 original, 25-35 compressed, 37-41 ratio
 //
-// An archive of N entries therefore takes exactly N + 8 lines, as the
-// reader's 508-line limit for 500 entries expects.
+// An archive of N entries therefore takes exactly N + 8 lines.
 #pragma once
 
 #include <cstdint>

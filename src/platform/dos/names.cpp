@@ -39,6 +39,8 @@ std::string CleanPart(std::string_view part, size_t keep) {
 }
 
 constexpr uint32_t kHashSpace = 36 * 36 * 36;
+// The variants that keep four characters of the name before "~".
+constexpr unsigned kNarrowVariants = 8;
 
 std::function<uint32_t(std::string_view, unsigned)>& HashOverride() {
   static std::function<uint32_t(std::string_view, unsigned)> f;
@@ -79,14 +81,29 @@ std::string AliasOf(std::string_view name, unsigned variant) {
     base_part = s.substr(0, dot);
     ext_part = s.substr(dot + 1);
   }
-  std::string out = CleanPart(base_part, 4);
-  if (out.empty()) out = "_";
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  uint32_t h = AliasHash(name, variant) % kHashSpace;
-  out += '~';
-  out += kDigits[h / (36 * 36)];
-  out += kDigits[h / 36 % 36];
-  out += kDigits[h % 36];
+  std::string out;
+  if (variant < kNarrowVariants) {
+    out = CleanPart(base_part, 4);
+    if (out.empty()) out = "_";
+    uint32_t h = AliasHash(name, variant) % kHashSpace;
+    out += '~';
+    out += kDigits[h / (36 * 36)];
+    out += kDigits[h / 36 % 36];
+    out += kDigits[h % 36];
+  } else {
+    // Past a few tries the three characters are crowded (a directory holds
+    // more names of one start and extension than they can tell apart):
+    // one leading character and six of the hash.
+    out = CleanPart(base_part, 1);
+    if (out.empty()) out = "_";
+    uint64_t h = uint64_t{AliasHash(name, variant) % kHashSpace} * kHashSpace +
+                 AliasHash(name, variant ^ 0x80000000u) % kHashSpace;
+    out += '~';
+    char six[6];
+    for (int k = 5; k >= 0; --k, h /= 36) six[k] = kDigits[h % 36];
+    out.append(six, 6);
+  }
   std::string ext = CleanPart(ext_part, 3);
   if (!ext.empty()) out += "." + ext;
   return out;

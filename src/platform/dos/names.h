@@ -41,7 +41,10 @@ bool IsValid83(std::string_view host_name);
 bool IsDeviceName(std::string_view name);
 
 // The alias of a host name in the form above; variant 0 is the usual one,
-// higher variants take other hash values for collisions.
+// higher variants take other hash values for collisions. From the eighth
+// variant on, the alias keeps one character of the base and six of the
+// hash ("Q~0K3ZPA.TXT"), so that tens of thousands of names of one start and
+// extension in a directory all find a form.
 std::string AliasOf(std::string_view host_name, unsigned variant = 0);
 
 // The DOS name a host name has when nothing in its directory collides with

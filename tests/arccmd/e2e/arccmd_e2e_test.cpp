@@ -392,4 +392,45 @@ TEST_F(ArchiveCommands, PasswordAndRemovePaths) {
   EXPECT_TRUE(Contains(names, "inner.txt")) << names;
 }
 
+// An archive of thousands of entries, all by keys: End reaches the last
+// entry, "+" tags every one, Ctrl-E extracts them all.
+TEST_F(ArchiveCommands, ThousandsOfEntriesEndTagAllAndExtract) {
+  constexpr int kEntries = 3000;
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 1; i <= kEntries; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%04d.txt", i);
+    files.emplace_back(name, std::string(name) + "\n");
+  }
+  MakeArchive("many.arj", files);
+  fs::create_directories(proj_ / "out");
+
+  PtyHarness t = Start();
+  WaitForDirectoryPanel(t);
+  Open(t, 3, "MANY.ARJ");
+  ASSERT_TRUE(t.WaitForTextAt(23, 58, "[POS:   1 /3000]", kStep)) << t.ScreenUtf8();
+
+  t.Key("End");
+  ASSERT_TRUE(t.WaitForTextAt(23, 58, "[POS:3000 /3000]", kStep)) << t.ScreenUtf8();
+  EXPECT_EQ(EntryName(t, 15), " F3000    TXT") << t.ScreenUtf8();
+  t.Type("+");
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:3000]", kStep)) << t.ScreenUtf8();
+
+  t.Key("Alt-P");
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "PATH: ", kStep)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\OUT");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(3, 4, "Extracted dir : D:\\PROJ\\OUT", kStep)) << t.ScreenUtf8();
+  WaitForArchivePanel(t);
+  t.Key("Ctrl-E");
+  ASSERT_TRUE(t.WaitForTextAt(23, 10, "[TAGED:   0]", kRun)) << t.ScreenUtf8();
+  PanelBackAndClean(t);
+  int extracted = 0;
+  for (const auto& entry : fs::directory_iterator(proj_ / "out")) extracted += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(extracted, kEntries);
+  EXPECT_EQ(ReadFile(proj_ / "out" / "f3000.txt"), "f3000.txt\n");
+  LeaveAndQuit(t);
+}
+
 }  // namespace

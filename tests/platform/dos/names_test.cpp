@@ -114,6 +114,27 @@ TEST(AssignDosNames, StableAcrossScanOrder) {
   EXPECT_EQ(db, (std::vector<std::string>{da[4], da[2], da[0], da[3], da[1]}));
 }
 
+// More names of one start and extension than three hash characters can
+// tell apart (46,656): every one still gets a form of its own, the crowded
+// ones with six characters of the hash.
+TEST(AssignDosNames, TensOfThousandsOfOneStartAllFindAForm) {
+  std::vector<std::string> names;
+  char name[40];
+  for (int i = 0; i < 60000; ++i) {
+    std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
+    names.emplace_back(name);
+  }
+  const std::vector<std::string> out = AssignDosNames(names);
+  EXPECT_EQ(std::set<std::string>(out.begin(), out.end()).size(), names.size());
+  size_t wide = 0;
+  for (const std::string& n : out) {
+    EXPECT_TRUE(IsValid83(n)) << n;
+    wide += n.rfind("Q~", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_GT(wide, 0u);
+  EXPECT_EQ(AliasOf("quarterly-report-00001.txt", 0).substr(0, 5), "QUAR~");
+}
+
 TEST(AssignDosNames, ExactDuplicatesStayUnique) {
   EXPECT_EQ(AssignDosNames({"a.txt", "a.txt"}), (std::vector<std::string>{"A.TXT", "A~N04.TXT"}));
   EXPECT_EQ(DosNameOf("a-very-long-name.txt"), "A-VE~BZT.TXT");

@@ -40,6 +40,10 @@ TEST_F(ArcCmdTest, ExtractTaggedThenEveryRowIsUntaggedFromTheFirstRow) {
     EXPECT_EQ(con::AttrAt(4, 8), Colors().HighlightBar);
     EXPECT_EQ(con::CharAt(3, 10), ' ');
     EXPECT_EQ(con::TextAt(10, 23, 11), "[TAGED:  0]");
+    // A success shows no error, neither the program's window nor the layer's refusal.
+    EXPECT_FALSE(testing::ScreenHas("[ERROR MESSAGE]"));
+    EXPECT_EQ(output_.find("Not extracted"), std::string::npos) << output_;
+    EXPECT_EQ(output_.find("rror"), std::string::npos) << output_;
   });
 }
 

@@ -1,11 +1,13 @@
 // The directory panel's volume sets, self-extracting archive, join and
 // convert, and the archive panel's sort into the archive: their exact lines
 // (through the recorder) and what they make with the real archiver.
+#include <functional>
 #include <cstdlib>
 
 #include "arccmd_fixture.h"
 #include "compress/volumes.h"
 #include "dirpanel/codes.h"
+#include "dirpanel/panel.h"
 #include "dirpanel/sort.h"
 #include "platform/dos/dos.h"
 
@@ -100,8 +102,47 @@ TEST_F(PanelOps, QuestionsAndNames) {
   Highlight("X.ARJ");
   RunToEnd([] { JoinArchives(); });
   EXPECT_EQ(con::TextAt(12, 12, 25), "JOIN ARCHIVE X.ARJ (Y/N):");
+  EXPECT_TRUE(testing::ScreenHas("[Join Archive]"));
   RunToEnd([] { MakeSelfExtractingArchive(); });
   EXPECT_EQ(con::TextAt(12, 12, 37), "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
+  EXPECT_TRUE(testing::ScreenHas("[Create Self-Extracting Archive]"));
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_EQ(con::TextAt(12, 12, 40), "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ");
+  EXPECT_TRUE(testing::ScreenHas("[Make KBytes Archives]"));
+}
+
+// Each question answered no (Esc for the kilobytes) runs nothing and puts
+// rows 2 to 25 back as they were.
+TEST_F(PanelOps, NoPutsTheScreenBack) {
+  MakeThreeEntryArchive();
+  Highlight("X.ARJ");
+  RefreshPanel();
+  auto cells = [] {  // the free space of row 18 is the disk's, read again by the panel
+    std::string out;
+    for (int row = 2; row <= 25; ++row)
+      if (row != 18)
+      for (int col = 1; col <= 80; ++col) {
+        out += static_cast<char>(con::CharAt(col, row));
+        out += static_cast<char>(con::AttrAt(col, row));
+      }
+    return out;
+  };
+  const std::string before = cells();
+  struct Case {
+    uint16_t key;
+    std::function<void()> dialog;
+  };
+  const Case cases[] = {{0x011B, [] { KilobyteArchives(); }},
+                        {'N', [] { MakeSelfExtractingArchive(); }},
+                        {'N', [] { JoinArchives(); }},
+                        {'N', [] { ConvertArchive(); }}};
+  for (const Case& c : cases) {
+    Keys().Key(c.key);
+    RunToEnd(c.dialog);
+    EXPECT_TRUE(cells() == before) << con::ScreenText();
+  }
+  EXPECT_TRUE(con::Scripted().child_runs.empty());
+  EXPECT_FALSE(fs::exists(Work() / "x.exe"));
 }
 
 TEST_F(PanelOps, ExactLines) {
@@ -217,18 +258,32 @@ TEST_F(PanelOps, KilobyteVolumesOpenAndExtractWhole) {
   EXPECT_TRUE(out == big);
 }
 
-TEST_F(PanelOps, DisketteVolumesOf360) {
-  WriteFile(Work() / "big.bin", Incompressible(800000, 5));
-  Detached([&] {
-    CompressVolumes(compresskind::Volumes360);
-    EXPECT_EQ(ReadKeyCode(), dircode::Compress);
-    BuildVolumes();
-    EXPECT_EQ(Archive().ArchiveCommandLine, "A -m1 -i1 -v360 D:\\WORK\\X.ARJ !C:\\L.L");
-  });
-  const std::vector<uintmax_t> sizes = VolumeSizes();
-  ASSERT_EQ(sizes.size(), 3u);
-  for (uintmax_t s : sizes) EXPECT_LE(s, 360000u);
-  EXPECT_GT(sizes[0], 350000u);
+TEST_F(PanelOps, DisketteVolumesOfEachSize) {
+  WriteFile(Work() / "big.bin", Incompressible(1500000, 5));
+  struct Case {
+    uint8_t kind;
+    const char* line;
+    uintmax_t most;
+    size_t volumes;
+  };
+  for (const Case& c : {Case{compresskind::Volumes360, "A -m1 -i1 -v360 D:\\WORK\\X.ARJ !C:\\L.L", 360000, 5},
+                        Case{compresskind::Volumes720, "A -m1 -i1 -v720 D:\\WORK\\X.ARJ !C:\\L.L", 720000, 3},
+                        Case{compresskind::Volumes1200, "A -m1 -i1 -v1200 D:\\WORK\\X.ARJ !C:\\L.L", 1200000, 2},
+                        Case{compresskind::Volumes1440, "A -m1 -i1 -v1440 D:\\WORK\\X.ARJ !C:\\L.L", 1440000, 2}}) {
+    SCOPED_TRACE(c.line);
+    for (const auto& e : fs::directory_iterator(Work()))
+      if (e.path().stem() == "x") fs::remove(e.path());
+    Detached([&] {
+      CompressVolumes(c.kind);
+      EXPECT_EQ(ReadKeyCode(), dircode::Compress);
+      BuildVolumes();
+      EXPECT_EQ(Archive().ArchiveCommandLine, c.line);
+    });
+    const std::vector<uintmax_t> sizes = VolumeSizes();
+    ASSERT_EQ(sizes.size(), c.volumes);
+    for (uintmax_t s : sizes) EXPECT_LE(s, c.most);
+    EXPECT_GT(sizes[0], c.most - 10000);
+  }
 }
 
 TEST_F(PanelOps, SelfExtractorRunsAndExtractsTheSameFiles) {
@@ -281,8 +336,9 @@ class Convert : public PanelOps {
     WriteFile(Drive('D') / "src" / "one.txt", "one\n");
     WriteFile(Drive('D') / "src" / "sub" / "two.bin", Incompressible(5000, 9));
   }
-  // Ctrl-A answered yes on the file of that host name in D:\WORK.
-  void ConvertRow(const std::string& host_name) {
+  // Ctrl-A answered yes on the file of that host name in D:\WORK; the
+  // archive made is `made` (a host name in D:\WORK).
+  void ConvertRow(const std::string& host_name, const std::string& made) {
     std::string dos_name;
     for (const auto& e : dos::DirectoryView(Work().string()))
       if (e.host_name == host_name) dos_name = e.dos_name;
@@ -293,7 +349,7 @@ class Convert : public PanelOps {
       Keys().Key('Y');
       RunToEnd([] { ConvertArchive(); });
     });
-    converted_ = Work() / dos::LowerAscii(ConvertedName(dos_name));
+    converted_ = Work() / made;
   }
   void ExpectTheSameFiles() {
     ASSERT_TRUE(fs::exists(converted_));
@@ -311,12 +367,12 @@ TEST_F(Convert, AZip) {
                          (Work() / "pack.zip").string() + "' one.txt sub")
                             .c_str()),
             0);
-  ConvertRow("pack.zip");
+  ConvertRow("pack.zip", "pack.arj");
   ExpectTheSameFiles();
   // Never over an archive that exists.
   const std::string made = ReadFile(converted_);
   WriteFile(Drive('D') / "src" / "one.txt", "changed\n");
-  ConvertRow("pack.zip");
+  ConvertRow("pack.zip", "pack.arj");
   EXPECT_EQ(ReadFile(converted_), made);
 }
 
@@ -327,8 +383,7 @@ TEST_F(Convert, ATarGz) {
                          (Work() / "conv2.tar.gz").string() + "' one.txt sub")
                             .c_str()),
             0);
-  ConvertRow("conv2.tar.gz");
-  EXPECT_EQ(converted_, Work() / "conv2.arj");
+  ConvertRow("conv2.tar.gz", "conv2.arj");
   ExpectTheSameFiles();
   // The question before it and the panel after it give its DOS name.
   for (const auto& e : dos::DirectoryView(Work().string())) {
@@ -343,7 +398,7 @@ TEST_F(Convert, ATarGz) {
   ASSERT_EQ(std::system(("cp '" + (Work() / "conv2.tar.gz").string() + "' '" + (Work() / "conv2.tgz").string() + "'")
                             .c_str()),
             0);
-  ConvertRow("conv2.tgz");
+  ConvertRow("conv2.tgz", "conv2.arj");
   EXPECT_EQ(ReadFile(Work() / "conv2.arj"), made);
   EXPECT_FALSE(fs::exists(Work() / "conv2.tgz.arj"));
 }
@@ -359,14 +414,17 @@ TEST_F(Convert, AZipThatClimbsOutStaysInside) {
       "z.writestr('sub/../../evil3','evil\\n')\n"
       "i=zipfile.ZipInfo('out'); i.external_attr=0o120777<<16; z.writestr(i,'../..')\n"
       "z.writestr('out/evil4','evil\\n')\n"
+      "z.writestr('.hidden','hidden\\n')\n"
+      "z.writestr('sub/.cfg/x','hidden\\n')\n"
       "z.close()\n";
   WriteFile(scratch_.Root() / "mk.py", script);
   ASSERT_EQ(std::system(("python3 '" + (scratch_.Root() / "mk.py").string() + "' '" + (Work() / "evil.zip").string() + "'")
                             .c_str()),
             0);
-  ConvertRow("evil.zip");
+  ConvertRow("evil.zip", "evil.arj");
   ASSERT_TRUE(fs::exists(converted_));
-  // The refused link leaves a directory of that name, inside the tree.
+  // The refused link leaves a directory of that name, inside the tree; the
+  // hidden names are left out.
   EXPECT_EQ(Stored(converted_), "one.txt\nout/evil4\n     2 file(s)\n");
   for (const fs::path& p : {Drive('D') / "evil", scratch_.Root() / "evil2", Drive('D') / "evil3",
                             Drive('D') / "evil4", fs::path("/tmp/molvek-abs-evil")}) {

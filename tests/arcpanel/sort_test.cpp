@@ -2,7 +2,11 @@
 // fields rebuilt from the texts, the tags, the notice above 100 rows.
 #include "dirpanel/sort.h"
 
+#include <functional>
+
 #include "arcpanel/arc_fixture.h"
+#include "arcpanel/commands.h"
+#include "ui/windows.h"
 #include "arcpanel/listing.h"
 #include "dirpanel/filelist.h"
 #include "ui/strings.h"
@@ -66,12 +70,42 @@ TEST_F(SortArchiveRows, OtherKeys) {
     l.replace(41, 17, date);
     return l;
   };
+  // D.TXT ten years before the others: the year's first digit counts.
   Load({with_ratio_date("A.TXT", "0.900", "26-01-02 10:00:00"), with_ratio_date("B.TXT", "0.100", "25-12-31 10:00:00"),
-        with_ratio_date("C.TXT", "0.500", "26-01-01 09:00:00")});
+        with_ratio_date("C.TXT", "0.500", "26-01-01 09:00:00"), with_ratio_date("D.TXT", "0.700", "16-06-01 10:00:00"),
+        with_ratio_date("E.TXT", "1.050", "26-01-03 10:00:00")});  // a ratio above one: its first digit counts
   Sort(sortcode::ArcRatio);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "A.TXT"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "D.TXT", "A.TXT", "E.TXT"}));
   Sort(sortcode::ArcDate);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "C.TXT", "A.TXT"}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"D.TXT", "B.TXT", "C.TXT", "A.TXT", "E.TXT"}));
+}
+
+// Every cell of the screen, character and attribute.
+std::string Cells() {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      out += static_cast<char>(con::CharAt(col, row));
+      out += static_cast<char>(con::AttrAt(col, row));
+    }
+  }
+  return out;
+}
+
+// Esc in each sort dialog: nothing sorted, the screen as it was, cell for cell.
+TEST_F(SortArchiveRows, EscInEachDialogPutsTheScreenBack) {
+  Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
+  DrawDesktop();
+  for (int k = 0; k < 25; ++k) WriteAt(k + 1, 1, std::string(80, static_cast<char>('a' + k)));
+  const std::string before = Cells();
+  for (const auto& dialog : std::vector<std::function<void()>>{[] { arccmd::SortRowsDialog(); },
+                                                                [] { arccmd::SortArchiveDialog(); },
+                                                                [] { SortDirectoryPanel(); }}) {
+    Keys().Key(0x011B);
+    ASSERT_FALSE(testing::RunToEnd(dialog).exhausted);
+    EXPECT_EQ(Cells(), before);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+  }
 }
 
 TEST_F(SortArchiveRows, TagsAreGone) {
@@ -162,11 +196,12 @@ TEST_F(SortDirectoryRows, NamesAndExtensionsFromTheText) {
   Row("README", false, 5, kIn2010);
   Row("B.ARJ", false, 4, kIn2010);
   Row("A.TXT", false, 3, kIn2010);
+  Row("D.TAA", false, 2, kIn2010);  // its extension's first letter counts before the second
   Files().RowTagged[2] = 1;
   Files().RowLine[2] = SetCharAt(Files().RowLine[2].view(), kTagChar, 2);
   Sort(sortcode::DirExtension);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "A.TXT"}));
-  for (size_t i = 1; i <= 3; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "D.TAA", "A.TXT"}));
+  for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
   EXPECT_EQ(Files().RowLine[2].At(2), ' ');
 }
 

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -217,23 +219,44 @@ TEST_F(ArjExtract, SignalLeavesNothingBehind) {
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
 }
 
-// Without -y the overwrite question is asked, in the archiver's words.
+// Without -y the overwrite question is asked, in the archiver's words: the
+// sizes and times of both files, and whether the one on the disk is the
+// same or newer (the times set apart, never left to the clock).
 TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
+  auto stamp = [](const fs::path& p, time_t t) {
+    timeval tv[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(utimes(p.c_str(), tv), 0) << p;
+  };
+  constexpr time_t kArchived = 1709647629;  // 2024-03-05 14:07:09 UTC
   WriteFile(D("src/a.txt"), "archived a\n");
+  stamp(D("src/a.txt"), kArchived);
   RealArj({"a", "-y", "-i", "../x.arj", "a.txt"}, D("src"));
-  WriteFile(D("OUT/a.txt"), "the user's a\n");
-  ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "n\nn\n");
-  EXPECT_NE(r.out.find("ARJ         11 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(", DISK         13 "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("is same or newer, Overwrite? "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
-  EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
-  // Nothing is said about the entry before the question, and no "OK" for
-  // what never reached the target.
-  EXPECT_EQ(r.out.find("Extracting"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("OK  "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("     0 file(s)"), std::string::npos) << r.out;
-  r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "y\n");
+  struct Case {
+    time_t disk;
+    const char* sizes_and_times;
+    const char* question;
+  };
+  for (const Case& c : {Case{kArchived + 68571, "ARJ         11 24-03-05 14:07:09, DISK         13 24-03-06 09:10:00",
+                             "is same or newer, Overwrite? "},
+                        Case{kArchived, "ARJ         11 24-03-05 14:07:09, DISK         13 24-03-05 14:07:09",
+                             "is same or newer, Overwrite? "},
+                        Case{kArchived - 1, "ARJ         11 24-03-05 14:07:09, DISK         13 24-03-05 14:07:08",
+                             "exists, Overwrite? "}}) {
+    SCOPED_TRACE(c.sizes_and_times);
+    WriteFile(D("OUT/a.txt"), "the user's a\n");
+    stamp(D("OUT/a.txt"), c.disk);
+    ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "n\nn\n");
+    EXPECT_NE(r.out.find(std::string(c.sizes_and_times) + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.question), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
+    EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
+    // Nothing is said about the entry before the question, and no "OK" for
+    // what never reached the target.
+    EXPECT_EQ(r.out.find("Extracting"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("OK  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("     0 file(s)"), std::string::npos) << r.out;
+  }
+  ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "y\n");
   EXPECT_EQ(ReadFile(D("OUT/a.txt")), "archived a\n") << r.out;
   const size_t asked = r.out.find("Overwrite? "), said = r.out.find("Extracting a.txt");
   ASSERT_NE(said, std::string::npos) << r.out;
@@ -274,12 +297,55 @@ TEST_F(ArjExtract, NameTooLongForTheHostIsRefusedByName) {
   std::string long_part = honest;
   std::replace(long_part.begin(), long_part.end(), '/', 'x');
   Craft(D("h.arj"), D("long.arj"), {honest + "=" + long_part});
+  // A part of exactly the limit is no longer than the file system allows.
+  const std::string at_limit = std::string(255, 'c');
+  WriteFile(D("src/" + at_limit), "at the limit\n");
+  RealArj({"a", "-y", "-i", "../long.arj", at_limit}, D("src"));
   fs::create_directories(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y LONG.ARJ D:\\OUT  *.*");
   EXPECT_EQ(ReadFile(D("OUT/ok.txt")), "ok\n") << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/" + at_limit)), "at the limit\n") << r.out;
   EXPECT_NE(r.out.find("longer than this file system allows: " + long_part + "\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("longer than this file system allows: " + at_limit), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("crashed"), std::string::npos) << r.out;
-  EXPECT_EQ(Tree(D("OUT")), Names{"ok.txt"});
+  EXPECT_EQ(Tree(D("OUT")), (Names{at_limit, "ok.txt"}));
+}
+
+// An entry whose path goes through a link stored in the same archive is
+// refused by name: nothing is written where the link points.
+TEST_F(ArjExtract, PathThroughALinkOfTheSameArchiveIsRefused) {
+  fs::create_directories(D("elsewhere"));
+  fs::create_directories(D("src"));
+  fs::create_symlink(D("elsewhere"), D("src/lnk"));
+  WriteFile(D("src/ddd/x.txt"), "through the link\n");
+  WriteFile(D("src/lnk.txt"), "beside the link\n");  // begins with the link's name, goes not through it
+  RealArj({"a", "-y", "-i", "-a1", "../h.arj", "lnk", "ddd/x.txt", "lnk.txt"}, D("src"));
+  Craft(D("h.arj"), D("via.arj"), {"ddd/x.txt=lnk/x.txt"});
+  fs::create_directories(D("OUT"));
+  ProcessResult r = Arj("x -v -i1 -y VIA.ARJ D:\\OUT  *.*");
+  EXPECT_NE(r.out.find("Not extracted, the path goes through a link stored in the archive: lnk/x.txt\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fs::is_empty(D("elsewhere"))) << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/lnk.txt")), "beside the link\n") << r.out;
+  EXPECT_FALSE(fs::exists(D("OUT/lnk/x.txt"))) << r.out;
+}
+
+// The private directory a dead extraction left in the target is removed by
+// the next one; that of a live one (this process) is kept.
+TEST_F(ArjExtract, PrivateDirectoryOfADeadRunIsRemovedOfALiveOneKept) {
+  WriteFile(D("src/a.txt"), "a\n");
+  RealArj({"a", "-y", "-i", "../x.arj", "a.txt"}, D("src"));
+  pid_t dead = fork();
+  if (dead == 0) _exit(0);
+  ASSERT_GT(dead, 0);
+  ASSERT_EQ(waitpid(dead, nullptr, 0), dead);
+  const std::string dead_dir = ".molvek-arj-" + std::to_string(dead) + "-AbCdEf";
+  const std::string live_dir = ".molvek-arj-" + std::to_string(getpid()) + "-GhIjKl";
+  WriteFile(D("OUT/" + dead_dir + "/left.txt"), "left by a dead run\n");
+  WriteFile(D("OUT/" + live_dir + "/busy.txt"), "a run still writing\n");
+  ProcessResult r = Arj("x -v -i1 -y X.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(Tree(D("OUT")), (Names{live_dir, live_dir + "/busy.txt", "a.txt"})) << r.out;
 }
 
 // Control characters from an archive never reach the terminal raw: in the

@@ -104,6 +104,32 @@ TEST_F(GoldenListing, GoldenArchive) {
   EXPECT_EQ(lines, 8u + 8u);
 }
 
+TEST_F(GoldenListing, NamedEntriesOnlyInArchiveOrderWithTheirTotals) {
+  struct Case {
+    const char* names;
+    std::vector<std::string> rows;
+    const char* count;
+    const char* uncompressed;
+  };
+  for (const Case& c : {Case{"A-VE~6U6.TXT README.TXT", {"README.TXT", "A-VE~6U6.TXT"}, "2", "11"},
+                        Case{"*.EXE", {"GAME.EXE"}, "1", "5"},
+                        Case{"SUB\\INNER.TXT README", {"README", "INNER.TXT"}, "2", "8"},
+                        Case{"NOTHERE.TXT", {}, "0", "0"}}) {
+    SCOPED_TRACE(c.names);
+    std::string text = ListingOf(m_, std::string("G1.ARJ ") + c.names);
+    DosReading r = ReadDosListing(text);
+    ASSERT_FALSE(r.failed) << r.message << "\n" << text;
+    EXPECT_EQ(r.row_name, c.rows) << text;
+    EXPECT_EQ(r.file_count, c.count) << text;
+    EXPECT_EQ(r.uncompressed, c.uncompressed) << text;
+  }
+  // A named row is the row of the whole listing.
+  DosReading all = ReadDosListing(ListingOf(m_, "G1.ARJ"));
+  DosReading one = ReadDosListing(ListingOf(m_, "G1.ARJ GAME.EXE"));
+  ASSERT_EQ(one.row_line.size(), 1u);
+  EXPECT_EQ(one.row_line[0], all.row_line[2]);
+}
+
 TEST_F(GoldenListing, SameAliasesOnEveryRun) {
   for (int run = 1; run <= 3; ++run) EXPECT_EQ(ReadDosListing(ListingOf(m_, "G1.ARJ")).row_name, kG1Names) << run;
 }

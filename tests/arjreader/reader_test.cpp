@@ -112,14 +112,16 @@ std::vector<std::string> Lines(const std::string& text) {
 
 bool IsEntryLine(const std::string& l) { return l.size() == 78 && l[12] == ' ' && l[58] == ' ' && l[67] == ' '; }
 
-// The columns the old listing left blank or guessed: the CRC-32 (blank) and
-// the type (always "B").
-std::string AsOldLayout(const std::string& text) {
+// The columns the old listing left blank or guessed: the CRC-32 (blank), the
+// type (always "B") and, for archives made on DOS-family hosts, whose
+// attributes the real arj does not show, the attributes ("---A").
+std::string AsOldLayout(const std::string& text, bool guessed_attributes = false) {
   std::string out;
   for (std::string l : Lines(text)) {
     if (IsEntryLine(l)) {
       l.replace(59, 8, 8, ' ');
       l[73] = 'B';
+      if (guessed_attributes) l.replace(68, 4, "---A");
     }
     out += l + "\n";
   }
@@ -155,10 +157,23 @@ std::string Hex8(uint32_t v) {
 
 // ---- golden archives ----------------------------------------------------------
 
+// 1998-07-31 13:45:58 as a DOS date (high half) and time.
+constexpr const char* kDosStamp = "24FF6DBD";
+
+void Craft(const ArjMachine& m, const char* from, const char* to, const std::vector<std::string>& options) {
+  std::string line = "python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py' '" +
+                     (m.D() / from).string() + "' '" + (m.D() / to).string() + "'";
+  for (const std::string& o : options) line += " " + o;
+  int status = 0;
+  std::string out = test::ShellOutput(line + " 2>&1", &status);
+  ASSERT_EQ(status, 0) << out;
+}
+
 struct Golden {
   const char* label;
   const char* host;  // archive file on drive D:
   const char* dos;   // as the program names it
+  bool dos_host = false;
 };
 
 class GoldenArchives : public ::testing::Test {
@@ -209,6 +224,10 @@ class GoldenArchives : public ::testing::Test {
     // A self-extractor.
     fs::copy_file(m.D() / "plain.arj", m.D() / "sfx.arj");
     Arj(m, {"f", "-je", "-y", "sfx.arj"});
+    // Made on DOS and on Windows: the host byte, a DOS time stamp and the DOS
+    // attribute byte put into the headers of honest archives.
+    Craft(m, "paths.arj", "dos.arj", {"--host=0", "--stamp=" + std::string(kDosStamp), "--mode=0x21"});
+    Craft(m, "plain.arj", "win.arj", {"--host=11", "--stamp=" + std::string(kDosStamp), "--mode=0x06"});
     // No entries: the main header of a real archive and the end marker.
     std::string data = ReadFile(m.D() / "plain.arj");
     size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
@@ -233,6 +252,8 @@ const Golden kGolden[] = {
     {"first of three volumes", "mv.arj", "MV.ARJ"},
     {"self-extractor", "sfx.arj", "SFX.ARJ"},
     {"no entries", "empty.arj", "EMPTY.ARJ"},
+    {"made on DOS", "dos.arj", "DOS.ARJ", true},
+    {"made on Windows", "win.arj", "WIN.ARJ", true},
 };
 
 TEST_F(GoldenArchives, SameListingAsTheRealArchiversInEveryColumnItFilled) {
@@ -241,7 +262,33 @@ TEST_F(GoldenArchives, SameListingAsTheRealArchiversInEveryColumnItFilled) {
     ArchiveReading r = ReadArchive((m_->D() / g.host).string(), {.all_volumes = true});
     ASSERT_TRUE(r.ok()) << ComplaintText(r, g.dos);
     std::string text = NewListing(r, g.dos);
-    EXPECT_EQ(AsOldLayout(text), OldListing(*m_, g.host, g.dos)) << text;
+    EXPECT_EQ(AsOldLayout(text, g.dos_host), OldListing(*m_, g.host, g.dos)) << text;
+  }
+}
+
+TEST_F(GoldenArchives, MadeOnDosAndWindowsTheirTimesAndAttributes) {
+  struct Case {
+    const char* host;
+    const char* dos;
+    const char* stored;
+    const char* line;
+  };
+  for (const Case& c :
+       {Case{"dos.arj", "DOS.ARJ", "sub/deep/inner.txt",
+             "INNER.TXT             6          6 1.000 98-07-31 13:45:58 D0024D8C R--A B+0  "},
+        Case{"win.arj", "WIN.ARJ", "readme.txt",
+             "README.TXT            6          6 1.000 98-07-31 13:45:58 363A3020 -HS- B 0  "}}) {
+    SCOPED_TRACE(c.host);
+    ArchiveReading r = ReadArchive((m_->D() / c.host).string());
+    ASSERT_TRUE(r.ok()) << ComplaintText(r, c.dos);
+    std::string text = NewListing(r, c.dos);
+    EXPECT_NE(text.find("Archive date      : 1998-07-31 13:45:58\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::string(c.line) + "\n"), std::string::npos) << text;
+    for (const ArchiveEntry& e : r.entries) {
+      if (e.path == c.stored) {
+        EXPECT_EQ(Hex8(e.crc32), Crc32Of(m_->D() / "src" / c.stored));
+      }
+    }
   }
 }
 
@@ -312,7 +359,15 @@ TEST_F(GoldenArchives, ChaptersAndDirectoriesAreRecognised) {
   }
   EXPECT_EQ(labels, (std::vector<std::string>{"<<<001>>>", "<<<002>>>", "<<<003>>>"}));
   EXPECT_EQ(shown, (std::vector<std::string>{"README", "GAME.EXE"}));
-  EXPECT_NE(NewListing(c, "CHAPTERS.ARJ").find("Archive date      : "), std::string::npos);
+  // The listing: the entries of the last chapter, each once, with their totals.
+  std::vector<std::string> rows;
+  std::string totals;
+  for (const std::string& l : Lines(NewListing(c, "CHAPTERS.ARJ"))) {
+    if (IsEntryLine(l)) rows.push_back(l.substr(0, 12));
+    if (l.find(" files ") != std::string::npos) totals = l;
+  }
+  EXPECT_EQ(rows, (std::vector<std::string>{"README      ", "GAME.EXE    "}));
+  EXPECT_EQ(totals, "    2 files           7           7 1.000");
 
   ArchiveReading d = ReadArchive((m_->D() / "dirs.arj").string());
   ASSERT_TRUE(d.ok());
@@ -346,6 +401,16 @@ TEST_F(GoldenArchives, MissingFileAndMissingVolume) {
   EXPECT_EQ(ComplaintText(v, "MV.ARJ"), "Can't find MV.A02");
   // Without the other volumes asked for, the first one alone is a sound reading.
   EXPECT_TRUE(ReadArchive((dir / "mv.arj").string()).ok());
+  // The names (row 25's stored paths): those of the volumes found; none of
+  // a damaged archive.
+  const auto names = ReadArchiveNames((dir / "mv.arj").string());
+  ASSERT_TRUE(names.has_value());
+  EXPECT_EQ(names->paths, (std::vector<std::string>{"big.bin"}));
+  std::string damaged = ReadFile(m_->D() / "paths.arj");
+  damaged[damaged.size() / 2] ^= 0x55;  // in an entry's header or data: either way not sound
+  WriteFile(dir / "bad.arj", damaged);
+  ASSERT_FALSE(ReadArchive((dir / "bad.arj").string()).ok());
+  EXPECT_FALSE(ReadArchiveNames((dir / "bad.arj").string()).has_value());
 }
 
 TEST(VolumeNames, ExtensionKeepsItsFirstLetterAndCase) {
@@ -436,13 +501,28 @@ TEST(DosAttributeColumn, ByHost) {
   e.access_mode = 040777;
   EXPECT_EQ(DosAttributes(e), "--SA");
   e.type = EntryType::kBinary;
-  for (uint8_t h : {host::kMsDos, host::kWin95, host::kWin32}) {
+  for (uint8_t h : {host::kMsDos, host::kOs2, host::kWin95, host::kWin32}) {
     e.host_os = h;
     e.access_mode = 0x27;
     EXPECT_EQ(DosAttributes(e), "RHSA");
     e.access_mode = 0x20;
     EXPECT_EQ(DosAttributes(e), "---A");
   }
+}
+
+TEST(StampTimes, DosTimesOnDosFamilyHostsUnixTimesElsewhere) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  // 1998-07-31 13:45:58 as a DOS stamp; 0x24FF6DBD seconds after 1970 as a Unix one.
+  for (uint8_t h : {host::kMsDos, host::kOs2, host::kWin95, host::kWin32}) {
+    std::tm t = StampTime(0x24FF6DBD, h);
+    EXPECT_EQ(std::vector<int>({t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec}),
+              std::vector<int>({98, 6, 31, 13, 45, 58}))
+        << int(h);
+  }
+  std::tm u = StampTime(0x24FF6DBD, host::kUnix);
+  EXPECT_EQ(std::vector<int>({u.tm_year, u.tm_mon, u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec}),
+            std::vector<int>({89, 8, 2, 6, 5, 49}));
 }
 
 }  // namespace

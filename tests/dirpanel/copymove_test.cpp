@@ -70,6 +70,7 @@ class CopyMove : public PanelTest {
 
 TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   Start({{"a.arj", "alpha"}, {"b.arj", "bravo"}});
+  CatchMessages();
   Target('c', "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
@@ -78,6 +79,9 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   EXPECT_EQ(Program().CopyTargetPath, "D:\\OUT");
   EXPECT_EQ(molvek::Files().CopyMoveKind, 0);
   EXPECT_EQ(molvek::Files().TaggedCount, 0);
+  // A copy that succeeded says nothing of a failure, nor of a move.
+  EXPECT_FALSE(Said("NOT COPIED"));
+  EXPECT_FALSE(Said("MOVE"));
 
   Keys().Key(kw::Down);
   Target('m', "D:\\OUT");
@@ -85,6 +89,13 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   EXPECT_EQ(ReadFile(D("out/b.arj")), "bravo");
   EXPECT_FALSE(fs::exists(D("b.arj")));
   EXPECT_EQ(molvek::Files().RowCount, 2) << "A.ARJ and <OUT>";
+  EXPECT_FALSE(Said("NOT MOVED"));
+  EXPECT_FALSE(Said("NOT COPIED"));
+  // Each COPY ran under the line that says what it does.
+  const auto& runs = con::Scripted().child_runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_NE(runs[0].screen.find("COPY A.ARJ TO D:\\OUT"), std::string::npos) << runs[0].screen;
+  EXPECT_NE(runs[1].screen.find("MOVE B.ARJ TO D:\\OUT"), std::string::npos) << runs[1].screen;
 }
 
 TEST_F(CopyMove, OntoItsOwnDirectoryNothingRunsWhateverTheExtractionPath) {
@@ -240,6 +251,18 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   EXPECT_TRUE(NothingRan());
   EXPECT_FALSE(fs::exists(D("out/a.arj")));
   EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+}
+
+// Files that exactly fill the free space are copied.
+TEST_F(CopyMove, FilesThatExactlyFillTheFreeSpaceAreCopied) {
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('D', 200);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+  EXPECT_EQ(ReadFile(D("out/a.arj")), std::string(100, 'a'));
+  EXPECT_EQ(ReadFile(D("out/b.arj")), std::string(100, 'b'));
 }
 
 // Free space beyond 32 bits: 4 GiB and 100 bytes is room for 200 bytes.

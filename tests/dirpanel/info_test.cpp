@@ -40,7 +40,7 @@ TEST_F(DiskInfo, CompressedFilesPathShowsADriveRootWithItsBackslash) {
     const char* shown;
     const char* after;
   } cases[] = {{"C:", "C:\\", "C:"}, {"C:\\", "C:\\", "C:"}, {"C:\\ARCH", "C:\\ARCH", "C:\\ARCH"},
-               {"ABC", "ABC", "ABC"}, {"1:\\", "1:\\", "1:\\"}, {"1:", "1:", "1:"}, {"", "", ""}};
+               {"A:", "A:\\", "A:"}, {"ABC", "ABC", "ABC"}, {"1:\\", "1:\\", "1:\\"}, {"1:", "1:", "1:"}, {"", "", ""}};
   for (const Case& c : cases) {
     Program().CompressedFilesPath = c.stored;
     ShowDiskInfo();
@@ -48,6 +48,25 @@ TEST_F(DiskInfo, CompressedFilesPathShowsADriveRootWithItsBackslash) {
     EXPECT_EQ(con::TextAt(35, 17, static_cast<int>(shown.size()) + 1), shown + " ") << c.stored;
     EXPECT_EQ(Program().CompressedFilesPath, c.after);
   }
+}
+
+// The box's inside is columns 35 to 75: a path of exactly that width fills
+// it, a longer one is cut there; the frame at column 76 is never written.
+TEST_F(DiskInfo, PathsOfTheFieldsWidthAndOneMore) {
+  StartIn();
+  const uint8_t frame = con::CharAt(76, 15);
+  const std::string exact = "D:\\" + std::string(38, 'E');  // 41 characters
+  for (const std::string& path : {exact, exact + "X"}) {
+    SCOPED_TRACE(path);
+    Program().ExtractPath = path;
+    ShowDiskInfo();
+    EXPECT_EQ(con::TextAt(35, 15, 41), exact);
+    EXPECT_EQ(con::CharAt(76, 15), frame);
+    EXPECT_EQ(con::CharAt(34, 15), ' ');
+  }
+  Program().ExtractPath = exact.substr(0, 40);
+  ShowDiskInfo();
+  EXPECT_EQ(con::TextAt(35, 15, 41), exact.substr(0, 40) + " ") << "the rest of a longer path cleared";
 }
 
 TEST_F(DiskInfo, WithTheFileListOpenOnlyTheDirectorySizeIsRewritten) {

@@ -2,6 +2,7 @@
 // archive information screen from I on an ARJ file in the directory panel
 // (a real archive, listed through the interpreter and the real arj) and
 // from I in the archive panel.
+#include <functional>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -49,6 +50,45 @@ class InfoScreens : public PanelTest {
   }
 };
 
+// A window with double sides and single top and bottom at exactly these
+// corners: no frame character just outside them.
+void ExpectWindow(int left, int top, int right, int bottom) {
+  EXPECT_EQ(con::CharAt(left, top), 0xD6);
+  EXPECT_EQ(con::CharAt(right, top), 0xB7);
+  EXPECT_EQ(con::CharAt(left, bottom), 0xD3);
+  EXPECT_EQ(con::CharAt(right, bottom), 0xBD);
+  EXPECT_EQ(con::CharAt(left, bottom + 1) == 0xBA || con::CharAt(left, bottom + 1) == 0xD3, false);
+  EXPECT_NE(con::CharAt(left, top + 1), 0xC4);
+}
+
+// Every cell of the screen, character and attribute.
+std::string Cells() {
+  std::string out;
+  for (int row = 1; row <= 25; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      out += static_cast<char>(con::CharAt(col, row));
+      out += static_cast<char>(con::AttrAt(col, row));
+    }
+  }
+  return out;
+}
+
+// A key closes each information window and leaves the screen as it was,
+// cell for cell.
+TEST_F(InfoScreens, EachWindowPutsTheScreenBack) {
+  Files("", {"data.txt"}, 12345);
+  StartIn();
+  ShowDiskInfo();
+  const std::string before = Cells();
+  for (const auto& show : std::vector<std::function<void()>>{[] { ShowFileInfo("DATA.TXT"); },
+                                                              [] { ShowDirectoryInfo(); },
+                                                              [] { ShowFileInfo("GONE.TXT"); }}) {
+    Keys().Type("x");
+    ASSERT_FALSE(RunToEnd(show).exhausted);
+    EXPECT_EQ(Cells(), before);
+  }
+}
+
 TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {
   Dirs("", {"sub"});
   Files("", {"a.arj", "b.arj"}, 1'000'000);
@@ -63,6 +103,7 @@ TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {
   EXPECT_EQ(con::AttrAt(23, 14), Colors().DialogTitle);
   EXPECT_EQ(con::AttrAt(3, 14), Colors().PromptText);
   EXPECT_EQ(con::TextAt(28, 15, 21), "Press key to continue");
+  ExpectWindow(2, 11, 78, 15);
   Keys().Key(kAltI).Type("x");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(ScreenHas("[Directory Info]"));
@@ -92,6 +133,7 @@ TEST_F(InfoScreens, FileInfoLine) {
   EXPECT_EQ(con::TextAt(3, 13, 71),
             " SIZE: 12,345  DATE: 05-03-1995  TIME: 09:07:04  ATRIBUT: <ARCHIVE>    ");
   EXPECT_EQ(con::AttrAt(4, 13), Colors().PromptText);
+  ExpectWindow(2, 11, 78, 14);
 }
 
 TEST_F(InfoScreens, FileInfoShowsNoAttributeTextWithoutTheArchiveBit) {
@@ -113,6 +155,7 @@ TEST_F(InfoScreens, FileInfoOfAFileThatIsGoneSaysSo) {
   fs::remove(D("gone.txt"));  // after the panel read it
   ASSERT_TRUE(RunToEnd([] { ShowFileInfo("GONE.TXT"); }).exhausted);
   EXPECT_TRUE(ScreenHas("GONE.TXT NO LONGER EXISTS !"));
+  EXPECT_TRUE(ScreenHas("[File Info]"));
   EXPECT_FALSE(ScreenHas(" FILENAME:"));
   SetUp();  // the first run ended with its box on the screen
   StartIn();
@@ -150,6 +193,23 @@ TEST_F(ArchiveInfoLayout, LabelsValuesAndTheGarbleFlag) {
   EXPECT_EQ(con::AttrAt(20, 14), Colors().PromptText);
   EXPECT_EQ(con::AttrAt(50, 14), Colors().DialogTitle);
   EXPECT_EQ(con::TextAt(30, 17, 21), "Press key to continue");
+  // Every label, and the window's corners: rows 7 to 17, columns 13 to 68.
+  EXPECT_EQ(con::TextAt(20, 9, 30), "File Date                   : ");
+  EXPECT_EQ(con::TextAt(20, 10, 30), "File Time                   : ");
+  EXPECT_EQ(con::TextAt(20, 12, 30), "Multiple volumens           : ");
+  EXPECT_EQ(con::TextAt(20, 16, 30), "Ratio of compressed files   : ");
+  for (const auto& [col, row] : {std::pair{13, 7}, {68, 7}, {13, 17}, {68, 17}}) {
+    EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
+    EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
+  }
+  auto frame = [](int col, int row) { return con::CharAt(col, row) >= 0xB3 && con::CharAt(col, row) <= 0xDA; };
+  for (const auto& [col, row] : {std::pair{13, 18}, {12, 7}, {13, 6}, {69, 7}, {68, 6}, {12, 17}})
+    EXPECT_FALSE(frame(col, row)) << "no frame at " << col << "," << row;
+  // Double sides, single top and bottom.
+  EXPECT_EQ(con::CharAt(13, 7), 0xD6);
+  EXPECT_EQ(con::CharAt(68, 7), 0xB7);
+  EXPECT_EQ(con::CharAt(13, 17), 0xD3);
+  EXPECT_EQ(con::CharAt(68, 17), 0xBD);
 }
 
 TEST_F(ArchiveInfoLayout, AFailedListingShowsNothing) {

@@ -236,16 +236,17 @@ TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
   ASSERT_TRUE(m.Configure());
   const std::string very_long =
       "an-archive-name-so-long-that-it-runs-past-the-end-of-row-twenty-five-of-the-screen.arj";
+  // The last row of each list has a long name too.
   for (const std::string& n : {std::string("report-2023.arj"), std::string("report-2024.arj"), very_long,
-                               std::string("short.arj")}) {
+                               std::string("short.arj"), std::string("zz-the-last-row.arj")}) {
     WriteFile(m.proj() / n, "x");
   }
   fs::create_directories(m.proj() / "long-directory-name");
   PtyHarness t = m.Start();
   WaitForPanel(t);
   std::map<std::string, std::string> shown;  // bar text -> row 25
-  for (const BarStop& s : WalkTheBar(t, 7, 5, 24, 7)) shown[s.row] = s.long_name;
-  ASSERT_EQ(shown.size(), 7u) << t.ScreenUtf8();
+  for (const BarStop& s : WalkTheBar(t, 7, 5, 24, 8)) shown[s.row] = s.long_name;
+  ASSERT_EQ(shown.size(), 8u) << t.ScreenUtf8();
   EXPECT_EQ(shown["<.>"], "");
   EXPECT_EQ(shown["<..>"], "");
   EXPECT_EQ(shown["SHORT    ARJ"], "");
@@ -253,14 +254,15 @@ TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
   for (const auto& [row, name] : shown)
     if (!name.empty()) long_names.insert(name);
   EXPECT_EQ(long_names, (std::set<std::string>{"long-directory-name", "report-2023.arj", "report-2024.arj",
-                                               very_long.substr(0, 63) + "..."}));
+                                               very_long.substr(0, 63) + "...", "zz-the-last-row.arj"}));
   // The file list: the same for every file of the directory.
   t.Key("Tab");
   ASSERT_TRUE(t.WaitForText("[FILE LIST]", 5000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 3000);
   std::set<std::string> listed;
-  for (const BarStop& s : WalkTheBar(t, 7, 46, 24, 4)) listed.insert(s.long_name);
-  EXPECT_EQ(listed, (std::set<std::string>{"", "report-2023.arj", "report-2024.arj", very_long.substr(0, 63) + "..."}));
+  for (const BarStop& s : WalkTheBar(t, 7, 46, 24, 5)) listed.insert(s.long_name);
+  EXPECT_EQ(listed, (std::set<std::string>{"", "report-2023.arj", "report-2024.arj", very_long.substr(0, 63) + "...",
+                                           "zz-the-last-row.arj"}));
   Quit(t);
 }
 
@@ -275,10 +277,18 @@ TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
   WriteFile(m.proj() / "docs" / "short.txt", "two\n");
   WriteFile(m.proj() / "plain.txt", "three\n");
   ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj docs/report-2023.txt docs/short.txt plain.txt"));
+  // A second archive with an entry of the same DOS name under another path.
+  fs::create_directories(m.proj() / "misc");
+  WriteFile(m.proj() / "misc" / "short.txt", "four\n");
+  WriteFile(m.proj() / "alpha.txt", "five\n");
+  ASSERT_TRUE(RealArj(m.proj(), "a -y other.arj alpha.txt misc/short.txt"));  // the last row has a path
   fs::remove_all(m.proj() / "docs");
+  fs::remove_all(m.proj() / "misc");
   fs::remove(m.proj() / "plain.txt");
+  fs::remove(m.proj() / "alpha.txt");
   PtyHarness t = m.Start();
   WaitForPanel(t);
+  t.Key("Down");
   t.Key("Down");
   t.Key("Down");
   t.Key("Enter");
@@ -294,6 +304,22 @@ TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown.begin()->first.find('~'), std::string::npos) << shown.begin()->first;
   EXPECT_EQ(shown.begin()->second, "docs/report-2023.txt");
+
+  // The second archive opened after the first: row 25 tells its own paths.
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(24, 1, "F1=HELP    F2", 5000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  t.Key("Home");
+  t.Key("Down");
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText("ALPHA    TXT", 10000)) << t.ScreenUtf8();
+  t.WaitForQuiet(150, 3000);
+  shown.clear();
+  for (const BarStop& s : WalkTheBar(t, 8, 3, 13, 2)) shown[s.row] = s.long_name;
+  ASSERT_EQ(shown.size(), 2u) << t.ScreenUtf8();
+  EXPECT_EQ(shown["SHORT    TXT"], "misc/short.txt");
+  EXPECT_EQ(shown["ALPHA    TXT"], "");
   Quit(t);
 }
 

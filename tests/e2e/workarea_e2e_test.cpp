@@ -92,9 +92,18 @@ TEST_F(WorkAreaRoad, EveryRunningProgramHasAWorkDriveOfItsOwn) {
   const fs::path left = WorkDrives()[0];
   killed.Signal(SIGKILL);
   ASSERT_TRUE(killed.WaitForExit(5000));
+  // Beside it, one a start killed before its rename left half made two
+  // minutes ago (cleared), and one a start is making now (kept).
+  const fs::path half = m_.root() / "cache" / "molvek" / "new-HaLfMd";
+  const fs::path making = m_.root() / "cache" / "molvek" / "new-MaKiNg";
+  fs::create_directories(half / "t$$");
+  fs::create_directories(making);
+  fs::last_write_time(half, fs::file_time_type::clock::now() - std::chrono::minutes(2));
   PtyHarness next(DefaultMap());
   WaitForPanel(next);
   EXPECT_FALSE(fs::exists(left));
+  EXPECT_FALSE(fs::exists(half));
+  EXPECT_TRUE(fs::is_directory(making));
   Quit(next);
 }
 

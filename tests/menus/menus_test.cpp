@@ -183,6 +183,42 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
 }
 
+// Every drop-down as drawn: a closed frame with one item on each row inside
+// it, each item filling the width between the sides, no empty row, no item
+// over the frame, the whole box below the bar and above the status row.
+bool IsFrameChar(uint8_t c) { return c >= 0xB3 && c <= 0xDA; }
+
+void ExpectFramesAsDrawn(const PullDownMenu& tree, const std::function<void()>& open) {
+  for (size_t b = 0; b < tree.Bar.size(); ++b) {
+    const DropDownMenu& d = tree.DropDowns[b];
+    const std::string where(tree.Bar[b].Text);
+    FreshConsole().Key(Typed(tree.Bar[b].HotLetter));
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(open).exhausted) << where;
+    EXPECT_GT(d.Top, 4) << where;
+    EXPECT_LT(d.Bottom, 24) << where;
+    EXPECT_EQ(d.Bottom - d.Top - 1, static_cast<int>(d.Items.size())) << where << ": one row per item";
+    for (int col = d.Left; col <= d.Right; ++col) {
+      EXPECT_TRUE(IsFrameChar(con::CharAt(col, d.Top))) << where << " top frame at " << col;
+      EXPECT_TRUE(IsFrameChar(con::CharAt(col, d.Bottom))) << where << " bottom frame at " << col;
+    }
+    for (int row = d.Top; row <= d.Bottom; ++row) {
+      EXPECT_TRUE(IsFrameChar(con::CharAt(d.Left, row))) << where << " left side at " << row;
+      EXPECT_TRUE(IsFrameChar(con::CharAt(d.Right, row))) << where << " right side at " << row;
+    }
+    for (size_t i = 0; i < d.Items.size(); ++i) {
+      const int row = d.Top + 1 + static_cast<int>(i);
+      EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
+    }
+  }
+}
+
+TEST_F(MenuTrees, DropDownFramesAsDrawn) {
+  StartIn("proj");
+  ExpectFramesAsDrawn(dircmd::DirectoryMenuTree(), [] { dircmd::DirectoryMenu(); });
+  ExpectFramesAsDrawn(arccmd::ArchiveMenuTree(), [] { arccmd::ArchiveMenu(); });
+}
+
 // The panel runs for a code what it runs for the item's own key: the
 // screens after "/", the item, and after the key itself are the same, cell
 // for cell, and so is the panel's state.

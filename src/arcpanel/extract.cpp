@@ -52,10 +52,13 @@ std::optional<ArchiveCommand> ExtractionCommand(uint8_t number) {
       const std::string name = HighlightedEntryName();
       // Without an entry the archiver would take every entry.
       if (name.empty()) return std::nullopt;
-      return ArchiveCommand{ExtractHead() + " " + name, 0};
+      return ArchiveCommand{WithHighlightedRow(ExtractHead()), 0};
     }
-    case cmdno::ExtractTagged:
-      return ArchiveCommand{ExtractHead() + " !" + TaggedListPath(), 0};
+    case cmdno::ExtractTagged: {
+      std::string head = ExtractHead();
+      if (TaggedByNumber()) head.insert(1, " -#");
+      return ArchiveCommand{head + " !" + TaggedListPath(), 0};
+    }
     case cmdno::ExtractAll:
       return ArchiveCommand{ExtractHead() + " " + " *.*", 0};
     case cmdno::RemovePaths:
@@ -86,7 +89,9 @@ void RunArchiveCommand(uint8_t number) {
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   // Rewritten for every number; a list that cannot be written runs nothing.
-  if (WriteTaggedList()) {
+  const bool by_tag = number == cmdno::ExtractTagged || number == cmdno::CommentTagged ||
+                      number == cmdno::PrintTagged || number == cmdno::ShowTagged;
+  if (WriteTaggedList(by_tag && TaggedByNumber())) {
     std::optional<ArchiveCommand> command = ExtractionCommand(number);
     if (!command) command = MaintenanceCommand(number);
     if (command && SetArchiveCommandLine(command->arguments)) {

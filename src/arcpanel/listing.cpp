@@ -259,6 +259,7 @@ void ReadArchiveListingText(std::string_view text) {
       f.RowLine[r] = built.line;
       f.RowName[r] = built.name;
       f.RowSize[r] = static_cast<int64_t>(built.size);
+      f.RowEntry[r] = static_cast<uint32_t>(r);
       f.RowTagged[r] = 0;
     }
   }
@@ -373,11 +374,11 @@ void NoteEntryYears() {
   }
 }
 
-bool WriteTaggedList() {
+bool WriteTaggedList(bool numbers) {
   const FileList& f = Files();
   std::string text;
   for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
-    if (f.RowTagged[i] == 1) text += f.RowName[i].str() + "\r\n";
+    if (f.RowTagged[i] == 1) text += (numbers ? std::to_string(f.RowEntry[i]) : f.RowName[i].str()) + "\r\n";
   }
   const std::string path = ListFile(kListL);
   if (WriteListFile(path, text) == 0) return true;

@@ -116,10 +116,11 @@ void ReadArchiveListingText(std::string_view text);
 // known (an archive only the real archiver lists).
 std::string StoredPathOf(std::string_view dos_name);
 
-// Writes RowName of every tagged row into WorkRoot + "L.L", one per line.
-// When L.L cannot be written it shows the error window and returns false:
-// the caller runs nothing.
-bool WriteTaggedList();
+// Writes RowName of every tagged row into WorkRoot + "L.L", one per line
+// (with numbers, its RowEntry: the archiver is given -#). When L.L cannot
+// be written it shows the error window and returns false: the caller runs
+// nothing.
+bool WriteTaggedList(bool numbers = false);
 
 // The error window: rows 2 to 25 saved, "[ERROR MESSAGE]", the first 49
 // characters of text, one key, rows restored.

@@ -85,17 +85,19 @@ void TellKept(const KeptChanges& kept, std::string_view title) {
 }
 
 // "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
-// " " + T$$ + " " + names: entries taken out into T$$. An edit that could
-// not be put back and still lies there would be written over: it is moved
-// out first, and while it cannot be nothing is taken out.
-bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite) {
+// " " + T$$ + " " + names: entries taken out into T$$. The highlighted row
+// goes as WithHighlightedRow gives it. An edit that could not be put back
+// and still lies there would be written over: it is moved out first, and
+// while it cannot be nothing is taken out.
+bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite, bool highlighted = false) {
   const KeptChanges kept = KeepChangedTakeOuts();
   TellKept(kept, "[MESSAGE]");
   if (!kept.all_moved) return false;
   const ArchiveState& a = Archive();
   std::string line = "e -i1 -y " + a.PasswordOption;
   if (with_overwrite) line += " " + a.OverwriteOption;
-  line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir() + " " + std::string(names);
+  line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir();
+  line = highlighted ? WithHighlightedRow(line) : line + " " + std::string(names);
   const TempDirSnapshot before = SnapshotTempDir();
   const bool ran = RunArchiveLine(line);
   NoteTakenOut(before);
@@ -130,13 +132,14 @@ void ChangeEntries(std::string_view title, std::string_view question, bool tagge
   const std::string archive = CurrentArchiveName();
   std::string arguments;
   if (tagged) {
-    if (!WriteTaggedList()) {
+    const bool numbers = TaggedByNumber();
+    if (!WriteTaggedList(numbers)) {
       RestoreDialogArea(kWholeScreen);
       return;
     }
-    arguments = std::string(command) + " " + archive + " !" + TaggedListPath();
+    arguments = std::string(command) + (numbers ? " -#" : "") + " " + archive + " !" + TaggedListPath();
   } else {
-    arguments = std::string(command) + " " + archive + " " + HighlightedEntryName();
+    arguments = WithHighlightedRow(std::string(command) + " " + archive);
   }
   RunArchiver(arguments);
   FullScreenWindow();
@@ -209,22 +212,27 @@ std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
                            number == cmdno::ShowHighlighted;
   // Without an entry the archiver would take every entry.
   if (highlighted && name.empty()) return std::nullopt;
+  // The tagged rows of a shared name go by number (the list holds numbers then).
+  auto tagged = [](std::string line) {
+    if (TaggedByNumber()) line.insert(1, " -#");
+    return line;
+  };
   switch (number) {
-    case cmdno::CommentHighlighted: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + name, 0};
-    case cmdno::CommentTagged: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list, 0};
+    case cmdno::CommentHighlighted: return ArchiveCommand{WithHighlightedRow("c -v -y -i1" + pw + " " + arc + " " + ep), 0};
+    case cmdno::CommentTagged: return ArchiveCommand{tagged("c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list), 0};
     case cmdno::CommentAll: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + " *.*", 0};
     case cmdno::ViewComments:
       return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + FreshListFile(kListComment), 0};
     case cmdno::Test: return ArchiveCommand{"t -v -y -i1" + pw + " " + arc, 2};
     case cmdno::PrintHighlighted:
-      return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " " + name + " > LPT1", 0};
+      return ArchiveCommand{WithHighlightedRow("p " + pw + ow + " " + arc + " " + ep) + " > LPT1", 0};
     case cmdno::PrintTagged:
-      return ArchiveCommand{"p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1", 0};
+      return ArchiveCommand{tagged("p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1"), 0};
     case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
     // Without the overwrite switch, which would answer the archiver's
     // "Scanned enough text" itself: the user reads each page and ends it.
-    case cmdno::ShowHighlighted: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + name, 0};
-    case cmdno::ShowTagged: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " !" + list, 0};
+    case cmdno::ShowHighlighted: return ArchiveCommand{WithHighlightedRow("s " + pw + " " + arc + " " + ep), 0};
+    case cmdno::ShowTagged: return ArchiveCommand{tagged("s " + pw + " " + arc + " " + ep + " !" + list), 0};
     case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
     case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
     case cmdno::WhereStrings: return ArchiveCommand{"w " + pw + " " + arc + " " + ep + " " + " *.* ", 2};
@@ -377,7 +385,7 @@ void ViewEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
+  if (TakeOutIntoTempDir(name, false, true) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
   FullScreenWindow();
   RestoreScreen(*saved);
 }
@@ -385,13 +393,13 @@ void ViewEntry() {
 void EditEntry() {
   const std::string name = HighlightedEntryName();
   if (name.empty()) return;
-  // Taken out, the last entry of the name would go back over the first.
+  // The put-back replaces the first entry of the name: only that one is edited.
   if (!ConfirmSharedName(SharedUse::kChange, "F3", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   bool put_back = false;
-  if (TakeOutIntoTempDir(name, false) && TempFileExists(name)) {
+  if (TakeOutIntoTempDir(name, false, true) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
     put_back = PutBackEdit(name);
   }
@@ -404,10 +412,11 @@ void EditEntry() {
 void RunHighlightedEntry() {
   const std::string name = HighlightedEntryName();
   if (Pos(".COM", name) == 0 && Pos(".EXE", name) == 0 && Pos(".BAT", name) == 0) return;
+  if (!ConfirmSharedName(SharedUse::kTakeOut, "Ctrl-R", false)) return;
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, true) && TempFileExists(name)) {
+  if (TakeOutIntoTempDir(name, true, true) && TempFileExists(name)) {
     RunState& r = Runs();
     r.RunMode = 2;
     RunCommand(TempFile(name), "");

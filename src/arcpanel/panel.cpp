@@ -368,12 +368,12 @@ void EnterStoredArchive() {
   }
   const uint8_t outer = a.ArchiveLevel;
   const std::string arj = Config().ArjProgram.str();
+  const std::string take_out = WithHighlightedRow("e" + a.PasswordOption + " " + a.ArchiveNameStack[outer]);
   a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
   a.ArchiveNameStack[a.ArchiveLevel] = name;
   WriteArchiveNameRow();
   // A take-out that failed says why (its words are in K.L).
-  RunArchiverCommand(arj, "e" + a.PasswordOption + " " + a.ArchiveNameStack[outer] + " " +
-                              a.ArchiveNameStack[a.ArchiveLevel] + " > " + FreshListFile(kListK));
+  RunArchiverCommand(arj, take_out + " > " + FreshListFile(kListK));
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
     a.OpenInnerArchives = static_cast<uint8_t>(outer + 1);
@@ -443,20 +443,26 @@ std::optional<std::string> Dispatch(KeyCode k) {
     case key::AltM: case arccode::MoveList: QueueAdd(addno::MoveList); break;
     case key::AltU: case arccode::UpdateList: QueueAdd(addno::UpdateList); break;
     case key::AltF: case arccode::FreshenList: QueueAdd(addno::FreshenList); break;
-    case 'C': QueueCommand(cmdno::CommentHighlighted); break;
+    case 'C':
+      if (ConfirmSharedName(SharedUse::kRename, "C", false)) QueueCommand(cmdno::CommentHighlighted);
+      break;
     case key::AltC: case arccode::CommentTagged: QueueCommand(cmdno::CommentTagged); break;
     case key::AltF4: case arccode::CommentAll: QueueCommand(cmdno::CommentAll); break;
     case key::AltV: case arccode::ViewComments: QueueCommand(cmdno::ViewComments); break;
     case 'T': QueueCommand(cmdno::Test); break;
     case 'W': QueueCommand(cmdno::WhereStrings); break;
     case key::AltI: case arccode::CheckArchiver: QueueCommand(cmdno::CheckArchiver); break;
-    case key::F4: case arccode::PrintHighlighted: QueueCommand(cmdno::PrintHighlighted); break;
+    case key::F4: case arccode::PrintHighlighted:
+      if (ConfirmSharedName(SharedUse::kEvery, "F4", false)) QueueCommand(cmdno::PrintHighlighted);
+      break;
     case plain::CtrlP: case arccode::PrintTagged: QueueCommand(cmdno::PrintTagged); break;
     case key::F5: case arccode::PrintAll:
       UntagRowsFirst();
       QueueCommand(cmdno::PrintAll);
       break;
-    case key::AltF1: case arccode::ShowHighlighted: QueueCommand(cmdno::ShowHighlighted); break;
+    case key::AltF1: case arccode::ShowHighlighted:
+      if (ConfirmSharedName(SharedUse::kEvery, "Alt-F1", false)) QueueCommand(cmdno::ShowHighlighted);
+      break;
     case key::AltF2: case arccode::ShowTagged: QueueCommand(cmdno::ShowTagged); break;
     case key::AltF3: case arccode::ShowAll:
       UntagRowsFirst();

@@ -21,13 +21,15 @@ namespace {
 
 constexpr size_t kLineWidth = 59;  // columns 12 to 70 of the box
 
-std::string Effect(SharedUse use, std::string_view key, size_t count) {
+std::string Effect(SharedUse use, std::string_view key, size_t count, bool numbered) {
   const std::string k(key);
   switch (use) {
     case SharedUse::kDelete: return k + (count == 2 ? " deletes both" : " deletes all " + std::to_string(count));
     case SharedUse::kRename: return k + " asks for each in turn";
     case SharedUse::kTakeOut: return k + " gives the last one";
-    case SharedUse::kChange: return k + " cannot tell them apart";
+    case SharedUse::kChange:
+      return k + (numbered ? " would store it back over the first one" : " cannot tell them apart");
+    case SharedUse::kEvery: return k + (count == 2 ? " takes both" : " takes all " + std::to_string(count));
   }
   return k;
 }
@@ -41,7 +43,84 @@ std::string Shown(std::string_view name) {
 
 }  // namespace
 
+namespace {
+
+// The archive's rows can be told by number: every row is the entry of
+// that place in the listing.
+bool RowsByNumber() {
+  const FileList& f = Files();
+  std::string host;
+  if (f.RowsLeftOut > 0 || dos::HostPathOf(CurrentArchiveName(), host) != 0) return false;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {});
+  const std::vector<size_t> numbered = arj::NumberedRows(r);
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  if (numbered.size() != rows) return false;
+  const arj::ArchiveNames names = arj::AssignArchiveNames(r);
+  for (size_t i = 1; i <= rows; ++i) {
+    const size_t n = f.RowEntry[i];
+    std::string name = f.RowName[i].str();
+    if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
+    if (n < 1 || n > numbered.size() || names.DosNameOf(r.entries[numbered[n - 1]].path) != name) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TaggedByNumber() {
+  const FileList& f = Files();
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  std::unordered_map<std::string_view, size_t> count;
+  for (size_t i = 1; i <= rows; ++i) ++count[f.RowName[i].view()];
+  bool shared = false;
+  for (size_t i = 1; i <= rows && !shared; ++i)
+    shared = f.RowTagged[i] == 1 && !f.RowName[i].Empty() && count[f.RowName[i].view()] > 1;
+  return shared && RowsByNumber();
+}
+
+RowOperand HighlightedRowOperand() {
+  const FileList& f = Files();
+  RowOperand out;
+  const size_t rows = static_cast<size_t>(f.RowCount);
+  if (f.CurrentRow < 1 || static_cast<size_t>(f.CurrentRow) > rows) return out;
+  const size_t row = static_cast<size_t>(f.CurrentRow);
+  out.operand = f.RowName[row].str();
+  bool shared = false;
+  for (size_t j = 1; j <= rows && !shared; ++j) shared = j != row && f.RowName[j] == f.RowName[row];
+  if (!shared || out.operand.empty()) return out;
+  std::string host;
+  if (dos::HostPathOf(CurrentArchiveName(), host) != 0) return out;
+  const arj::ArchiveReading r = arj::ReadArchive(host, {});
+  const std::vector<size_t> numbered = arj::NumberedRows(r);
+  const size_t n = f.RowEntry[row];
+  if (f.RowsLeftOut > 0 || numbered.size() != rows || n < 1 || n > numbered.size()) return out;
+  // The listing's row n is still the entry the row shows.
+  const arj::ArchiveEntry& e = r.entries[numbered[n - 1]];
+  std::string name = out.operand;
+  if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
+  if (arj::AssignArchiveNames(r).DosNameOf(e.path) != name) return out;
+  out.number_switch = " -#";
+  out.operand = std::to_string(n);
+  out.first_of_name = true;
+  for (size_t i = 0; i < numbered[n - 1]; ++i) out.first_of_name = out.first_of_name && r.entries[i].path != e.path;
+  return out;
+}
+
+std::string WithHighlightedRow(std::string line) {
+  const RowOperand row = HighlightedRowOperand();
+  if (!line.empty()) line.insert(1, row.number_switch);
+  return line + " " + row.operand;
+}
+
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
+  bool numbered = false;
+  if (tagged && TaggedByNumber()) return std::string();
+  if (!tagged) {
+    const RowOperand row = HighlightedRowOperand();
+    numbered = !row.number_switch.empty();
+    // The archiver takes that entry alone.
+    if (numbered && (use != SharedUse::kChange || row.first_of_name)) return std::string();
+  }
   const FileList& f = Files();
   const size_t rows = static_cast<size_t>(f.RowCount);
   auto acted_on = [&](size_t i) { return tagged ? f.RowTagged[i] == 1 : i == static_cast<size_t>(f.CurrentRow); };
@@ -66,7 +145,7 @@ std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged)
     const bool each = use == SharedUse::kDelete || use == SharedUse::kRename;
     if (count < 2 || (each && untouched == 0)) continue;
     std::string text = std::to_string(count) + " ENTRIES ARE STORED AS " + f.RowName[i].str() + ": " +
-                       Effect(use, key, count);
+                       Effect(use, key, count, numbered);
     if (use == SharedUse::kDelete && every_row_goes) text += " and the archive";
     if (use != SharedUse::kChange) text += " (Y/N)";
     return text;

@@ -16,12 +16,34 @@ enum class SharedUse {
   kRename,   // R, Alt-R: asks for a new name of each in turn
   kTakeOut,  // E, Ctrl-E, F2: takes them all out under one name, the last one stays
   kChange,   // F3, Enter on an archive: would store the last one over the first
+  kEvery,    // F4, Alt-F1, C, Ctrl-R: take every one
 };
+
+// The highlighted row as the archiver is to get it: where other rows share
+// its name and the archive's rows can be told by number, the switch " -#"
+// and the row's number in the listing (that entry alone); else no switch
+// and its name. first_of_name: the entry is the first stored under its
+// path (a put-back replaces that one).
+struct RowOperand {
+  std::string number_switch;
+  std::string operand;
+  bool first_of_name = false;
+};
+RowOperand HighlightedRowOperand();
+// The tagged rows go to the archiver by number (-# and their numbers in
+// the list file): a tagged row shares its name with another row, and the
+// archive's rows can be told by number.
+bool TaggedByNumber();
+// A command line for the highlighted row: the switch after the command
+// letter, the operand at the end.
+std::string WithHighlightedRow(std::string line_without_operand);
 
 // The question for a command on the highlighted row (or on the tagged rows)
 // whose name other rows share, "" when there is none: "2 ENTRIES ARE STORED
 // AS NOTES.TXT: D deletes both (Y/N)". For a delete or a rename, a name
-// whose rows are all tagged asks nothing.
+// whose rows are all tagged asks nothing; nor does a highlighted row the
+// archiver is given by number (F3 and Enter: when it is the first of its
+// name, which the put-back replaces).
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged);
 
 // Asks the question in a box over the whole screen when there is one; true

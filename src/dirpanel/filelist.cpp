@@ -24,6 +24,7 @@ void FileList::ClearRows() {
   RowTagged.Reset(n);
   RowSize.Reset(n);
   RowTime.Reset(n);
+  RowEntry.Reset(n);
 }
 
 void FileList::EnsureRows(size_t n) {
@@ -33,6 +34,7 @@ void FileList::EnsureRows(size_t n) {
   RowTagged.Grow(n + 1);
   RowSize.Grow(n + 1);
   RowTime.Grow(n + 1);
+  RowEntry.Grow(n + 1);
 }
 
 namespace {

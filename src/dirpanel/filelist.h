@@ -92,6 +92,9 @@ struct FileList {
   // Directory rows: the packed DOS date and time. Archive rows: the year of
   // the entry's date with its century (0 when unknown), for the date sort.
   RowColumn<uint32_t> RowTime;
+  // Archive rows: the row's place in the archiver's listing, from 1, which
+  // a sort carries along (rows of one name are told apart by it).
+  RowColumn<uint32_t> RowEntry;
 
   int32_t RowCount = 0;
   int32_t TaggedCount = 0;

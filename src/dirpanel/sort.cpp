@@ -184,6 +184,7 @@ void QuickSortRows(int lo, int hi, int column) {
       std::swap(f.RowLine[static_cast<size_t>(i)], f.RowLine[static_cast<size_t>(j)]);
       std::swap(f.RowSize[static_cast<size_t>(i)], f.RowSize[static_cast<size_t>(j)]);
       std::swap(f.RowTime[static_cast<size_t>(i)], f.RowTime[static_cast<size_t>(j)]);
+      std::swap(f.RowEntry[static_cast<size_t>(i)], f.RowEntry[static_cast<size_t>(j)]);
       ++i;
       --j;
     }

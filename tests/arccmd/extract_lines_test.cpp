@@ -22,6 +22,7 @@ struct LineCase {
   std::string password;        // typed into "P" first when not empty
   std::vector<std::string> lines;
   bool pause;
+  bool joined = false;  // B.TXT stored twice (a second archive joined): the rows go by number
 };
 
 class ExtractLines : public ArcCmdTest, public ::testing::WithParamInterface<LineCase> {};
@@ -29,6 +30,10 @@ class ExtractLines : public ArcCmdTest, public ::testing::WithParamInterface<Lin
 TEST_P(ExtractLines, ReachTheInterpreterByteForByte) {
   const LineCase& c = GetParam();
   MakeThreeEntryArchive();
+  if (c.joined) {
+    MakeArchive(Work(), "y.arj", {{"b.txt", "bravo again\n"}});
+    ASSERT_TRUE(testing::RealArj(Work(), "j -i -y x.arj y.arj"));
+  }
   Record();
   Detached([&] {
     Keys().Key(Down);
@@ -48,6 +53,8 @@ const LineCase kLineCases[] = {
     {"HighlightedOverwrite", {'O', 'E'}, "", {"x -v -i1 -y X.ARJ D:\\OUT B.TXT"}, false},
     {"OverwriteTwiceIsOff", {'O', 'O', 'E'}, "", {"x -v -i1 X.ARJ D:\\OUT B.TXT"}, false},
     {"Tagged", {CtrlE}, "", {"x -v -i1 X.ARJ D:\\OUT !C:\\L.L"}, false},
+    {"HighlightedOneOfTwo", {'E'}, "", {"x -# -v -i1 X.ARJ D:\\OUT 2"}, false, true},
+    {"TaggedOneOfTwo", {testing::ak::Space, Down, CtrlE}, "", {"x -# -v -i1 X.ARJ D:\\OUT !C:\\L.L"}, false, true},
     {"TaggedMenuCode", {0x009C}, "", {"x -v -i1 X.ARJ D:\\OUT !C:\\L.L"}, false},
     {"AllHasTwoBlanksBeforeTheMask", {AltX}, "", {"x -v -i1 X.ARJ D:\\OUT  *.*"}, false},
     {"AllOverwrite", {'O', 0x009F}, "", {"x -v -i1 -y X.ARJ D:\\OUT  *.*"}, false},

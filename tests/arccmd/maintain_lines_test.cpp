@@ -17,6 +17,9 @@ struct LineCase {
   std::vector<uint16_t> keys;  // after the bar went to B.TXT
   std::vector<std::string> lines;
   bool pause;
+  // B.TXT and RUN.BAT stored twice (a second archive joined): the
+  // highlighted row goes by its number.
+  bool joined = false;
 };
 
 constexpr const char* kReread = "l X.ARJ > C:\\K.L";
@@ -30,6 +33,10 @@ TEST_P(MaintainLines, ReachTheInterpreterByteForByte) {
   MakeArchive(Work(), "x.arj",
               {{"a.txt", "alpha\n"}, {"b.txt", "bravo\n"}, {"c.txt", "charlie\n"}, {"run.bat", "true\n"},
                {"v.exe", "MZ\n"}});
+  if (c.joined) {
+    MakeArchive(Work(), "y.arj", {{"b.txt", "bravo again\n"}, {"run.bat", "false\n"}});
+    ASSERT_TRUE(testing::RealArj(Work(), "j -i -y x.arj y.arj"));
+  }
   Record("l |e ");
   Detached([&] {
     Keys().Key(ak::Down);
@@ -85,6 +92,24 @@ const LineCase kLineCases[] = {
      {"e -i1 -y   D:\\WORK\\X.ARJ C:\\T$$ *.exe *.com *.ovl", "arccmd_viewer C:\\T$$\\*.*"}, true},
     {"CreateList", {'L', 'Y'}, {"l -v -y X.ARJ > X.LST", "arccmd_viewer X.LST"}, false},
     {"CreateListN", {'L', 'N'}, {}, false},
+    {"CommentOneOfTwo", {'C'}, {"c -# -v -y -i1 X.ARJ D:\\OUT 2"}, false, true},
+    {"PrintOneOfTwo", {ak::F4}, {"p -#  X.ARJ D:\\OUT 2 > LPT1"}, false, true},
+    {"ShowOneOfTwo", {ak::AltF1}, {"s -#  X.ARJ D:\\OUT 2"}, false, true},
+    {"DeleteOneOfTwo", {'D', 'Y'}, {"d -# X.ARJ 2", kReread}, false, true},
+    {"RenameOneOfTwo", {'R', 'Y'}, {"n -# X.ARJ 2", kReread}, false, true},
+    {"ViewOneOfTwo", {ak::F2}, {"e -# -i1 -y  D:\\WORK\\X.ARJ C:\\T$$ 2", "arccmd_viewer C:\\T$$\\B.TXT"}, false, true},
+    // The first of the name: the put-back replaces it.
+    {"EditTheFirstOfTwo", {ak::F3},
+     {"e -# -i1 -y  D:\\WORK\\X.ARJ C:\\T$$ 2", "arccmd_editor C:\\T$$\\B.TXT",
+      "m -i1 -y -e D:\\WORK\\X.ARJ C:\\T$$\\B.TXT", kReread},
+     false, true},
+    {"EditTheLaterOfTwo", {ak::Down, ak::Down, ak::Down, ak::Down, ak::F3, ak::Esc}, {}, false, true},
+    {"CommentTaggedOneOfTwo", {ak::Space, ak::AltC}, {"c -# -v -y -i1 X.ARJ D:\\OUT !C:\\L.L"}, false, true},
+    {"PrintTaggedOneOfTwo", {ak::Space, 'O', ak::CtrlP}, {"p -#  -y X.ARJ D:\\OUT !C:\\L.L > LPT1"}, false, true},
+    {"ShowTaggedOneOfTwo", {ak::Space, 'O', ak::AltF2}, {"s -#  X.ARJ D:\\OUT !C:\\L.L"}, false, true},
+    {"DeleteTaggedOneOfTwo", {ak::Space, ak::AltD, ak::Enter}, {"d -# X.ARJ !C:\\L.L", kReread}, false, true},
+    {"RunOneOfTwo", {ak::Down, ak::Down, ak::CtrlR},
+     {"e -# -i1 -y   D:\\WORK\\X.ARJ C:\\T$$ 4", "C:\\T$$\\RUN.BAT "}, true, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, MaintainLines, ::testing::ValuesIn(kLineCases),

@@ -312,6 +312,102 @@ TEST_F(ArjLayer, OneEntryPerNameAcrossDirectories) {
   EXPECT_EQ(Stored(D("x.arj")), Names{"a/readme.txt"});
 }
 
+// Two entries stored as notes.txt (a join), a directory entry between:
+// -# names a row of the listing, and each command acts on that entry alone.
+TEST_F(ArjLayer, RowsByNumberActOnOneEntryEach) {
+  File(D("a/notes.txt"), "first\n");
+  File(D("a/o.txt"), "other\n");
+  File(D("b/notes.txt"), "second, longer\n");
+  fs::create_directories(D("c/dd"));
+  auto make = [&] {
+    fs::remove(D("x.arj"));
+    fs::remove(D("y.arj"));
+    Archive("../x.arj", {"notes.txt"}, D("a"));
+    Archive("../x.arj", {"*"}, D("c"), {"-hbd"});
+    Archive("../x.arj", {"o.txt"}, D("a"));
+    Archive("../y.arj", {"notes.txt"}, D("b"));
+    ASSERT_EQ(m_.RealArj({"j", "-y", "-i", "x.arj", "y.arj"}, D()).status, 0);
+    ASSERT_EQ(Stored(D("x.arj")), (Names{"notes.txt", "dd", "o.txt", "notes.txt"}));
+  };
+  // The n-th entry as the real arj numbers them.
+  auto entry = [&](int n) {
+    fs::path out = m_.tmp() / "numbered";
+    fs::remove_all(out);
+    fs::create_directories(out);
+    m_.RealArj({"e", "-y", "-i", "-#", D("x.arj").string(), out.string() + "/", std::to_string(n)});
+    return fs::exists(out / "notes.txt") ? ReadFile(out / "notes.txt") : "<missing>";
+  };
+  make();
+  fs::create_directory(D("OUT"));
+  for (const auto& [row, text] : {std::pair{"1", "first\n"}, {"3", "second, longer\n"}}) {
+    fs::remove(D("OUT/notes.txt"));
+    ProcessResult r = Arj(std::string("e -y -# X.ARJ D:\\OUT ") + row);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(ReadFile(D("OUT/notes.txt")), text) << row;
+  }
+  fs::remove_all(D("OUT"));
+  fs::create_directory(D("OUT"));
+  Arj("x -y -# X.ARJ D:\\OUT 1");
+  EXPECT_EQ(ReadFile(D("OUT/notes.txt")), "first\n");
+  EXPECT_FALSE(fs::exists(D("OUT/o.txt")));
+  // No target: a directory named like the row is no target.
+  fs::create_directory(D("1"));
+  ProcessResult here = Arj("e -y -# X.ARJ 1", "", D());
+  EXPECT_EQ(ReadFile(D("notes.txt")), "first\n") << here.out;
+  fs::remove(D("notes.txt"));
+  // Two rows of one path in one run would land on one file: the second is refused.
+  ProcessResult both = Arj("e -y -# X.ARJ D:\\OUT 1 3");
+  EXPECT_NE(both.out.find("Not extracted, another entry of the name is extracted in this run: notes.txt"),
+            std::string::npos)
+      << both.out;
+
+  // D on the first row leaves the second, and the archive.
+  ProcessResult d = Arj("d -y -# X.ARJ 1");
+  EXPECT_EQ(d.status, 0) << d.out;
+  EXPECT_EQ(Stored(D("x.arj")), (Names{"dd", "o.txt", "notes.txt"}));
+  EXPECT_EQ(entry(3), "second, longer\n");
+  make();
+  Arj("d -y -# X.ARJ 3");
+  EXPECT_EQ(Stored(D("x.arj")), (Names{"notes.txt", "dd", "o.txt"}));
+  EXPECT_EQ(entry(1), "first\n");
+  // R asks for the new name of that entry alone.
+  make();
+  ProcessResult n = Arj("n -# X.ARJ 3", "renamed.txt\n");
+  EXPECT_EQ(Stored(D("x.arj")), (Names{"notes.txt", "dd", "o.txt", "renamed.txt"})) << n.out;
+
+  // What is no row, and the commands that take no numbers.
+  EXPECT_NE(Arj("d -y -# X.ARJ 4").out.find("No entry of that number: 4"), std::string::npos);
+  EXPECT_NE(Arj("d -y -# X.ARJ NOTES.TXT").out.find("No entry of that number: NOTES.TXT"), std::string::npos);
+  EXPECT_EQ(Arj("l -# X.ARJ 1").status, 7);
+  EXPECT_EQ(Stored(D("x.arj")), (Names{"notes.txt", "dd", "o.txt", "renamed.txt"}));
+
+  // A name shared across directories: the alias stays with its path when
+  // the entry before it goes (the other notes.txt stays).
+  File(D("a/sub/notes.txt"), "in sub\n");
+  fs::remove(D("x.arj"));
+  fs::remove(D("y.arj"));
+  Archive("../x.arj", {"sub/notes.txt", "notes.txt"}, D("a"));
+  Archive("../y.arj", {"notes.txt"}, D("b"));
+  ASSERT_EQ(m_.RealArj({"j", "-y", "-i", "x.arj", "y.arj"}, D()).status, 0);
+  auto rows = [&] {
+    const std::string out = Arj("l X.ARJ").out;
+    Names names;
+    for (size_t at = out.find("\n------------ ---------- ---------- ----- --"); at != std::string::npos;) {
+      at = out.find('\n', at + 1);
+      if (at == std::string::npos || out.compare(at + 1, 5, "-----") == 0) break;
+      std::string name = out.substr(at + 1, 12);
+      names.push_back(name.erase(name.find_last_not_of(' ') + 1));
+    }
+    return names;
+  };
+  const Names before = rows();
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[1], "NOTES.TXT");
+  EXPECT_EQ(before[2], "NOTES.TXT");
+  Arj("d -y -# X.ARJ 2");
+  EXPECT_EQ(rows(), (Names{before[0], before[2]}));
+}
+
 TEST_F(ArjLayer, RenameTakesTheNewNameFromTheUser) {
   UsualArchive();
   Arj("n X.ARJ README.TXT", "renamed.txt\n");

@@ -23,6 +23,7 @@ std::string Describe(const Switches& s) {
   if (!s.method.empty()) d += "method=" + s.method + " ";
   if (s.password) d += "password=" + *s.password + " ";
   if (!s.sfx.empty()) d += "sfx=" + s.sfx + " ";
+  if (s.by_number) d += "by_number ";
   if (!d.empty()) d.pop_back();
   return d;
 }
@@ -42,6 +43,7 @@ TEST(Switches, KnownSwitchesSetTheirField) {
       {"m0", "method=m0"},  {"m4", "method=m4"},
       {"gSecret", "password=Secret"}, {"g", ""},  // an empty password sets none
       {"je", "sfx=je"},     {"JE1", "sfx=je1"},
+      {"#", "by_number"},
       {"p", ""},            {"p1", ""},          // the layer matches whole paths itself
   };
   for (const Case& c : cases) {
@@ -53,7 +55,7 @@ TEST(Switches, KnownSwitchesSetTheirField) {
 
 TEST(Switches, UnknownOrMalformedSwitchesAreRefused) {
   for (const char* sw : {"", "x", "+1", "y1", "r2", "e2", "vk", "v12x", "i7", "i12", "m", "m5", "m12", "j", "jf",
-                         "p2", "-"}) {
+                         "p2", "-", "#1"}) {
     Switches s;
     EXPECT_FALSE(ApplySwitch(sw, s)) << sw;
   }

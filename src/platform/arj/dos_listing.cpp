@@ -135,6 +135,18 @@ std::string DosAttributes(const ArchiveEntry& e) {
   return out;
 }
 
+std::vector<size_t> NumberedRows(const ArchiveReading& reading) {
+  std::vector<size_t> rows;
+  if (!reading.ok() || reading.MultiVolume() || reading.volumes.size() != 1 || reading.volumes[0].last_chapter != 0)
+    return rows;
+  for (size_t i = 0; i < reading.entries.size(); ++i) {
+    const ArchiveEntry& e = reading.entries[i];
+    if (e.type == EntryType::kChapterLabel || e.first_chapter != 0 || e.last_chapter != 0) return {};
+    if (Shown(reading, e)) rows.push_back(i);
+  }
+  return rows;
+}
+
 ArchiveNames AssignArchiveNames(const ArchiveReading& reading) {
   ArchiveNames out;
   for (const ArchiveEntry& e : reading.entries)
@@ -166,12 +178,21 @@ ArchiveNames AssignArchiveNames(const ArchiveReading& reading) {
     }
   }
 
-  // Across directories: the first path to show a name keeps it; the later
-  // ones get aliases, as names colliding in one directory view do, with
-  // every name kept taken.
+  // Across directories: the path nearest the top (then the first in byte
+  // order) to show a name keeps it; the others get aliases, as names
+  // colliding in one directory view do, with every name kept taken. The
+  // names depend on the stored paths alone, not on where their entries
+  // stand: a delete or a new order moves no alias of the paths that stay.
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  auto depth = [&](size_t i) { return std::count(out.paths[i].begin(), out.paths[i].end(), '/'); };
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const auto da = depth(a), db = depth(b);
+    return da != db ? da < db : out.paths[a] < out.paths[b];
+  });
   std::unordered_set<std::string> first_seen;
   std::vector<size_t> keepers, later;
-  for (size_t i = 0; i < n; ++i) (first_seen.insert(out.dos_names[i]).second ? keepers : later).push_back(i);
+  for (size_t i : order) (first_seen.insert(out.dos_names[i]).second ? keepers : later).push_back(i);
   if (later.empty()) return out;
   std::vector<std::string> hosts;
   hosts.reserve(n);

@@ -28,10 +28,19 @@ namespace molvek::arj {
 // The DOS names of a reading's files, over every volume read: each path
 // once, in the order of its first entry. Within a stored directory the
 // names are those of dos::AssignDosNames over the directory's names, as
-// AssignEntryNames gives them; across directories a name that an earlier
-// path already shows is given an alias by the same function, with every
-// name shown elsewhere taken, so no two paths of the archive share a name.
+// AssignEntryNames gives them; across directories a name that a path
+// nearer the top (or before it in byte order) already shows is given an
+// alias by the same function, with every name shown elsewhere taken, so no
+// two paths of the archive share a name, and the names do not depend on
+// the order of the entries.
 ArchiveNames AssignArchiveNames(const ArchiveReading& reading);
+
+// The entries behind the rows of the listing, in order (row k is
+// entries[rows[k - 1]]), where a row can be named by its number: one
+// volume, no chapters, every header read. The real arj's number of an
+// entry (its -#) is then its place among the headers, from 1. Empty when
+// rows cannot be told by number.
+std::vector<size_t> NumberedRows(const ArchiveReading& reading);
 
 // A volume after the first (X.A01): the volumes after it are not named from it.
 bool IsLaterVolume(std::string_view host_path);

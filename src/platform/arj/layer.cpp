@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -320,6 +321,7 @@ bool Layer::ReadListFile(std::string_view ref, std::vector<std::string>& lines) 
 // The entries the name tokens from `first` on select: in archive order, or
 // in the order of the names (for "o").
 bool Layer::SelectEntries(size_t first, bool keep_order, std::vector<size_t>& selected) {
+  if (sw_.by_number) return SelectRows(first, selected);
   std::vector<size_t> picked;
   bool any_name = false;
   auto take = [&](std::string_view pattern) {
@@ -361,6 +363,44 @@ bool Layer::SelectEntries(size_t first, bool keep_order, std::vector<size_t>& se
     for (size_t i = 0; i < seen.size(); ++i)
       if (seen[i]) selected.push_back(i);
   }
+  return true;
+}
+
+bool Layer::SelectRows(size_t first, std::vector<size_t>& selected) {
+  const std::vector<size_t> rows = from_reader_ ? NumberedRows(reading_) : std::vector<size_t>();
+  if (rows.empty()) {
+    Say("The entries of " + archive_dos_ + " cannot be selected by number");
+    return false;
+  }
+  std::vector<bool> seen(names_.paths.size(), false);
+  std::vector<std::string> tokens;
+  for (size_t k = first; k < rest_.size(); ++k) {
+    const std::string& t = rest_[k];
+    if (t[0] == '-' && ApplySwitch(std::string_view(t).substr(1), sw_)) continue;
+    if (t[0] != '!') {
+      tokens.push_back(t);
+    } else if (!ReadListFile(t, tokens)) {
+      return false;
+    }
+  }
+  for (const std::string& t : tokens) {
+    size_t n = 0;
+    const bool digits = t.size() <= 6 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) n = static_cast<size_t>(std::stoul(t));
+    if (n == 0 || n > rows.size()) {
+      Say("No entry of that number: " + t);
+      return false;
+    }
+    if (std::find(rows_asked_.begin(), rows_asked_.end(), n) == rows_asked_.end()) rows_asked_.push_back(n);
+    const auto at = names_.index.find(reading_.entries[rows[n - 1]].path);
+    if (at != names_.index.end()) seen[at->second] = true;
+  }
+  if (rows_asked_.empty()) {
+    Say("No entry number given");
+    return false;
+  }
+  for (size_t i = 0; i < seen.size(); ++i)
+    if (seen[i]) selected.push_back(i);
   return true;
 }
 
@@ -570,6 +610,11 @@ int Layer::Run(std::string_view text) {
   }
   command_ = line.command;
   sw_ = line.switches;
+  // The commands of the real arj that select by number.
+  if (sw_.by_number && !std::strchr("dncsexp", command_)) {
+    Say("Invalid switch: -#");
+    return 7;
+  }
   {
     struct stat out, null;
     stdout_is_file_ = fstat(1, &out) == 0 &&
@@ -594,7 +639,9 @@ int Layer::Run(std::string_view text) {
     auto host = ResolveToken(t, false);
     bool is_dir = host && IsDirectory(*host);
     bool pathlike = (t.size() >= 2 && t[1] == ':') || Contains(t, '\\');
-    if (host && (slash || is_dir || (pathlike && !StateOf(*host).exists))) {
+    // With -# a number is a row, whatever directory bears it.
+    const bool row = sw_.by_number && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (host && !row && (slash || is_dir || (pathlike && !StateOf(*host).exists))) {
       target_ = *host;
       first_name_ = 1;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/arj/dos_listing.h"
 #include "platform/arj/layer_private.h"
 
 namespace molvek::arj {
@@ -13,6 +14,17 @@ int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
   if (int rc = OpenAndSelect(keep_order, selected); rc >= 0) return rc;
   if (command == 's')
     if (int rc = SettlePasswordForArchive(); rc >= 0) return rc;
+  if (sw_.by_number) {
+    // The real arj's numbers of the rows asked for: each acts on its entry alone.
+    const std::vector<size_t> rows = NumberedRows(reading_);
+    std::vector<std::string> a = BaseArgs(command);
+    a.push_back("-#");
+    a.push_back(ArjName(archive_host_, cwd_));
+    for (size_t n : rows_asked_) a.push_back(std::to_string(rows[n - 1] + 1));
+    RunSpec spec;
+    spec.args = a;
+    return Report(Spawn(spec));
+  }
   std::vector<std::string> paths;
   int refused = 0;
   for (size_t i : selected) {

@@ -33,11 +33,13 @@
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/arj/dos_listing.h"
 #include "platform/arj/layer_private.h"
 #include "platform/arj/origins.h"
 #include "platform/dos/dos.h"
@@ -145,8 +147,35 @@ struct Item {
   bool garbled = false;
   mode_t mode = 0777;
   const ArchiveEntry* first = nullptr;
+  size_t number = 0;    // the real arj's number of that entry (-#)
   std::string link_to;  // a hard link: the stored path of its file
 };
+
+// One entry as a run extracts it (no labels: nothing).
+std::optional<Item> ItemOf(const HeldArchive& held, const ArchiveEntry& e) {
+  const ArchiveReading& reading = held.reading;
+  Item item;
+  if (e.type == EntryType::kDirectory) {
+    item.kind = Item::kDirectory;
+  } else if (e.type == EntryType::kUnixSpecial) {
+    auto to = e.volume < held.fds.size() ? HardLinkTarget(held.fds[e.volume], e) : std::nullopt;
+    item.kind = to ? Item::kHardLink : Item::kLink;
+    if (to) item.link_to = *to;
+  } else if (e.type == EntryType::kBinary || e.type == EntryType::kText) {
+    item.kind = Item::kFile;
+  } else {
+    return std::nullopt;  // volume and chapter labels
+  }
+  item.path = e.path;
+  item.size = e.original;
+  item.crc = e.crc32;
+  item.pieces = 1;
+  item.garbled = e.Garbled();
+  item.mode = IsDosFamilyHost(e.host_os) ? 0777 : (e.access_mode & 0777);
+  item.first = &e;
+  item.number = static_cast<size_t>(&e - reading.entries.data()) + 1;
+  return item;
+}
 
 // What the real x extracts: the entries of the archive's current chapter
 // (all of them without chapters), the later of two with one path.
@@ -155,48 +184,24 @@ std::vector<Item> ItemsOf(const HeldArchive& held) {
   std::vector<Item> items;
   std::map<std::string, size_t> at;
   for (const ArchiveEntry& e : reading.entries) {
-    Item::Kind kind;
     if (e.volume < reading.volumes.size() && !e.InChapter(reading.volumes[e.volume].last_chapter)) continue;
-    std::string link_to;
-    if (e.type == EntryType::kDirectory) {
-      kind = Item::kDirectory;
-    } else if (e.type == EntryType::kUnixSpecial) {
-      auto to = e.volume < held.fds.size() ? HardLinkTarget(held.fds[e.volume], e) : std::nullopt;
-      kind = to ? Item::kHardLink : Item::kLink;
-      if (to) link_to = *to;
-    } else if (e.type == EntryType::kBinary || e.type == EntryType::kText) {
-      kind = Item::kFile;
-    } else {
-      continue;  // volume and chapter labels
-    }
+    std::optional<Item> one = ItemOf(held, e);
+    if (!one) continue;
     auto [it, fresh] = at.emplace(e.path, items.size());
-    if (fresh || e.ContinuedFromPrevious()) {
-      if (fresh) {
-        items.emplace_back();
-        items.back().first = &e;
-      }
+    if (fresh) {
+      items.push_back(*one);
+    } else if (e.ContinuedFromPrevious()) {
       Item& item = items[it->second];
-      item.kind = kind;
-      item.path = e.path;
+      item.kind = one->kind;
       item.size += e.original;
       item.crc = e.crc32;
       item.pieces += 1;
       item.garbled = item.garbled || e.Garbled();
-      item.mode = IsDosFamilyHost(e.host_os) ? 0777 : (e.access_mode & 0777);
-      item.link_to = link_to;
+      item.mode = one->mode;
+      item.link_to = one->link_to;
     } else {
       // The same path stored again: the later entry is the one a run leaves.
-      Item& item = items[it->second];
-      item = Item{};
-      item.kind = kind;
-      item.path = e.path;
-      item.size = e.original;
-      item.crc = e.crc32;
-      item.pieces = 1;
-      item.garbled = e.Garbled();
-      item.mode = IsDosFamilyHost(e.host_os) ? 0777 : (e.access_mode & 0777);
-      item.first = &e;
-      item.link_to = link_to;
+      items[it->second] = *one;
     }
   }
   return items;
@@ -579,7 +584,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   std::vector<Item> items = ItemsOf(held);
   std::set<std::string> wanted;
   for (size_t i : selected) wanted.insert(names_.paths[i]);
-  const bool all_files = selected.size() == names_.paths.size();
+  const bool all_files = !sw_.by_number && selected.size() == names_.paths.size();
   std::set<std::string> links;
   std::map<std::string, Item*> by_path;
   for (Item& it : items) {
@@ -615,6 +620,27 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     Say("Not extracted, " + reason + ": " + p);
     ++refused;
   };
+  if (sw_.by_number) {
+    // Each row asked for is its own entry, in the archive held open as in
+    // the listing the rows were read from; one entry of a path per run.
+    const std::vector<size_t> rows = NumberedRows(reading), listed = NumberedRows(reading_);
+    std::set<std::string> taken;
+    wanted.clear();
+    for (size_t n : rows_asked_) {
+      const std::string& p = reading_.entries[listed[n - 1]].path;
+      auto at = by_path.find(p);
+      std::optional<Item> one;
+      if (n <= rows.size() && reading.entries[rows[n - 1]].path == p) one = ItemOf(held, reading.entries[rows[n - 1]]);
+      if (!one || at == by_path.end()) {
+        refuse("the entry is no longer in the archive", p);
+      } else if (!taken.insert(p).second) {
+        refuse("another entry of the name is extracted in this run", p);
+      } else {
+        *at->second = *one;
+        wanted.insert(p);
+      }
+    }
+  }
   for (Item& it : items) {
     const std::string& p = it.path;
     if (it.kind == Item::kDirectory ? !(with_paths && all_files) : !wanted.count(p)) continue;
@@ -767,10 +793,18 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       a.push_back("-v");
       a.push_back("-jyv");
     }
-    if (names) a.push_back("-p");
+    if (names) a.push_back(sw_.by_number ? "-#" : "-p");
     a.push_back(archive_argument);
     a.push_back(dest);
-    if (names) {
+    if (names && sw_.by_number) {
+      std::set<size_t> numbers;
+      for (Item* it : these) {
+        numbers.insert(it->number);
+        if (auto to = by_path.find(it->link_to); !it->link_to.empty() && to != by_path.end())
+          numbers.insert(to->second->number);
+      }
+      for (size_t n : numbers) a.push_back(std::to_string(n));
+    } else if (names) {
       std::vector<std::string> paths;
       std::set<std::string> seen;
       for (Item* it : these) {
@@ -805,8 +839,8 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     const bool locked = std::any_of(items.begin(), items.end(), [](const Item& it) {
       return it.kind == Item::kDirectory && (it.mode & 0700) != 0700;
     });
-    const bool everything =
-        !refused && !locked && batches.empty() && plain.size() == static_cast<size_t>(stored);
+    const bool everything = !sw_.by_number && !refused && !locked && batches.empty() &&
+                            plain.size() == static_cast<size_t>(stored);
     run('x', "x-" + token, plain, !everything);
   }
   for (size_t b = 0; b < batches.size(); ++b) run('e', "e" + std::to_string(b) + "-" + token, batches[b], true);

@@ -116,6 +116,10 @@ class Layer {
   int ListingErrorExit();
   bool ReadListFile(std::string_view ref, std::vector<std::string>& lines);
   bool SelectEntries(size_t first_name, bool keep_order, std::vector<size_t>& selected);
+  // -#: the tokens are numbers of rows of the listing (rows_asked_), each
+  // row one entry, also where rows share a stored path.
+  bool SelectRows(size_t first_name, std::vector<size_t>& selected);
+  std::vector<size_t> rows_asked_;
 
   std::vector<std::string> BaseArgs(char command) const;
   bool AppendNames(std::vector<std::string>& args, const std::vector<std::string>& paths);

@@ -23,6 +23,7 @@ bool ApplySwitch(std::string_view sw, Switches& s) {
   };
   switch (c) {
     case '+': return rest.empty();
+    case '#': return rest.empty() ? (s.by_number = true) : false;
     case 'y': return rest.empty() ? (s.yes = true) : false;
     case 'r': return rest.empty() ? (s.recurse = true) : false;
     case 'd': return rest.empty() ? (s.delete_added = true) : false;

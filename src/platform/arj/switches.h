@@ -22,6 +22,7 @@ struct Switches {
   std::string method;       // "m1"
   std::optional<std::string> password;
   std::string sfx;          // "je" or "je1"
+  bool by_number = false;   // -#: the names are numbers of rows of the listing
 };
 
 // Applies one switch of the DOS archiver (the text after "-"), in either

@@ -42,6 +42,10 @@ const Translation kTranslations[] = {
     {"the names given selected exactly the entries with those DOS names",
      "the selected stored paths are passed exactly (-p), so a bare name takes nothing more",
      "ArjLayer.ExtractByAliasTakesOnlyThatEntry"},
+    {"-# selected the entries by their numbers in the listing",
+     "the numbers are of the rows of l; the real arj gets its own numbers of those entries (which count "
+     "directories too), for d n c s, and for e x p through the same checks as names; one volume, no chapters",
+     "ArjLayer.RowsByNumberActOnOneEntryEach"},
     {"names beginning with -, ! or @ were names in list files",
      "they go to the real arj after -- or in its list file, never as switches or lists",
      "ArjLayer.NamesThatLookLikeSwitches"},

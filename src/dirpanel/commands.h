@@ -1,7 +1,5 @@
 // The directory panel's commands that its key map dispatches to. The key
-// map's guards are tested by the panel before it calls them. Those whose
-// bodies are empty belong to parts of the program still to come; their keys
-// do nothing until then.
+// map's guards are tested by the panel before it calls them.
 #pragma once
 
 #include <cstdint>

@@ -75,12 +75,17 @@ bool RunArchiveLine(const std::string& line) {
   return true;
 }
 
-// Where changed take-outs went (or stayed), in a box; the lines wrapped
-// whole. Nothing when there were none.
-void TellKept(const KeptChanges& kept, std::string_view title) {
+// Where changed take-outs went (or stayed), wrapped whole to a box's width.
+std::vector<std::string> KeptBoxLines(const KeptChanges& kept) {
   std::vector<std::string> lines;
   for (const std::string& line : kept.lines)
     for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
+  return lines;
+}
+
+// Those lines in a box; nothing when there were none.
+void TellKept(const KeptChanges& kept, std::string_view title) {
+  const std::vector<std::string> lines = KeptBoxLines(kept);
   if (!lines.empty()) ShowLinesMessage(title, lines);
 }
 
@@ -115,10 +120,7 @@ bool PutBackEdit(const std::string& name) {
     return false;
   }
   if (RunArchiverKeeping(Config().ArjProgram.view(), Archive().ArchiveCommandLine.view())) return true;
-  std::vector<std::string> lines;
-  for (const std::string& line : KeepChangedTakeOuts().lines)
-    for (std::string& part : WrapLine(line, 74)) lines.push_back(std::move(part));
-  ShowArchiverFailure(lines);
+  ShowArchiverFailure(KeptBoxLines(KeepChangedTakeOuts()));
   return true;
 }
 

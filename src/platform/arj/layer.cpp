@@ -26,12 +26,7 @@
 namespace molvek::arj {
 
 std::string Layer::PrivateDir() {
-  if (private_dir_.empty()) {
-    std::string templ = PrivateDirTemplate("molvek-arj");
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) private_dir_ = buf.data();
-  }
+  if (private_dir_.empty()) private_dir_ = MakePrivateDir("molvek-arj");
   return private_dir_;
 }
 

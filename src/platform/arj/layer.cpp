@@ -126,8 +126,9 @@ bool Layer::ResolveArchive(bool must_exist) {
   if (must_exist) {
     // Not through a link, and no pipe or device: what the reader opens.
     struct stat st;
-    archive_not_file_ = lstat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    if (lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const bool found = lstat(host->c_str(), &st) == 0;
+    archive_not_file_ = found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (!found || !S_ISREG(st.st_mode)) return false;
   }
   archive_host_ = *host;
   return true;

@@ -71,12 +71,7 @@ int RemoveOne(const char* path, const struct stat*, int, struct FTW*) {
 // The private directory and everything in it, removed when it goes.
 class TempDir {
  public:
-  TempDir() {
-    std::string templ = molvek::arj::PrivateDirTemplate("molvek-convert");
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) path_ = buf.data();
-  }
+  TempDir() : path_(molvek::arj::MakePrivateDir("molvek-convert")) {}
   ~TempDir() {
     if (!path_.empty()) nftw(path_.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS);
   }

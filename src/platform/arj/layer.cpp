@@ -26,12 +26,7 @@
 namespace molvek::arj {
 
 std::string Layer::PrivateDir() {
-  if (private_dir_.empty()) {
-    std::string templ = PrivateDirTemplate("molvek-arj");
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data())) private_dir_ = buf.data();
-  }
+  if (private_dir_.empty()) private_dir_ = MakePrivateDir("molvek-arj");
   return private_dir_;
 }
 
@@ -131,8 +126,9 @@ bool Layer::ResolveArchive(bool must_exist) {
   if (must_exist) {
     // Not through a link, and no pipe or device: what the reader opens.
     struct stat st;
-    archive_not_file_ = lstat(host->c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    if (lstat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    const bool found = lstat(host->c_str(), &st) == 0;
+    archive_not_file_ = found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    if (!found || !S_ISREG(st.st_mode)) return false;
   }
   archive_host_ = *host;
   return true;

@@ -869,10 +869,13 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   // pieces of other entries of the archive (the extras) are not shown, and
   // a piece that names none is shown without its "OK".
   std::map<const Item*, std::pair<std::string, std::string>> piece_of;  // dest, piece
+  // Every entry's names, each an extra until a run's own entry claims it.
+  std::map<std::string, const Item*> extras;
+  if (!held_runs.empty())
+    for (const Item& it : items) extras.emplace(it.path, nullptr), extras.emplace(LastPart(it.path), nullptr);
   for (const auto& [dest, into, out] : held_runs) {
     show(dest, out.head);
-    std::map<std::string, const Item*> rels;  // nullptr: an extra
-    for (const Item& it : items) rels.emplace(it.path, nullptr), rels.emplace(std::string(LastPart(it.path)), nullptr);
+    std::map<std::string, const Item*> rels = extras;  // nullptr: an extra
     for (const Staged& s : staged)
       if (s.run == into) rels[s.rel.substr(s.run.size() + 1)] = s.item;
     for (const std::string& piece : out.pieces) {

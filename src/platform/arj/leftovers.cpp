@@ -59,8 +59,11 @@ void EmptyAndClose(int fd) {
 
 }  // namespace
 
-std::string PrivateDirTemplate(std::string_view stem) {
-  return TempDir() + "/" + std::string(stem) + "." + std::to_string(getpid()) + ".XXXXXX";
+std::string MakePrivateDir(std::string_view stem) {
+  std::string templ = TempDir() + "/" + std::string(stem) + "." + std::to_string(getpid()) + ".XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
 }
 
 void RemoveDeadRunsDirectories(std::string_view stem) {

@@ -11,9 +11,9 @@
 
 namespace molvek::arj {
 
-// The mkdtemp template of a private directory of this process in the
-// temporary directory: "$TMPDIR/STEM.PID.XXXXXX".
-std::string PrivateDirTemplate(std::string_view stem);
+// A new private directory (mode 0700) of this process in the temporary
+// directory, "$TMPDIR/STEM.PID.XXXXXX"; "" when none can be made.
+std::string MakePrivateDir(std::string_view stem);
 
 // Removes the private directories "STEM.PID.XXXXXX" in the temporary
 // directory that this user made and whose process no longer runs.

@@ -104,11 +104,8 @@ bool MakePrivateFile(const char* name, const std::string& text, PrivateFile& r) 
     close(r.fd);
     r.fd = -1;
   }
-  std::string templ = PrivateDirTemplate("molvek-arj");
-  std::vector<char> buf(templ.begin(), templ.end());
-  buf.push_back('\0');
-  if (!mkdtemp(buf.data())) return false;
-  r.dir = buf.data();
+  r.dir = MakePrivateDir("molvek-arj");
+  if (r.dir.empty()) return false;
   r.file = r.dir + "/" + name;
   int fd = open(r.file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;

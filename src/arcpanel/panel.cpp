@@ -262,19 +262,26 @@ void QuickFileFind() {
   RestoreRect(1, 2, 80, 25, *saved);
 }
 
+// The zero-based page `page` with the bar on its line `bar`.
+void ShowPageWithBar(int page, int bar) {
+  FileList& f = Files();
+  const int v = Place().rows;
+  ClearArchiveEntries();
+  DrawRowsFrom(page * v + 1);
+  f.CurrentRow = page * v + bar;
+  f.BarRow = bar;
+  f.CurrentPage = page + 1;
+  DrawArchiveStatus();
+  ShowBar();
+}
+
 // CurrentPage is the zero-based page of the found row, BarRow its line.
 void ShowQuickFindResult() {
   ArchiveState& a = Archive();
   FileList& f = Files();
-  const int v = Place().rows;
   if (!a.KeepPosition) return;
   a.KeepPosition = false;
-  ClearArchiveEntries();
-  DrawRowsFrom(f.CurrentPage * v + 1);
-  f.CurrentRow = f.CurrentPage * v + f.BarRow;
-  ++f.CurrentPage;
-  DrawArchiveStatus();
-  ShowBar();
+  ShowPageWithBar(f.CurrentPage, f.BarRow);
 }
 
 // ---- the other keys of the panel itself ------------------------------------------
@@ -717,13 +724,7 @@ bool RereadArchiveKeepingRow() {
   }
   const int v = Place().rows;
   const int page = (row - 1) / v;
-  ClearArchiveEntries();
-  DrawRowsFrom(page * v + 1);
-  f.CurrentRow = row;
-  f.BarRow = row - page * v;
-  f.CurrentPage = page + 1;
-  DrawArchiveStatus();
-  ShowBar();
+  ShowPageWithBar(page, row - page * v);
   return true;
 }
 

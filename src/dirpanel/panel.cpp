@@ -303,15 +303,22 @@ void FirstScreenful(const PanelPlace& p) {
   ShowPageFrom(p, 1);
 }
 
+// The zero-based page `page` with the bar on its line `bar`.
+void ShowPageWithBar(const PanelPlace& p, int page, int bar) {
+  FileList& f = Files();
+  DrawScreenful(p, p.visible_rows * page + 1);
+  f.CurrentRow = p.visible_rows * page + bar;
+  f.BarRow = bar;
+  f.CurrentPage = page + 1;
+  DrawBarAt(p, f.CurrentRow, f.BarRow);
+}
+
 // The quick file find has set CurrentPage (zero-based) and BarRow.
 void ShowQuickFindResult(const PanelPlace& p) {
   FileList& f = Files();
   if (!f.QuickFindPending) return;
   f.QuickFindPending = false;
-  DrawScreenful(p, p.visible_rows * f.CurrentPage + 1);
-  f.CurrentRow = p.visible_rows * f.CurrentPage + f.BarRow;
-  ++f.CurrentPage;
-  DrawBarAt(p, f.CurrentRow, f.BarRow);
+  ShowPageWithBar(p, f.CurrentPage, f.BarRow);
 }
 
 void SetMark(size_t i, bool tagged) {
@@ -744,11 +751,7 @@ void RefreshPanelKeepingRow() {
   const PanelPlace& p = ActivePanel();
   const int v = p.visible_rows;
   const int page = (row - 1) / v;
-  DrawScreenful(p, page * v + 1);
-  f.CurrentRow = row;
-  f.BarRow = row - page * v;
-  f.CurrentPage = page + 1;
-  DrawBarAt(p, f.CurrentRow, f.BarRow);
+  ShowPageWithBar(p, page, row - page * v);
   if (!f.PendingAdd) ShowTaggedTotal();
 }
 

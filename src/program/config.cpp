@@ -47,15 +47,7 @@ std::string InstalledDirectory() {
 std::vector<std::string> TrustedDirectories() {
   std::vector<std::string> dirs = {UserConfigDirectory(), dos::LaunchDirectory(), dos::ExecutableDirectory(),
                                    InstalledDirectory()};
-  const std::string path = dos::GetEnv("PATH");
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find(':', i);
-    if (j == std::string::npos) j = path.size();
-    const std::string dir = path.substr(i, j - i);
-    i = j + 1;
-    if (!dir.empty() && dir[0] == '/') dirs.push_back(dir);
-  }
+  for (std::string& dir : dos::PathDirectories()) dirs.push_back(std::move(dir));
   return dirs;
 }
 

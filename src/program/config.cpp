@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,15 +47,7 @@ std::string InstalledDirectory() {
 std::vector<std::string> TrustedDirectories() {
   std::vector<std::string> dirs = {UserConfigDirectory(), dos::LaunchDirectory(), dos::ExecutableDirectory(),
                                    InstalledDirectory()};
-  const std::string path = dos::GetEnv("PATH");
-  size_t i = 0;
-  while (i <= path.size()) {
-    size_t j = path.find(':', i);
-    if (j == std::string::npos) j = path.size();
-    const std::string dir = path.substr(i, j - i);
-    i = j + 1;
-    if (!dir.empty() && dir[0] == '/') dirs.push_back(dir);
-  }
+  for (std::string& dir : dos::PathDirectories()) dirs.push_back(std::move(dir));
   return dirs;
 }
 
@@ -175,19 +168,19 @@ bool AskToUse(const std::string& path, const Configuration& c) {
   return IsYes(k);
 }
 
-// MOLVEK.CFG of the start directory, when the user agrees to it (once for
-// each content); "" when there is none or the user declines.
-std::string FromStartDirectory() {
+// The record of MOLVEK.CFG of the start directory, when the user agrees to
+// it (once for each content); none when there is none or the user declines.
+// The record agreed to is the one used: the file is read once.
+std::optional<ConfigRecord> FromStartDirectory() {
   dos::SearchRec rec;
-  if (dos::FindFirst(kConfigFileName, 0, rec) != 0) return "";
+  if (dos::FindFirst(kConfigFileName, 0, rec) != 0) return std::nullopt;
   const std::string here = dos::GetDir(0);
   const std::string path = here + (here.ends_with('\\') ? "" : "\\") + rec.name;
-  if (IsTrustedDirectory(here)) return path;
   const ConfigRecord record = ReadRecord(path);
-  if (Agreed(record)) return path;
-  if (!AskToUse(path, ParseConfigRecord(record))) return "";
+  if (IsTrustedDirectory(here) || Agreed(record)) return record;
+  if (!AskToUse(path, ParseConfigRecord(record))) return std::nullopt;
   RememberAgreement(record);
-  return path;
+  return record;
 }
 
 }  // namespace
@@ -204,17 +197,21 @@ std::string UserConfigDirectory() {
 
 void LoadConfiguration() {
   std::string path = Existing(InDirectory(UserConfigDirectory(), kConfigFileName));
-  if (path.empty()) path = FromStartDirectory();
-  if (path.empty()) path = dos::SearchAlongPath(kConfigFileName);
-  if (path.empty()) path = Existing(InDirectory(dos::LaunchDirectory(), kConfigFileName));
-  if (path.empty()) path = Existing(InDirectory(InstalledDirectory(), kConfigFileName));
-  if (path.empty()) {
-    WriteStandardOutputLine("Can not find MOLVEK.CFG,start CFG.EXE");
-    const std::string own = UserConfigDirectory();
-    RefuseConfiguration("Write one with \"molvek-cfg\"" + (own.empty() ? std::string() : " (into " + own + ")") +
-                        " or \"molvek-cfg DIR\" (into DIR, a directory on PATH).");
+  std::optional<ConfigRecord> record;
+  if (path.empty()) record = FromStartDirectory();
+  if (!record) {
+    if (path.empty()) path = dos::SearchAlongPath(kConfigFileName);
+    if (path.empty()) path = Existing(InDirectory(dos::LaunchDirectory(), kConfigFileName));
+    if (path.empty()) path = Existing(InDirectory(InstalledDirectory(), kConfigFileName));
+    if (path.empty()) {
+      WriteStandardOutputLine("Can not find MOLVEK.CFG,start CFG.EXE");
+      const std::string own = UserConfigDirectory();
+      RefuseConfiguration("Write one with \"molvek-cfg\"" + (own.empty() ? std::string() : " (into " + own + ")") +
+                          " or \"molvek-cfg DIR\" (into DIR, a directory on PATH).");
+    }
+    record = ReadRecord(path);
   }
-  Config() = ParseConfigRecord(ReadRecord(path));
+  Config() = ParseConfigRecord(*record);
   RemoveLeftoverWorkFiles();
 }
 

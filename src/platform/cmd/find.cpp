@@ -210,18 +210,8 @@ std::optional<FoundProgram> FindProgram(std::string_view name) {
       if (auto p = InDirectories({own}, name)) return p;
     }
   }
-  std::vector<std::string> dirs;
-  const std::string path = dos::GetEnv("PATH");
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t colon = path.find(':', start);
-    std::string dir = path.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    start = colon == std::string::npos ? path.size() + 1 : colon + 1;
-    // An empty or relative entry would search the current directory after all.
-    if (dir.empty() || dir[0] != '/') continue;
-    dirs.push_back(std::move(dir));
-  }
-  if (auto p = InDirectories(dirs, name)) return p;
+  // An empty or relative entry would search the current directory after all.
+  if (auto p = InDirectories(dos::PathDirectories(), name)) return p;
   return std::nullopt;
 }
 

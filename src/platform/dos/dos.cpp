@@ -307,19 +307,25 @@ std::string SearchPath(std::string_view file_name) {
 std::string SearchAlongPath(std::string_view file_name) {
   SearchRec rec;
   const uint8_t ordinary = kReadOnly | kArchive;
-  std::string path = GetEnv("PATH");
+  for (const std::string& dir : PathDirectories()) {
+    if (FindFirst(Join(NormalHostPath(dir), std::string(file_name)), ordinary, rec) != 0) continue;
+    return rec.host_path;
+  }
+  return "";
+}
+
+std::vector<std::string> PathDirectories() {
+  std::vector<std::string> dirs;
+  const std::string path = GetEnv("PATH");
   size_t i = 0;
   while (i <= path.size()) {
     size_t j = path.find(':', i);
     if (j == std::string::npos) j = path.size();
     std::string dir = path.substr(i, j - i);
     i = j + 1;
-    if (dir.empty() || dir[0] != '/') continue;
-    dir = NormalHostPath(dir);
-    if (FindFirst(Join(dir, std::string(file_name)), ordinary, rec) != 0) continue;
-    return rec.host_path;
+    if (!dir.empty() && dir[0] == '/') dirs.push_back(std::move(dir));
   }
-  return "";
+  return dirs;
 }
 
 uint16_t DosVersion() { return 0x0005; }

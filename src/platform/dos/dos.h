@@ -264,6 +264,9 @@ void SetEnv(std::string_view name, std::string_view value);
 std::string SearchPath(std::string_view file_name);
 // The same search in the directories of PATH alone: the host path found, or "".
 std::string SearchAlongPath(std::string_view file_name);
+// The absolute directories of PATH, in order, as PATH spells them; an empty
+// or relative entry (which would mean the current directory) is left out.
+std::vector<std::string> PathDirectories();
 
 // ---- Program execution -----------------------------------------------------------
 struct ExecOptions {

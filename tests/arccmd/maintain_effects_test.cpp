@@ -140,6 +140,30 @@ TEST_F(ArcCmdTest, EditStoresTheChangedFileBackInTheArchive) {
   });
 }
 
+// After the put-back's reread the bar stays on the edited row, on its page.
+TEST_F(ArcCmdTest, AfterAnEditTheBarStaysOnTheEditedRow) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 1; i <= 17; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "f%02d.txt", i);
+    files.emplace_back(name, std::string("text of ") + name + "\n");
+  }
+  MakeArchive(Work(), "x.arj", files);
+  Detached([&] {
+    for (int i = 0; i < 15; ++i) Keys().Keys({ak::Down});
+    Keys().Keys({ak::F3});
+    OpenArchive("X.ARJ");
+    EXPECT_EQ(StoredText(Work() / "x.arj", "f16.txt"), "text of f16.txt\nedited by arccmd_editor\n");
+    EXPECT_EQ(Files().CurrentRow, 16);
+    EXPECT_EQ(Files().BarRow, 1);
+    EXPECT_EQ(Files().CurrentPage, 2);
+    EXPECT_EQ(con::TextAt(4, 8, 6), "F16   ");
+    EXPECT_EQ(con::TextAt(4, 9, 6), "F17   ");
+    EXPECT_EQ(con::AttrAt(4, 8), Colors().HighlightBar);
+    EXPECT_EQ(con::AttrAt(4, 9), Colors().RowText);
+  });
+}
+
 // What the user did to the archive in the shell (F10) or through Alt-E is in
 // the panel when it comes back: the listing is read again.
 TEST_F(ArcCmdTest, AfterTheShellOrAltETheArchiveIsReadAgain) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/arj/dos_listing.h"
+#include "platform/arj/exitcodes.h"
 #include "platform/arj/layer_private.h"
 #include "platform/arj/leftovers.h"
 #include "platform/cmd/interpreter.h"
@@ -148,20 +149,20 @@ RunResult Layer::Spawn(RunSpec spec) {
 }
 
 int Layer::Report(const RunResult& r) {
-  if (!r.started) return 8;
+  if (!r.started) return exitcode::kNoMemory;
   if (int sig = TerminationSignal()) {
     // The run was stopped from outside: no fault of the archive's.
     if (!stop_reported_) Say("Stopped by " + SignalName(sig) + ".");
     stop_reported_ = true;
-    return 2;
+    return exitcode::kFatal;
   }
   if (r.hung) {
     Say("The archiver stopped responding and was ended.");
-    return 2;
+    return exitcode::kFatal;
   }
   if (r.signal) {
     Say("The archiver crashed on this archive; the archive is damaged.");
-    return 2;
+    return exitcode::kFatal;
   }
   return r.exit_code;
 }
@@ -277,16 +278,16 @@ bool Layer::ListFromTheRealArchiver() {
 
 int Layer::ListingErrorExit() {
   switch (listing_.error) {
-    case ListingError::kMissing: Say(MissingArchiveText()); return 6;
-    case ListingError::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
-    case ListingError::kTruncated: Say("Can't read file or unexpected end of file"); return 2;
+    case ListingError::kMissing: Say(MissingArchiveText()); return exitcode::kCantOpen;
+    case ListingError::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return exitcode::kNotArchive;
+    case ListingError::kTruncated: Say("Can't read file or unexpected end of file"); return exitcode::kFatal;
     case ListingError::kDamaged:
       for (const auto& c : listing_.complaints) Say(c);
       if (listing_.complaints.empty()) Say(archive_dos_ + ": damaged archive");
-      return 3;
+      return exitcode::kCrcError;
     case ListingError::kNone: break;
   }
-  return 0;
+  return exitcode::kSuccess;
 }
 
 // "!PATH": the list file's lines, blanks and line ends trimmed.
@@ -436,27 +437,27 @@ int Layer::List() {
   std::string out = std::string(kDosBanner) + "\n\n";
   if (!ResolveArchive(true)) {
     Say(out + MissingArchiveText());
-    return 6;
+    return exitcode::kCantOpen;
   }
   if (!LoadListing()) return load_exit_;
   switch (listing_.error) {
     case ListingError::kMissing:
       Say(out + MissingArchiveText());
-      return 6;
+      return exitcode::kCantOpen;
     case ListingError::kNotArchive:
       Say(out + "Processing archive: " + archive_dos_ + "\n" + archive_dos_ + " is not an ARJ archive");
-      return 9;
+      return exitcode::kNotArchive;
     case ListingError::kTruncated:
       // Where the reader looks: within the first ten lines.
       Say(out + "Processing archive: " + archive_dos_ + "\nCan't read file or unexpected end of file");
-      return 2;
+      return exitcode::kFatal;
     default: break;
   }
   std::vector<std::string> only;
   bool filtered = false;
   if (first_name_ < rest_.size()) {
     std::vector<size_t> sel;
-    if (!SelectEntries(first_name_, false, sel)) return 6;
+    if (!SelectEntries(first_name_, false, sel)) return exitcode::kCantOpen;
     filtered = true;
     for (size_t i : sel) only.push_back(names_.paths[i]);
   }
@@ -464,14 +465,14 @@ int Layer::List() {
     std::string text =
         FormatDosListing(reading_, names_, {kDosBanner, archive_dos_, sw_.volumes, filtered ? &only : nullptr});
     WriteAll(1, text);
-    return 0;
+    return exitcode::kSuccess;
   }
   const RealListing& shown = sw_.volumes ? AllVolumes() : listing_;
   if (shown.volumes.empty()) {
     std::string text = out + "Processing archive: " + archive_dos_;
     for (const auto& c : listing_.complaints) text += "\n" + c;
     Say(text);
-    return 3;
+    return exitcode::kCrcError;
   }
   std::string text = FormatDosListing(shown, names_, archive_dos_, sw_.volumes, filtered ? &only : nullptr);
   for (const auto& c : listing_.complaints) text += c + "\n";
@@ -488,7 +489,7 @@ int Layer::Test() { return WholeArchive('t'); }
 int Layer::WholeArchive(char command) {
   if (!ResolveArchive(true)) {
     Say(MissingArchiveText());
-    return 6;
+    return exitcode::kCantOpen;
   }
   if (!LoadListing()) return load_exit_;
   if (command == 't')
@@ -507,7 +508,7 @@ int Layer::WholeArchive(char command) {
 int Layer::JoinArchives() {
   if (!ResolveArchive(true)) {
     Say(MissingArchiveText());
-    return 6;
+    return exitcode::kCantOpen;
   }
   std::vector<std::string> seconds;
   for (size_t k = first_name_; k < rest_.size(); ++k) {
@@ -520,7 +521,7 @@ int Layer::JoinArchives() {
     }
     seconds.push_back(*host);
   }
-  if (seconds.empty()) return 1;
+  if (seconds.empty()) return exitcode::kWarning;
 
   // Stored paths with how often each occurs; nothing when the listing failed.
   auto stored = [&](const std::string& host) -> std::optional<std::unordered_map<std::string, size_t>> {
@@ -541,13 +542,13 @@ int Layer::JoinArchives() {
   auto expected = stored(archive_host_);
   if (!expected) {
     Say(archive_dos_ + " is not an ARJ archive");
-    return 9;
+    return exitcode::kNotArchive;
   }
   for (const auto& s : seconds) {
     auto more = stored(s);
     if (!more) {
       Say("Can't join " + std::string(LastPart(s)) + ": not an ARJ archive");
-      return 9;
+      return exitcode::kNotArchive;
     }
     for (const auto& [path, n] : *more) (*expected)[path] += n;
   }
@@ -572,7 +573,7 @@ int Layer::JoinArchives() {
   }
   if (!whole) {
     Say("Not joined: " + archive_dos_ + " is unchanged");
-    return rc ? rc : 2;
+    return rc ? rc : exitcode::kFatal;
   }
   const int dir_fd = open(Parent(archive_host_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const bool replaced =
@@ -580,7 +581,7 @@ int Layer::JoinArchives() {
   if (dir_fd >= 0) close(dir_fd);
   if (!replaced) {
     Say("Can't write " + archive_dos_ + "; it is unchanged");
-    return 5;
+    return exitcode::kDiskFull;
   }
   return rc;
 }
@@ -593,7 +594,7 @@ int Layer::Integrity() {
 
 int Layer::Run(std::string_view text) {
   char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return 2;
+  if (!getcwd(cwd, sizeof cwd)) return exitcode::kFatal;
   cwd_ = cwd;
   DosCommandLine line = ParseDosCommandLine(text, [&](std::string_view token) {
     auto host = ResolveToken(std::string(token), true);
@@ -602,14 +603,14 @@ int Layer::Run(std::string_view text) {
   });
   if (!line.error.empty()) {
     Say(line.error);
-    return 7;
+    return exitcode::kUserError;
   }
   command_ = line.command;
   sw_ = line.switches;
   // The commands of the real arj that select by number.
   if (sw_.by_number && !std::strchr("dncsexp", command_)) {
     Say("Invalid switch: -#");
-    return 7;
+    return exitcode::kUserError;
   }
   {
     struct stat out, null;
@@ -621,7 +622,7 @@ int Layer::Run(std::string_view text) {
   if (command_ == 'i') return Integrity();
   if (line.operands.empty()) {
     Say("Archive name argument missing");
-    return 7;
+    return exitcode::kUserError;
   }
   archive_token_ = line.operands[0];
   rest_.assign(line.operands.begin() + 1, line.operands.end());
@@ -663,7 +664,7 @@ int Layer::Run(std::string_view text) {
     case 'j': return JoinArchives();
     default: break;
   }
-  return 7;
+  return exitcode::kUserError;
 }
 
 int RunDosCommandLine(std::string_view argument_text) {
@@ -671,7 +672,7 @@ int RunDosCommandLine(std::string_view argument_text) {
   if (!error.empty()) {
     std::string l = error + "\n";
     WriteAll(1, l);
-    return 7;
+    return exitcode::kUserError;
   }
   // What killed runs left in the temporary directory.
   RemoveDeadRunsDirectories("molvek-arj");

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/arj/exitcodes.h"
 #include "platform/arj/layer_private.h"
 #include "platform/arj/origins.h"
 #include "platform/dos/dos.h"
@@ -96,7 +97,7 @@ int Layer::Add() {
   bool existing = ResolveArchive(true);
   if (!existing && !ResolveArchive(false)) {
     Say("Can't create " + archive_token_);
-    return 6;
+    return exitcode::kCantOpen;
   }
   if (existing) {
     if (!LoadListing()) return load_exit_;
@@ -130,7 +131,7 @@ int Layer::Add() {
     }
     ResolveAddToken(t, base, files);
   }
-  if (list_missing) return 6;
+  if (list_missing) return exitcode::kCantOpen;
 
   // The same file named twice goes in once.
   std::vector<AddFile> unique;
@@ -185,7 +186,7 @@ int Layer::Add() {
   }
   if (normal.empty() && back_home.empty()) {
     if (!refused) Say("     0 file(s)");
-    return 1;
+    return exitcode::kWarning;
   }
 
   auto switches = [&](bool keep_paths) {
@@ -261,11 +262,11 @@ int Layer::Add() {
 
 int Layer::CopyOfArchive(std::string& dir, std::string& copy, struct stat& st) {
   dir = PrivateDir();
-  if (dir.empty()) return 5;
+  if (dir.empty()) return exitcode::kDiskFull;
   copy = dir + "/" + std::string(LastPart(archive_host_));
-  if (stat(archive_host_.c_str(), &st) == 0 && CopyFile(archive_host_, copy, 0600)) return 0;
+  if (stat(archive_host_.c_str(), &st) == 0 && CopyFile(archive_host_, copy, 0600)) return exitcode::kSuccess;
   Say("Can't read " + archive_dos_);
-  return 6;
+  return exitcode::kCantOpen;
 }
 
 // f -je: the self-extractor beside the archive.
@@ -273,7 +274,7 @@ int Layer::CopyOfArchive(std::string& dir, std::string& copy, struct stat& st) {
 int Layer::SelfExtractor() {
   if (!ResolveArchive(true)) {
     Say(MissingArchiveText());
-    return 6;
+    return exitcode::kCantOpen;
   }
   std::string dir, copy;
   struct stat st;
@@ -292,7 +293,7 @@ int Layer::SelfExtractor() {
   const int dir_fd = open(Parent(archive_host_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) {
     Say("Can't create " + dos::UpperAscii(exe));
-    return 5;
+    return exitcode::kDiskFull;
   }
   struct DirCloser {
     int fd;
@@ -301,7 +302,7 @@ int Layer::SelfExtractor() {
   struct stat there;
   if (fstatat(dir_fd, exe.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && !sw_.yes) {
     Say(dos::UpperAscii(exe) + " exists");
-    return 1;
+    return exitcode::kWarning;
   }
   RunSpec spec;
   spec.args = BaseArgs('f');
@@ -321,10 +322,10 @@ int Layer::SelfExtractor() {
   }
   if (!ReplaceWithCopy(dir_fd, exe, copy, 0755)) {
     Say("Can't create " + dos::UpperAscii(exe));
-    return 5;
+    return exitcode::kDiskFull;
   }
   Say("Self-extractor " + dos::UpperAscii(exe) + " created");
-  return 0;
+  return exitcode::kSuccess;
 }
 
 }  // namespace molvek::arj

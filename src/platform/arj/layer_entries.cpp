@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/arj/dos_listing.h"
+#include "platform/arj/exitcodes.h"
 #include "platform/arj/layer_private.h"
 
 namespace molvek::arj {
@@ -39,13 +40,13 @@ int Layer::EntryCommand(char command, bool keep_order, bool always_list) {
   bool everything = !refused && !always_list && paths.size() == names_.paths.size();
   if (paths.empty() && !everything) {
     if (!refused) Say("     0 file(s)");
-    return 1;
+    return exitcode::kWarning;
   }
   std::vector<std::string> a = BaseArgs(command);
   if ((command == 's' || command == 'w' || command == 'c') && MultiVolume()) a.push_back("-v");
   if (!everything) a.push_back("-p");
   a.push_back(ArjName(archive_host_, cwd_));
-  if (!everything && !AppendNames(a, paths)) return 1;
+  if (!everything && !AppendNames(a, paths)) return exitcode::kWarning;
   RunSpec spec;
   spec.args = a;
   int rc = Report(Spawn(spec));

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "platform/arj/dos_listing.h"
+#include "platform/arj/exitcodes.h"
 #include "platform/arj/layer_private.h"
 #include "platform/arj/origins.h"
 #include "platform/dos/dos.h"
@@ -551,7 +552,7 @@ int Layer::SettlePassword(const HeldArchive& held, const std::vector<const Archi
     return -1;
   }
   Say("Wrong password");
-  return 3;
+  return exitcode::kCrcError;
 }
 
 int Layer::SettlePasswordForArchive() {
@@ -570,15 +571,15 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   HeldArchive held;
   if (!HoldArchive(held)) {
     Say(MissingArchiveText());
-    return 6;
+    return exitcode::kCantOpen;
   }
   const ArchiveReading& reading = held.reading;
   switch (reading.status) {
-    case ReadStatus::kMissing: Say(MissingArchiveText()); return 6;
-    case ReadStatus::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return 9;
+    case ReadStatus::kMissing: Say(MissingArchiveText()); return exitcode::kCantOpen;
+    case ReadStatus::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return exitcode::kNotArchive;
     case ReadStatus::kFallback:
       Say("Not extracted, the archive's headers cannot be checked: " + reading.message);
-      return 3;
+      return exitcode::kCrcError;
     default: break;
   }
   std::vector<Item> items = ItemsOf(held);
@@ -689,7 +690,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   }
   if (file_count == 0 && chosen.empty()) {
     if (!refused) Say("     0 file(s)");
-    return 1;
+    return exitcode::kWarning;
   }
   if (int rc = SettlePassword(held, garbled); rc >= 0) return rc;
 
@@ -705,7 +706,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   if (target_dir.fd < 0) {
     Say(errno == ELOOP ? "Can't extract to " + target + ": the path goes through a link"
                        : "Can't make the directory " + target);
-    return 5;
+    return exitcode::kDiskFull;
   }
   const int tfd = target_dir.fd;
   RemoveStaleStaging(tfd);
@@ -722,7 +723,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   if (!staging.name.empty()) staging.dir.Reset(openat(tfd, staging.name.c_str(), kDirFlags));
   if (staging.dir.fd < 0) {
     Say("Can't write in " + target);
-    return 5;
+    return exitcode::kDiskFull;
   }
 
   // The runs: x for plain paths; e, one name per last part, for the paths
@@ -855,7 +856,7 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
   };
   if (int sig = StopGuard::Stopped()) {
     end_by_signal(sig);
-    return 2;
+    return exitcode::kFatal;
   }
 
   // Into place.
@@ -1102,12 +1103,12 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
 int Layer::OpenAndSelect(bool keep_order, std::vector<size_t>& selected) {
   if (!ResolveArchive(true)) {
     Say(MissingArchiveText());
-    return 6;
+    return exitcode::kCantOpen;
   }
   if (!LoadListing()) return load_exit_;
   if (listing_.error == ListingError::kMissing || listing_.error == ListingError::kNotArchive)
     return ListingErrorExit();
-  if (!SelectEntries(first_name_, keep_order, selected)) return 6;
+  if (!SelectEntries(first_name_, keep_order, selected)) return exitcode::kCantOpen;
   return -1;
 }
 
@@ -1125,10 +1126,10 @@ int Layer::Print() {
   std::vector<size_t> selected;
   if (int rc = OpenAndSelect(false, selected); rc >= 0) return rc;
   std::string dir = PrivateDir();
-  if (dir.empty()) return 5;
+  if (dir.empty()) return exitcode::kDiskFull;
   // Its path as the host has it: the target is opened part by part, never through a link.
   std::string where = RealPathOf(dir) + "/print";
-  if (mkdir(where.c_str(), 0700) != 0) return 5;
+  if (mkdir(where.c_str(), 0700) != 0) return exitcode::kDiskFull;
   // The archiver's messages go to standard error; standard output carries
   // nothing but the files.
   int rc = ExtractInto(selected, where, true, true, false);

@@ -46,7 +46,7 @@ constexpr int kTaggedRows = 200000;
 constexpr int kSearchArchives = 500;  // in 20,020 directories
 constexpr int kSmallFiles = 10000;
 constexpr size_t kBigFileBytes = 200u << 20;
-constexpr int kRuns = 3;
+int kRuns = 3;  // "bench-scale BIN extraction N": figure 4 alone, N runs
 constexpr int kQuietMs = 300;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -467,6 +467,8 @@ int main(int argc, char** argv) {
   // Absolute: the programs are started from the scratch directories.
   const fs::path bin = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(MOLVEK_BIN_DIR));
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
+  const bool extraction_only = argc > 2 && std::string(argv[2]) == "extraction";
+  if (extraction_only && argc > 3 && std::atoi(argv[3]) > 0) kRuns = std::atoi(argv[3]);
   std::printf("scale: molvek at 100,000 and 200,000 rows, medians of %d runs after one to warm up\n", kRuns);
   if (Which("arj").empty()) {
     std::printf("scale: the real arj is not installed; nothing measured\n");
@@ -475,10 +477,12 @@ int main(int argc, char** argv) {
   if (Which("mc").empty()) std::printf("scale: mc is not installed (./setup bench installs it); its figures stay empty\n");
   Machine m(bin);
   Verdict v;
-  OpenHuge(m, v);
-  fs::remove(m.huge / "huge.arj");
-  TagAllAndList(m, v);
-  Search(m, v);
+  if (!extraction_only) {
+    OpenHuge(m, v);
+    fs::remove(m.huge / "huge.arj");
+    TagAllAndList(m, v);
+    Search(m, v);
+  }
   if (MakeArchive(m.huge, "small.arj", kSmallFiles,
                   [](const fs::path& p, int i) { WriteText(p, "small file " + std::to_string(i) + "\n"); })) {
     Extraction(m, v, "10,000 small files", "small.arj", 1.3);

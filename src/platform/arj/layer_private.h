@@ -83,6 +83,8 @@ struct HeldArchive {
 struct ExtractItem;
 struct ExtractJob;
 struct ExtractPlacing;
+// Addition's state, passed from step to step (layer_add.cpp).
+struct AddJob;
 
 struct AddFile {
   std::string host;  // absolute host path
@@ -171,6 +173,13 @@ class Layer {
   int EntryCommand(char command, bool keep_order, bool always_list);
   int Test();
   int Add();
+  // Its steps over the state that passes between them (-1 to go on, or the
+  // exit code to end with).
+  int OpenForAdd(AddJob& job);
+  int GatherAddFiles(AddJob& job);
+  void SortAddFiles(AddJob& job);
+  std::vector<std::string> AddSwitches(bool keep_paths) const;
+  void PutBack(AddJob& job);
   int SelfExtractor();
   int JoinArchives();
   int Integrity();

@@ -36,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -305,17 +306,94 @@ int OpenParentBelow(int base, const std::string& rel, std::string& last) {
   return fd;
 }
 
+// The CRC-32 of a whole from those of its two parts: the first one's
+// carried over the length of the second (a multiplication by x^(8 len) in
+// the field of the polynomial, bits reflected as the sum itself is).
+uint32_t MulModPoly(uint32_t a, uint32_t b) {
+  if (a == 0) return 0;
+  uint32_t m = 1u << 31, p = 0;
+  for (;;) {
+    if (a & m) {
+      p ^= b;
+      if ((a & (m - 1)) == 0) break;
+    }
+    m >>= 1;
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return p;
+}
+
+uint32_t JoinCrc(uint32_t first, uint32_t second, uint64_t second_size) {
+  uint32_t shift = 1u << 31;  // x^0
+  uint32_t square = 1u << 23;  // x^8: one byte
+  for (uint64_t n = second_size; n; n >>= 1, square = MulModPoly(square, square))
+    if (n & 1) shift = MulModPoly(square, shift);
+  return MulModPoly(shift, first) ^ second;
+}
+
+// The CRC-32 of `size` bytes of fd from `at`; false when fewer are there.
+bool CrcOfRange(int fd, uint64_t at, uint64_t size, uint32_t& crc) {
+  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)));
+  crc = 0;
+  while (size > 0) {
+    const ssize_t n = pread(fd, buf.data(), static_cast<size_t>(std::min<uint64_t>(size, buf.size())),
+                            static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    crc = Crc32(buf.data(), static_cast<size_t>(n), crc);
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// A large file is summed in parts on a few threads at once, their sums
+// joined: of the size a stat gave, and nothing after it.
+constexpr uint64_t kPartedCrcBytes = 16u << 20;
+
+bool PartedCrc(int fd, uint64_t stat_size, uint32_t& crc) {
+  const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const uint64_t part = stat_size / parts;
+  std::vector<uint32_t> sums(parts);
+  std::vector<char> ok(parts, 0);
+  std::vector<std::thread> threads;
+  for (unsigned k = 0; k < parts; ++k) {
+    const uint64_t at = k * part, size = k + 1 == parts ? stat_size - at : part;
+    threads.emplace_back([&, k, at, size] { ok[k] = CrcOfRange(fd, at, size, sums[k]); });
+  }
+  for (auto& t : threads) t.join();
+  if (std::count(ok.begin(), ok.end(), 0) != 0) return false;
+  char more;
+  if (pread(fd, &more, 1, static_cast<off_t>(stat_size)) != 0) return false;
+  crc = sums[0];
+  for (unsigned k = 1; k < parts; ++k) crc = JoinCrc(crc, sums[k], k + 1 == parts ? stat_size - k * part : part);
+  return true;
+}
+
 // CRC-32 and size of a file in a directory, read without following a link.
-bool FileCrcAt(int dir, const std::string& name, uint64_t& size, uint32_t& crc) {
+// `stat_size`, the size a stat of it gave (-1: none), ends the reading at
+// a short read that reaches it, with no further read to meet the end.
+bool FileCrcAt(int dir, const std::string& name, uint64_t& size, uint32_t& crc, int64_t stat_size = -1) {
   int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  if (stat_size >= 0 && static_cast<uint64_t>(stat_size) >= kPartedCrcBytes &&
+      PartedCrc(fd, static_cast<uint64_t>(stat_size), crc)) {
+    close(fd);
+    size = static_cast<uint64_t>(stat_size);
+    return true;
+  }
   size = 0;
   crc = 0;
-  char buf[1 << 16];
+  // Large reads: a file of many megabytes in few calls.
+  static std::vector<char> buf(1 << 20);
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) {
-    crc = Crc32(buf, static_cast<size_t>(n), crc);
+  while ((n = pread(fd, buf.data(), buf.size(), static_cast<off_t>(size))) > 0) {
+    crc = Crc32(buf.data(), static_cast<size_t>(n), crc);
     size += static_cast<uint64_t>(n);
+    if (static_cast<size_t>(n) < buf.size() && stat_size >= 0 && size == static_cast<uint64_t>(stat_size)) {
+      n = 0;
+      break;
+    }
   }
   close(fd);
   return n == 0;
@@ -527,6 +605,10 @@ struct ExtractPlacing {
   std::string archive_real;
   int failed = 0;
   bool quit = false;
+  // The directory in the private one that held the last entry, kept for
+  // the next: a run leaves its entries a directory at a time.
+  std::string from_key;
+  Fd from_dir;
 
   // An entry's held piece, shown with its "OK" when it got there.
   void Said(const Item* it, bool there) {
@@ -652,10 +734,27 @@ void FindSoundLinks(const ExtractJob& job, ExtractPlacing& pl) {
     uint32_t crc = 0;
     if (da.fd >= 0 && db.fd >= 0 && fstatat(da.fd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
         fstatat(db.fd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
-        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && FileCrcAt(db.fd, b, size, crc) && size == file.size &&
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && FileCrcAt(db.fd, b, size, crc, sb.st_size) &&
+        size == file.size &&
         (file.pieces != 1 || crc == file.crc))
       pl.sound_links.insert(s.item);
   }
+}
+
+// The directory in the private one that holds `rel`, opened part by part
+// with no part a link (OpenParentBelow), or the one kept from the entry
+// before when it is the same; `last` gets the last part. Kept by `pl`.
+int StagedParent(ExtractPlacing& pl, const std::string& rel, std::string& last) {
+  const std::vector<std::string> parts = PathParts(rel);
+  if (parts.empty()) return -1;
+  std::string key;
+  for (size_t k = 0; k + 1 < parts.size(); ++k) key += parts[k] + "/";
+  if (pl.from_dir.fd < 0 || key != pl.from_key) {
+    pl.from_dir.Reset(OpenParentBelow(pl.job.staging.dir.fd, rel, last));
+    pl.from_key = key;
+  }
+  last = parts.back();
+  return pl.from_dir.fd;
 }
 
 // Whether the run extracted the entry correctly: a file of the size and
@@ -667,7 +766,7 @@ bool ExtractedCorrectly(const ExtractPlacing& pl, const Item* it, int dir, const
   if (S_ISREG(st.st_mode)) {
     uint64_t size = 0;
     uint32_t crc = 0;
-    return FileCrcAt(dir, name, size, crc) && size == it->size && (it->pieces != 1 || crc == it->crc);
+    return FileCrcAt(dir, name, size, crc, st.st_size) && size == it->size && (it->pieces != 1 || crc == it->crc);
   }
   return it->kind == Item::kLink && S_ISLNK(st.st_mode);
 }
@@ -1052,11 +1151,12 @@ void Layer::Fail(ExtractPlacing& pl, const std::string& reason, const Item* it) 
 }
 
 // The directory that holds `parts[0..n)` under the target, made where
-// missing (usable by its owner whatever mode the archive gives it); -1
-// when a part is a link or a file, or the user said no.
+// missing (usable by its owner whatever mode the archive gives it): the
+// target's own descriptor when n is 0, else a new one; -1 when a part is a
+// link or a file, or the user said no.
 int Layer::OpenDirsFor(ExtractPlacing& pl, const std::vector<std::string>& parts, size_t n, const Item* it) {
   ExtractJob& job = pl.job;
-  int fd = fcntl(job.target_dir.fd, F_DUPFD_CLOEXEC, 0);
+  int fd = job.target_dir.fd;  // the target itself is the job's, never closed here
   std::string so_far;
   for (size_t k = 0; k < n && fd >= 0; ++k) {
     so_far += (k ? "/" : "") + parts[k];
@@ -1067,7 +1167,7 @@ int Layer::OpenDirsFor(ExtractPlacing& pl, const std::vector<std::string>& parts
         if (a != 'y') {
           if (a != 'n') pl.quit = true;
           if (a == 0) job.worst = std::max(job.worst, 2);
-          close(fd);
+          if (k > 0) close(fd);
           return -1;
         }
       }
@@ -1075,7 +1175,7 @@ int Layer::OpenDirsFor(ExtractPlacing& pl, const std::vector<std::string>& parts
       mkdirat(fd, parts[k].c_str(), (m == pl.dir_modes.end() ? 0777 : m->second) | 0700);
       next = openat(fd, parts[k].c_str(), kDirFlags);
     }
-    close(fd);
+    if (k > 0) close(fd);
     fd = next;
     if (fd < 0) {
       Fail(pl, "the path goes through a link or a file", it);
@@ -1126,19 +1226,17 @@ void Layer::PlaceEntry(ExtractPlacing& pl, Item* it) {
   const std::string& p = it->path;
   std::vector<std::string> parts = PathParts(p);
   if (it->kind == Item::kDirectory) {
-    int fd = OpenDirsFor(pl, parts, parts.size(), it);
-    if (fd >= 0) {
-      pl.Said(it, true);
-      close(fd);
-    }
+    Fd fd(OpenDirsFor(pl, parts, parts.size(), it));
+    if (fd.fd >= 0) pl.Said(it, true);
+    if (fd.fd == job.target_dir.fd) fd.fd = -1;  // no parts: the job's own
     return;
   }
   auto w = pl.where.find(it);
   if (w == pl.where.end()) return;  // its run did not take place
   std::string from_last;
-  Fd from_dir(OpenParentBelow(job.staging.dir.fd, w->second->rel, from_last));
+  const int from_dir = StagedParent(pl, w->second->rel, from_last);
   struct stat st;
-  if (!ExtractedCorrectly(pl, it, from_dir.fd, from_last, st)) {
+  if (!ExtractedCorrectly(pl, it, from_dir, from_last, st)) {
     Fail(pl, "the archiver did not extract it correctly", it);
     return;
   }
@@ -1151,28 +1249,34 @@ void Layer::PlaceEntry(ExtractPlacing& pl, Item* it) {
                                                         : std::string(LastPart(p));
     parts = {last};
   }
-  Fd dfd(OpenDirsFor(pl, parts, dir_parts, it));
-  if (dfd.fd < 0) return;
+  const int to_dir = OpenDirsFor(pl, parts, dir_parts, it);
+  if (to_dir < 0) return;
+  const Fd to_dir_owned(dir_parts > 0 ? to_dir : -1);
   bool replace = job.yes || yes_to_all_;
-  struct stat old;
-  if (fstatat(dfd.fd, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(old.st_mode)) {
-      Fail(pl, "a directory of that name is in the way", it);
-      return;
+  // Most names are new there: the move that never replaces is tried first,
+  // and only a name in its way is looked at.
+  int rc = renameat2(from_dir, from_last.c_str(), to_dir, last.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EEXIST || errno == EINVAL)) {
+    struct stat old;
+    if (fstatat(to_dir, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(old.st_mode)) {
+        Fail(pl, "a directory of that name is in the way", it);
+        return;
+      }
+      if (!replace) {
+        std::string dest = job.target;
+        for (size_t k = 0; k < dir_parts; ++k) dest = Join(dest, parts[k]);
+        if (!AskToReplace(pl, it, from_dir, from_last, st, old, Join(dest, last))) return;
+      }
+      replace = true;
     }
-    if (!replace) {
-      std::string dest = job.target;
-      for (size_t k = 0; k < dir_parts; ++k) dest = Join(dest, parts[k]);
-      if (!AskToReplace(pl, it, from_dir.fd, from_last, st, old, Join(dest, last))) return;
+    rc = renameat2(from_dir, from_last.c_str(), to_dir, last.c_str(), replace ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL && !replace) {
+      // No RENAME_NOREPLACE on this file system: a new link fails where a
+      // name exists, and never replaces it.
+      rc = linkat(from_dir, from_last.c_str(), to_dir, last.c_str(), 0);
+      if (rc == 0) unlinkat(from_dir, from_last.c_str(), 0);
     }
-    replace = true;
-  }
-  int rc = renameat2(from_dir.fd, from_last.c_str(), dfd.fd, last.c_str(), replace ? 0 : RENAME_NOREPLACE);
-  if (rc != 0 && errno == EINVAL && !replace) {
-    // No RENAME_NOREPLACE on this file system: a new link fails where a
-    // name exists, and never replaces it.
-    rc = linkat(from_dir.fd, from_last.c_str(), dfd.fd, last.c_str(), 0);
-    if (rc == 0) unlinkat(from_dir.fd, from_last.c_str(), 0);
   }
   if (rc != 0) {
     Fail(pl, "it cannot be put in place", it);
@@ -1181,7 +1285,7 @@ void Layer::PlaceEntry(ExtractPlacing& pl, Item* it) {
   ++pl.reached[w->second->run];
   pl.Said(it, true);
   if (job.note_origins && last != p) {
-    const std::string dir_now = PathOfDescriptor(dfd.fd);
+    const std::string dir_now = PathOfDescriptor(to_dir);
     if (!dir_now.empty()) RecordOrigin(pl.archive_real, Join(dir_now, last), p);
   }
 }

@@ -436,7 +436,7 @@ void Search(Machine& m, Verdict& v) {
 void Extraction(Machine& m, Verdict& v, const char* what, const std::string& archive, double target) {
   std::string dos_name = archive;
   for (char& c : dos_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::vector<double> layer, arj;
+  std::vector<double> layer, arj, ratios;
   const fs::path out = m.huge / "out";
   for (int run = 0; run <= kRuns; ++run) {
     fs::remove_all(out);
@@ -449,6 +449,7 @@ void Extraction(Machine& m, Verdict& v, const char* what, const std::string& arc
     if (run == 0) continue;
     if (l >= 0) layer.push_back(l);
     if (a >= 0) arj.push_back(a);
+    if (l >= 0 && a > 0) ratios.push_back(l / a);
   }
   fs::remove_all(out);
   if (layer.empty() || arj.empty()) {
@@ -456,9 +457,12 @@ void Extraction(Machine& m, Verdict& v, const char* what, const std::string& arc
     ++v.unmeasured;
     return;
   }
-  const double ratio = Median(layer) / Median(arj);
-  std::printf("4 extraction    %s: molvek-arj x %.0f ms | arj x %.0f ms | ratio %.2f (target <= %.2f) %s\n", what,
-              Median(layer), Median(arj), ratio, target, v.Mark(ratio <= target));
+  // The median of each pair's ratio: the two runs of a pair share the
+  // machine's load of the moment, which on a shared machine drifts.
+  const double ratio = Median(ratios);
+  std::printf("4 extraction    %s: molvek-arj x %.0f ms | arj x %.0f ms | ratio %.2f (median of %zu pairs; "
+              "target <= %.2f) %s\n",
+              what, Median(layer), Median(arj), ratio, ratios.size(), target, v.Mark(ratio <= target));
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -357,9 +358,13 @@ bool PartedCrc(int fd, uint64_t stat_size, uint32_t& crc) {
   std::vector<uint32_t> sums(parts);
   std::vector<char> ok(parts, 0);
   std::vector<std::thread> threads;
-  for (unsigned k = 0; k < parts; ++k) {
-    const uint64_t at = k * part, size = k + 1 == parts ? stat_size - at : part;
-    threads.emplace_back([&, k, at, size] { ok[k] = CrcOfRange(fd, at, size, sums[k]); });
+  try {
+    for (unsigned k = 0; k < parts; ++k) {
+      const uint64_t at = k * part, size = k + 1 == parts ? stat_size - at : part;
+      threads.emplace_back([&, k, at, size] { ok[k] = CrcOfRange(fd, at, size, sums[k]); });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the parts that started end, and one reading does it all.
   }
   for (auto& t : threads) t.join();
   if (std::count(ok.begin(), ok.end(), 0) != 0) return false;

@@ -134,7 +134,7 @@ class DeepChain {
 // it by the real arj; Esc goes back to where the search began, the drive
 // gone.
 TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndExtracts) {
-  constexpr int kDepth = 2500;  // "/d" each: 5,000 characters
+  constexpr int kDepth = 5000;  // "/d" each: 10,000 characters
   MolvekInstall m("molvek-search-deep");
   const fs::path src = m.home() / "src";
   fs::create_directories(src);

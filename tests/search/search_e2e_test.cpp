@@ -130,10 +130,10 @@ class DeepChain {
 
 // An archive made by the real arj at the bottom of a chain longer than the
 // host takes as one path (and far deeper than a DOS current directory):
-// found, chosen, opened on a drive of its own, an entry extracted beside
-// it by the real arj; Esc goes back to where the search began, the drive
-// gone.
-TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndExtracts) {
+// found, chosen, opened on a drive of its own; an entry extracted beside
+// it, the archive tested, an entry viewed, one deleted and a file added,
+// all by the real arj; Esc goes back to where the search began.
+TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndItsCommandsRun) {
   constexpr int kDepth = 5000;  // "/d" each: 10,000 characters
   MolvekInstall m("molvek-search-deep");
   const fs::path src = m.home() / "src";
@@ -150,10 +150,11 @@ TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndExtracts) {
   ASSERT_EQ(renameat(src_fd, "deep.arj", chain.bottom(), "deep.arj"), 0);
   close(src_fd);
   fs::remove_all(src);
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  WriteFile(m.proj() / "new.txt", "a new file\n");
+  ASSERT_TRUE(m.Install({"arccmd_viewer"}));
+  ASSERT_TRUE(m.Configure("--viewer=arccmd_viewer"));
 
-  PtyHarness t = m.Start();
+  PtyHarness t = m.Start({"ARCCMD_VIEW_WAIT=1"});
   WaitForPanel(t);
   t.Key("F");
   ASSERT_TRUE(t.WaitForText("[ARJ FILE LIST]", 20000)) << t.ScreenUtf8();
@@ -174,6 +175,37 @@ TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndExtracts) {
   WaitForKeyBar(t, "F1=HELP  F2=VIEW");
   EXPECT_EQ(chain.Read("alpha.txt"), "text of alpha\n");
   EXPECT_EQ(chain.Names(), (std::vector<std::string>{"alpha.txt", "deep.arj"})) << "nothing else left there";
+
+  // T: the archiver tests it, and pauses.
+  t.Key("T");
+  ASSERT_TRUE(t.WaitForText("Press any key to return to MOLVEK v 5.00", 20000)) << t.ScreenUtf8();
+  EXPECT_NE(t.ScreenUtf8().find("OK"), std::string::npos) << t.ScreenUtf8();
+  for (int i = 0; i < 20 && !t.WaitForTextAt(24, 1, "F1=HELP  F2=VIEW", 500); ++i) t.Type("x");
+  WaitForKeyBar(t, "F1=HELP  F2=VIEW");
+
+  // F2 on BETA: taken out and shown.
+  t.Key("Down");
+  t.Key("F2");
+  ASSERT_TRUE(t.WaitForText("text of beta", 20000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForText("== end of view, press Enter ==", 5000)) << t.ScreenUtf8();
+  t.Type("\r");
+  WaitForKeyBar(t, "F1=HELP  F2=VIEW");
+
+  // D on BETA, then A of D:\PROJ\NEW.TXT: the listing read again after each.
+  t.Key("D");
+  ASSERT_TRUE(t.WaitForTextAt(12, 12, "DELETE HIGHLIGHTED FILE (Y/N) :", 5000)) << t.ScreenUtf8();
+  t.Type("y");
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  1]", 20000)) << t.ScreenUtf8();
+  WaitForKeyBar(t, "F1=HELP  F2=VIEW");
+  t.Key("A");
+  ASSERT_TRUE(t.WaitForText("[Archive Option - ADD all file(s)]", 5000)) << t.ScreenUtf8();
+  t.Key("Ctrl-Backspace");
+  Slowly(t, "D:\\PROJ\\NEW.TXT");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  2]", 20000)) << t.ScreenUtf8();
+  WaitForKeyBar(t, "F1=HELP  F2=VIEW");
+  EXPECT_TRUE(t.WaitForText(" NEW      TXT", 1000)) << t.ScreenUtf8();
+  EXPECT_EQ(t.ScreenUtf8().find(" BETA     TXT"), std::string::npos) << t.ScreenUtf8();
 
   t.Key("Esc");
   WaitForKeyBar(t, "F1=HELP    F2");

@@ -316,17 +316,17 @@ TEST_F(SearchTest, EscLeavesEverythingAsItWas) {
 // it cannot be entered.
 TEST_F(SearchTest, TheWholePathIsEnteredOrAMessageSaysItCannotBe) {
   const std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
-  Make({(six + "/x.arj").c_str(), "start/keep.arj"});
+  Make({(six + "/abcdefg.h/x.arj").c_str(), "start/keep.arj"});  // a directory of 66 characters
   StartIn("start");
   script_->Key(kw::Enter);
   ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
   EXPECT_TRUE(Compress().OpenedFromSearch);
   EXPECT_EQ(Compress().SearchDrive, -1);
-  EXPECT_EQ(dos::GetDir(0), "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF");
+  EXPECT_EQ(dos::GetDir(0), "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\ABCDEFG.H");
   EXPECT_EQ(Files().RowName[static_cast<size_t>(Files().CurrentRow)], "X.ARJ");
 
   SetUp();
-  fs::remove(D() / six / "x.arj");
+  fs::remove(D() / six / "abcdefg.h" / "x.arj");
   Make({(six + "/gggggggg/hhhhhhhh/y.arj").c_str()});
   Compress().OpenedFromSearch = false;
   StartIn("start");

@@ -100,6 +100,7 @@ class DeepChain {
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     DIR* d = fdopendir(dup(bottom_));
+    if (d) rewinddir(d);  // the copy shares the position of every read before
     while (dirent* e = d ? readdir(d) : nullptr) {
       if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.push_back(e->d_name);
     }
@@ -111,6 +112,7 @@ class DeepChain {
  private:
   static void RemoveEntries(int dir) {
     DIR* d = fdopendir(dup(dir));
+    if (d) rewinddir(d);
     std::vector<std::string> names;
     while (dirent* e = d ? readdir(d) : nullptr) {
       if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
@@ -131,8 +133,9 @@ class DeepChain {
 // An archive made by the real arj at the bottom of a chain longer than the
 // host takes as one path (and far deeper than a DOS current directory):
 // found, chosen, opened on a drive of its own; an entry extracted beside
-// it, the archive tested, an entry viewed, one deleted and a file added,
-// all by the real arj; Esc goes back to where the search began.
+// it, the archive tested, an entry viewed, an inner archive opened and
+// stored back, one entry deleted and a file added, all by the real arj;
+// Esc goes back to where the search began.
 TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndItsCommandsRun) {
   constexpr int kDepth = 5000;  // "/d" each: 10,000 characters
   MolvekInstall m("molvek-search-deep");
@@ -140,8 +143,10 @@ TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndItsCommandsRun) {
   fs::create_directories(src);
   WriteFile(src / "alpha.txt", "text of alpha\n");
   WriteFile(src / "beta.txt", "text of beta\n");
-  const std::string make =
-      "cd '" + src.string() + "' && timeout 30 arj a deep.arj alpha.txt beta.txt </dev/null >/dev/null 2>&1";
+  WriteFile(src / "gamma.txt", "text of gamma\n");
+  const std::string arj = "timeout 30 arj a -y ";
+  const std::string make = "cd '" + src.string() + "' && " + arj + "inner.arj gamma.txt </dev/null >/dev/null 2>&1 && " +
+                           arj + "deep.arj alpha.txt beta.txt inner.arj </dev/null >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   fs::create_directories(m.home() / "chain");
   DeepChain chain(m.home() / "chain", kDepth);
@@ -191,18 +196,32 @@ TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndItsCommandsRun) {
   t.Type("\r");
   WaitForKeyBar(t, "F1=HELP  F2=VIEW");
 
+  // Enter on INNER.ARJ: taken out beside the archive, shown, and stored
+  // back when its panel is left.
+  t.Key("Down");
+  t.Key("Enter");
+  ASSERT_TRUE(t.WaitForText(" GAMMA    TXT", 20000)) << t.ScreenUtf8();
+  EXPECT_EQ(t.RowText(4).substr(3, 25), "Arj filename  : INNER.ARJ") << t.ScreenUtf8();
+  WaitForKeyBar(t, "F1=HELP  F2=VIEW");
+  t.Key("Esc");
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  3]", 20000)) << t.ScreenUtf8();  // read again
+  WaitForKeyBar(t, "F1=HELP  F2=VIEW");
+  EXPECT_EQ(t.ScreenUtf8().find("[ERROR MESSAGE]"), std::string::npos) << t.ScreenUtf8();
+  EXPECT_EQ(chain.Names(), (std::vector<std::string>{"alpha.txt", "deep.arj"})) << "stored back, not left there";
+
   // D on BETA, then A of D:\PROJ\NEW.TXT: the listing read again after each.
+  t.Key("Down");
   t.Key("D");
   ASSERT_TRUE(t.WaitForTextAt(12, 12, "DELETE HIGHLIGHTED FILE (Y/N) :", 5000)) << t.ScreenUtf8();
   t.Type("y");
-  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  1]", 20000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  2]", 20000)) << t.ScreenUtf8();
   WaitForKeyBar(t, "F1=HELP  F2=VIEW");
   t.Key("A");
   ASSERT_TRUE(t.WaitForText("[Archive Option - ADD all file(s)]", 5000)) << t.ScreenUtf8();
   t.Key("Ctrl-Backspace");
   Slowly(t, "D:\\PROJ\\NEW.TXT");
   t.Key("Enter");
-  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  2]", 20000)) << t.ScreenUtf8();
+  ASSERT_TRUE(t.WaitForTextAt(23, 60, "[POS:  1 /  3]", 20000)) << t.ScreenUtf8();
   WaitForKeyBar(t, "F1=HELP  F2=VIEW");
   EXPECT_TRUE(t.WaitForText(" NEW      TXT", 1000)) << t.ScreenUtf8();
   EXPECT_EQ(t.ScreenUtf8().find(" BETA     TXT"), std::string::npos) << t.ScreenUtf8();

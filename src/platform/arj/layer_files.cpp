@@ -52,7 +52,14 @@ bool IsDirectory(const std::string& path) {
 
 std::string RealPathOf(const std::string& p) {
   char buf[PATH_MAX];
-  return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+  if (realpath(p.c_str(), buf)) return std::string(buf);
+  // Deeper than the host names whole (reached through a lent drive's
+  // "/proc/self/fd/N"): its directory stands in by its identity, the same
+  // for every process, so the archive and its files stay apart.
+  struct stat dir, entry;
+  if (errno != ENAMETOOLONG || stat(Parent(p).c_str(), &dir) != 0 || lstat(p.c_str(), &entry) != 0) return "";
+  return "//" + std::to_string(static_cast<unsigned long long>(dir.st_dev)) + ":" +
+         std::to_string(static_cast<unsigned long long>(dir.st_ino)) + "/" + p.substr(p.rfind('/') + 1);
 }
 
 std::string Parent(const std::string& host) {

@@ -145,8 +145,10 @@ TEST(SearchDeepE2e, AnArchiveDeeperThanAnyHostPathOpensAndItsCommandsRun) {
   WriteFile(src / "beta.txt", "text of beta\n");
   WriteFile(src / "gamma.txt", "text of gamma\n");
   const std::string arj = "timeout 30 arj a -y ";
-  const std::string make = "cd '" + src.string() + "' && " + arj + "inner.arj gamma.txt </dev/null >/dev/null 2>&1 && " +
-                           arj + "deep.arj alpha.txt beta.txt inner.arj </dev/null >/dev/null 2>&1";
+  // The inner archive stored under a path: it must go back there, not beside it.
+  fs::create_directories(src / "sub");
+  const std::string make = "cd '" + src.string() + "' && " + arj + "sub/inner.arj gamma.txt </dev/null >/dev/null 2>&1 && " +
+                           arj + "deep.arj alpha.txt beta.txt sub/inner.arj </dev/null >/dev/null 2>&1";
   ASSERT_EQ(std::system(make.c_str()), 0);
   fs::create_directories(m.home() / "chain");
   DeepChain chain(m.home() / "chain", kDepth);

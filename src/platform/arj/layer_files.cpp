@@ -53,13 +53,23 @@ bool IsDirectory(const std::string& path) {
 std::string RealPathOf(const std::string& p) {
   char buf[PATH_MAX];
   if (realpath(p.c_str(), buf)) return std::string(buf);
-  // Deeper than the host names whole (reached through a lent drive's
-  // "/proc/self/fd/N"): its directory stands in by its identity, the same
-  // for every process, so the archive and its files stay apart.
-  struct stat dir, entry;
-  if (errno != ENAMETOOLONG || stat(Parent(p).c_str(), &dir) != 0 || lstat(p.c_str(), &entry) != 0) return "";
-  return "//" + std::to_string(static_cast<unsigned long long>(dir.st_dev)) + ":" +
-         std::to_string(static_cast<unsigned long long>(dir.st_ino)) + "/" + p.substr(p.rfind('/') + 1);
+  // Deeper than the host names whole: reached through a drive lent over its
+  // directory ("/proc/self/fd/N", the same descriptor in every program the
+  // drive is lent to), and named by that way.
+  struct stat st;
+  if (errno != ENAMETOOLONG || !StartsWith(p, kLentRoot) || lstat(p.c_str(), &st) != 0) return "";
+  return dos::NormalHostPath(p);
+}
+
+std::string DirectoryOnLentDrive(int fd) {
+  struct stat here, root;
+  if (fstat(fd, &here) != 0) return "";
+  for (const std::string& r : dos::Drives().root) {
+    if (StartsWith(r, kLentRoot) && stat(r.c_str(), &root) == 0 && root.st_dev == here.st_dev &&
+        root.st_ino == here.st_ino)
+      return r;
+  }
+  return "";
 }
 
 std::string Parent(const std::string& host) {

@@ -99,7 +99,7 @@ RowOperand HighlightedRowOperand() {
   std::string name = out.operand;
   if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
   if (arj::AssignArchiveNames(r).DosNameOf(e.path) != name) return out;
-  out.number_switch = " -#";
+  out.by_number = true;
   out.operand = std::to_string(n);
   out.first_of_name = true;
   for (size_t i = 0; i < numbered[n - 1]; ++i) out.first_of_name = out.first_of_name && r.entries[i].path != e.path;
@@ -108,8 +108,14 @@ RowOperand HighlightedRowOperand() {
 
 std::string WithHighlightedRow(std::string line) {
   const RowOperand row = HighlightedRowOperand();
-  if (!line.empty()) line.insert(1, row.number_switch);
+  if (!line.empty() && row.by_number) line.insert(1, " -#");
   return line + " " + row.operand;
+}
+
+void AddHighlightedRow(arj::ArchiverLine& line) {
+  const RowOperand row = HighlightedRowOperand();
+  line.by_number = line.by_number || row.by_number;
+  line.operands.push_back(row.operand);
 }
 
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
@@ -117,7 +123,7 @@ std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged)
   if (tagged && TaggedByNumber()) return std::string();
   if (!tagged) {
     const RowOperand row = HighlightedRowOperand();
-    numbered = !row.number_switch.empty();
+    numbered = row.by_number;
     // The archiver takes that entry alone.
     if (numbered && (use != SharedUse::kChange || row.first_of_name)) return std::string();
   }

@@ -106,12 +106,6 @@ RowOperand HighlightedRowOperand() {
   return out;
 }
 
-std::string WithHighlightedRow(std::string line) {
-  const RowOperand row = HighlightedRowOperand();
-  if (!line.empty() && row.by_number) line.insert(1, " -#");
-  return line + " " + row.operand;
-}
-
 void AddHighlightedRow(arj::ArchiverLine& line) {
   const RowOperand row = HighlightedRowOperand();
   line.by_number = line.by_number || row.by_number;

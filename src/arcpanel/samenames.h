@@ -39,7 +39,6 @@ bool TaggedByNumber();
 // A command line for the highlighted row: its -# and its operand, after
 // those the line has.
 void AddHighlightedRow(arj::ArchiverLine& line);
-std::string WithHighlightedRow(std::string line_without_operand);
 
 // The question for a command on the highlighted row (or on the tagged rows)
 // whose name other rows share, "" when there is none: "2 ENTRIES ARE STORED

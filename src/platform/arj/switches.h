@@ -54,7 +54,7 @@ struct ArchiverLine {
   std::vector<std::string> switches;  // each with its "-", in order
   std::string password;               // the word of "-g"; no switch when empty
   size_t password_at = 0;             // how many of the switches come before it
-  std::optional<std::string> archive;
+  std::optional<std::string> archive;  // none only for "i"
   std::vector<std::string> operands;  // after the archive: target, names, masks
   std::string list_file;              // " !" + this after the operands, when not empty
   // " > " + this at the end, when not empty: the interpreter's redirection,

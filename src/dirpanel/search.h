@@ -20,12 +20,12 @@ inline constexpr int kSearchPathWidth = 60;
 // Key F (and the menu's "Find Arj Files"): remembers where the search
 // started, runs SearchArjFiles and, when an archive was chosen, changes into
 // its directory, sets ExtractPath there and stuffs Enter, which the panel
-// reads on the row that now names the archive. A directory deeper than a
-// DOS current directory can be gets a drive of its own
-// (dos::SubstDirectory) for as long as the archive's panel is open
-// (CompressState::SearchDrive); the opener then goes back without asking. The opener then calls
-// AskChangeDirectory (CompressState). Does nothing while the members of a
-// new archive are being chosen, where Enter would build an archive.
+// reads on the row that now names the archive. The opener then calls
+// AskChangeDirectory (CompressState). A directory deeper than a DOS current
+// directory can be gets a drive of its own (dos::SubstDirectory) for as
+// long as the archive's panel is open (CompressState::SearchDrive); the
+// opener then goes back without asking. Does nothing while the members of
+// a new archive are being chosen, where Enter would build an archive.
 void FindArjFiles();
 
 // The progress box, the walk, the list of archives and the picker. True when

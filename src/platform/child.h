@@ -31,7 +31,9 @@ class SignalGuard {
   SignalGuard(const SignalGuard&) = delete;
   SignalGuard& operator=(const SignalGuard&) = delete;
 
-  // sig gets handler (a function, SIG_IGN or SIG_DFL; no SA_RESTART).
+  // sig gets handler (a function, SIG_IGN or SIG_DFL; no SA_RESTART). A
+  // guard changes at most kMaxSignals signals.
+  static constexpr size_t kMaxSignals = 8;
   void Set(int sig, void (*handler)(int));
   // sig gets handler, which passes it on with PassToChild; the child that
   // StartChild starts under this guard is the one it reaches.
@@ -51,7 +53,7 @@ class SignalGuard {
   };
   void Change(int sig, void (*handler)(int));
 
-  std::array<Saved, 8> saved_{};
+  std::array<Saved, kMaxSignals> saved_{};
   size_t count_ = 0;
   bool masked_ = false;
   sigset_t old_mask_{};

@@ -26,13 +26,6 @@ std::vector<std::string> SplitBlanks(std::string_view s) {
   return out;
 }
 
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 FileState StateOf(const std::string& path) {
   FileState s;
   struct stat st;
@@ -45,11 +38,6 @@ FileState StateOf(const std::string& path) {
   return s;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string RealPathOf(const std::string& p) {
   char buf[PATH_MAX];
   return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
@@ -59,10 +47,6 @@ std::string Parent(const std::string& host) {
   size_t slash = host.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return host.substr(0, slash);
-}
-
-std::string Join(const std::string& dir, std::string_view name) {
-  return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
 bool HiddenOnHost(const std::string& dir, const std::string& name) {

@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -109,12 +108,10 @@ bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
 }
 
 int CreateNewFile(int dir_fd, const std::string& stem, mode_t mode, std::string& name) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char r[8];
-    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
-    name = stem;
-    for (unsigned char c : r) name += kLetters[c % (sizeof kLetters - 1)];
+    std::string letters;
+    if (!AddRandomLetters(letters, 8)) return -1;
+    name = stem + letters;
     int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

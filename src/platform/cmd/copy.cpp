@@ -26,12 +26,6 @@ namespace molvek::cmd {
 
 namespace {
 
-void Say(int out, std::string_view line) {
-  std::string s(line);
-  s += '\n';
-  WriteAll(out, s);
-}
-
 void SayCount(int out, int count) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%9d file(s) copied", count);

@@ -22,13 +22,13 @@ extern char** environ;
 
 namespace molvek::cmd {
 
-namespace {
-
 void Say(int fd, std::string_view line) {
   std::string s(line);
   s += '\n';
   WriteAll(fd, s);
 }
+
+namespace {
 
 bool MoveTo(int fd, int target) {
   if (fd < 0) return false;

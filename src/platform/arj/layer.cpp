@@ -171,7 +171,7 @@ std::vector<std::string> Layer::BaseArgs(char command) const {
   std::vector<std::string> a = {std::string(1, command), "-+"};
   if (sw_.yes) a.push_back("-y");
   if (!sw_.indicator.empty()) a.push_back("-" + sw_.indicator);
-  if (sw_.password) a.push_back("-g" + *sw_.password);
+  if (sw_.password) a.push_back(PasswordSwitch(*sw_.password));
   return a;
 }
 

@@ -219,7 +219,7 @@ bool MightSelect(std::string_view pattern, std::string_view path) {
       if (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
         star = p++;
         mark = s;
-      } else if (p < pattern.size() && Lower(pattern[p]) == Lower(t[s])) {
+      } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(t[s])) {
         ++p;
         ++s;
       } else if (star != std::string_view::npos) {
@@ -511,7 +511,7 @@ char Layer::Ask(const std::string& question) {
       WriteAll(out, "\n");
       return 0;
     }
-    char a = line.empty() ? 0 : Lower(Trim(line).empty() ? 0 : Trim(line)[0]);
+    char a = line.empty() ? 0 : LowerAscii(Trim(line).empty() ? 0 : Trim(line)[0]);
     if (a == 'a') {
       yes_to_all_ = true;
       return 'y';

@@ -24,6 +24,9 @@ inline std::string LowerAscii(std::string_view s) {
   return out;
 }
 
+// A "*" or "?" in it: a DOS mask rather than a name.
+inline bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+
 // Blanks and tabs taken off both ends (the words of a command line).
 inline std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);

@@ -28,7 +28,6 @@ inline constexpr uint64_t kFourGiB = 4294967296ull;
 
 // Text.
 inline bool Contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
-inline bool HasWildcard(std::string_view s) { return Contains(s, '*') || Contains(s, '?'); }
 std::vector<std::string> SplitBlanks(std::string_view s);
 // A stored path that would leave the target directory.
 bool LeavesTarget(std::string_view path);

@@ -32,8 +32,6 @@ void SayCount(int out, int count) {
   Say(out, buf);
 }
 
-bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
 // Where the last component starts.
 size_t LastStart(std::string_view path) {
   size_t cut = path.find_last_of("\\/:");

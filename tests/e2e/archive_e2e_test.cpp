@@ -20,8 +20,7 @@ using namespace molvek::test;
 class ArchiveRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
 
   // Rows 7 and on of the directory panel, line k of the panel at column 5.

@@ -315,6 +315,13 @@ std::vector<std::string> WrapLine(std::string_view line, size_t width) {
   return out;
 }
 
+std::vector<std::string> CutLine(std::string_view line, size_t width) {
+  std::vector<std::string> out;
+  if (width == 0) width = line.size();
+  for (size_t at = 0; at < line.size(); at += width) out.emplace_back(line.substr(at, width));
+  return out;
+}
+
 void TellKeptFiles() {
   constexpr size_t kWidth = 74;  // columns 4 to 77
   std::vector<std::string>& notes = PendingNotes();
@@ -322,7 +329,7 @@ void TellKeptFiles() {
   // Each note whole: a path too long for one row goes on in the next.
   std::vector<std::string> rows;
   for (const std::string& note : notes) {
-    for (size_t at = 0; at < note.size(); at += kWidth) rows.push_back(note.substr(at, kWidth));
+    for (std::string& part : CutLine(note, kWidth)) rows.push_back(std::move(part));
   }
   notes.clear();
   const int most = 21;  // rows 3 to 23 inside the frame

@@ -190,7 +190,14 @@ void OpenArchive() {
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
-  if (s.OpenedFromSearch) {
+  if (s.OpenedFromSearch && s.SearchDrive >= 0) {
+    // A drive of its own cannot be stayed on: back where the search began.
+    dos::ChDir(s.SearchReturnDirectory.view());
+    dos::DropSubstDrive(s.SearchDrive);
+    s.SearchDrive = -1;
+    Program().ExtractPath = s.SearchExtractPath;
+    s.OpenedFromSearch = false;
+  } else if (s.OpenedFromSearch) {
     if (s.AskChangeDirectory) s.AskChangeDirectory();
     if (!s.SearchReturnDirectory.Empty()) dos::ChDir(s.SearchReturnDirectory.view());
     s.OpenedFromSearch = false;

@@ -217,7 +217,7 @@ int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file
     if (output_to_file) {
       std::vector<std::string> env;
       for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-      env.push_back(std::string(kOutputToFileVariable) + "=1");
+      env.push_back(std::string(dos::kOutputToFileVariable) + "=1");
       options.environment = env;
     }
     int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text, options);

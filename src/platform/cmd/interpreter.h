@@ -34,9 +34,6 @@
 namespace molvek::cmd {
 
 inline constexpr const char* kStartDirectoryVariable = "MOLVEK_START_DIRECTORY";
-// Set to 1 for a program of this system whose standard output, a pipe of
-// the interpreter's, goes into a file.
-inline constexpr const char* kOutputToFileVariable = "MOLVEK_OUTPUT_TO_FILE";
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
 inline constexpr std::string_view kDiskFull = "Insufficient disk space";
 // DOS's error number for a full disk.

@@ -42,6 +42,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/dos/tail.h"
+#include "platform/hostfiles.h"
 #include "platform/writeall.h"
 
 namespace {
@@ -433,15 +434,12 @@ bool CopyInto(const std::string& from, int to_fd) {
 // taken, `name` and a random ending; never through a link. The name made
 // goes into `made` (empty when none was).
 int NewFileIn(int dir, const std::string& name, std::string& made) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   made.clear();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = name;
     if (attempt > 0) {
-      unsigned char r[6];
-      if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
       candidate += '-';
-      for (unsigned char c : r) candidate += kLetters[c % (sizeof kLetters - 1)];
+      if (!molvek::AddRandomLetters(candidate, 6)) return -1;
     }
     int fd = openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {

@@ -81,6 +81,9 @@ struct FoundProgram {
 // A candidate must be a regular file that may be executed, or a .BAT file.
 std::optional<FoundProgram> FindProgram(std::string_view name);
 
+// `line` and a line end on the descriptor `fd`: the interpreter's messages.
+void Say(int fd, std::string_view line);
+
 // The internal COPY over its words; messages on `out` (a descriptor).
 // Returns 0 when at least one file was copied and nothing failed, else 1.
 int CopyCommand(const std::vector<std::string>& words, int out);

@@ -449,6 +449,15 @@ double LayerList(const Machine& m) {
 
 // ---- the figures -------------------------------------------------------------------
 
+// PEER_ONLY=2,7 measures only the figures named (all when unset): one
+// figure again after a change, under the same load as its peer.
+bool Wanted(int figure) {
+  const char* only = std::getenv("PEER_ONLY");
+  if (only == nullptr || *only == '\0') return true;
+  const std::string list = std::string(",") + only + ",";
+  return list.find("," + std::to_string(figure) + ",") != std::string::npos;
+}
+
 struct Verdict {
   int met = 0, missed = 0, unmeasured = 0;
   const char* Mark(bool ok) {
@@ -596,7 +605,12 @@ SearchFigures MolvekSearch(const Machine& m) {
 
 // 200,000 entries in all; the file list of the small directory, 500 rows,
 // is the measure of a page and of the memory of an ordinary panel.
-constexpr int kBigFiles = 199700, kBigArchives = 300, kBigRuns = 3, kSmallFiles = 500;
+constexpr int kBigFiles = 199700, kBigArchives = 300, kSmallFiles = 500;
+// Rounds of figure 7 after the warm one (PEER_BIG_RUNS sets another number).
+int BigRuns() {
+  const char* n = std::getenv("PEER_BIG_RUNS");
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 3;
+}
 
 struct BigDirFigures {
   std::vector<double> start_ms, tab_ms, peak_kb, mc_start_ms, mc_peak_kb;
@@ -631,7 +645,7 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
     std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
     WriteText(m.d / "small" / name, "");
   }
-  for (int i = 0; i < kBigRuns + 1; ++i) {  // the first round warms the caches
+  for (int i = 0; i < BigRuns() + 1; ++i) {  // the first round warms the caches
     {
       Session s(m, Molvek(m), {}, big);
       const Wait w = s.Started([&] { return MolvekPanel(s) && s.Has("ARJ"); });
@@ -706,35 +720,37 @@ int main(int argc, char** argv) {
   }
 
   // Warm-up of every program and of the files, then the interleaved runs.
-  MolvekOpen(m);
-  if (have_mc) McOpen(m);
-  TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
   Samples mol, mc;
   std::vector<double> arj, arj_pinned, layer_l;
-  for (int i = 0; i < kRuns; ++i) {
-    const double l = LayerList(m);
-    if (l >= 0) layer_l.push_back(l);
-    mol.Add(MolvekOpen(m));
-    if (have_mc) mc.Add(McOpen(m));
-    const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
-    if (a >= 0) arj.push_back(a);
-    const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing(), true);
-    if (p >= 0) arj_pinned.push_back(p);
-  }
-  for (int i = 0; i < kStartOnlyRuns; ++i) {
-    OpenRun r;
-    r.start = MolvekStart(m);
-    mol.Add(r);
-    if (have_mc) {
-      r.start = McStart(m);
-      mc.Add(r);
+  if (Wanted(1) || Wanted(2) || Wanted(5)) {
+    MolvekOpen(m);
+    if (have_mc) McOpen(m);
+    TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
+    for (int i = 0; i < kRuns; ++i) {
+      const double l = LayerList(m);
+      if (l >= 0) layer_l.push_back(l);
+      mol.Add(MolvekOpen(m));
+      if (have_mc) mc.Add(McOpen(m));
+      const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
+      if (a >= 0) arj.push_back(a);
+      const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing(), true);
+      if (p >= 0) arj_pinned.push_back(p);
+    }
+    for (int i = 0; i < kStartOnlyRuns; ++i) {
+      OpenRun r;
+      r.start = MolvekStart(m);
+      mol.Add(r);
+      if (have_mc) {
+        r.start = McStart(m);
+        mc.Add(r);
+      }
     }
   }
   const bool mc_browses = have_mc && !mc.open_ms.empty();
 
   Verdict v;
   // 1. Start-up.
-  {
+  if (Wanted(1)) {
     const double mt = Median(mol.start_ms), ct = Median(mc.start_ms);
     if (mol.start_ms.empty()) {
       std::printf("1 start-up      molvek: the first screen did not appear\n");
@@ -752,7 +768,7 @@ int main(int argc, char** argv) {
     }
   }
   // 2. Opening the 500-entry archive.
-  {
+  if (Wanted(2)) {
     const double mo = Median(mol.open_ms), a = Median(arj);
     std::string mc_part = !have_mc     ? "mc not installed"
                           : mc_browses ? ""
@@ -784,9 +800,10 @@ int main(int argc, char** argv) {
     }
   }
   // 3 and 4. Bar moves, idle.
-  const BarFigures mb = MolvekBar(m);
-  const BarFigures cb = have_mc ? McBar(m) : BarFigures{};
-  {
+  const bool bars = Wanted(3) || Wanted(4);
+  const BarFigures mb = bars ? MolvekBar(m) : BarFigures{};
+  const BarFigures cb = bars && have_mc ? McBar(m) : BarFigures{};
+  if (bars) {
     if (mb.row_bytes.empty()) {
       std::printf("3 bar move      molvek: the bar did not move\n");
       ++v.unmeasured;
@@ -814,7 +831,7 @@ int main(int argc, char** argv) {
     }
   }
   // 5. Peak memory over the session that opened the archive.
-  {
+  if (Wanted(5)) {
     const double mk = Median(mol.peak_kb), ck = Median(mc.peak_kb);
     if (mol.peak_kb.empty() || mc.peak_kb.empty() || !mc_browses) {
       std::printf("5 peak memory   molvek %s KB | mc %s | target <= 1/2 of mc's: not judged\n",
@@ -830,7 +847,7 @@ int main(int argc, char** argv) {
     }
   }
   // 6. The ARJ file search.
-  {
+  if (Wanted(6)) {
     const SearchFigures s = MolvekSearch(m);
     char alone[120];
     std::snprintf(alone, sizeof alone, "the walk and the list alone, in this process: %.2f ms (%d directories, %d archives)",
@@ -845,8 +862,8 @@ int main(int argc, char** argv) {
                   Median(s.ms), alone);
     }
   }
-  // 7. A directory of 20,000 long-named files and 300 long-named archives.
-  {
+  // 7. A directory of 200,000 long-named files and archives.
+  if (Wanted(7)) {
     const BigDirFigures b = BigDirectory(m, have_mc);
     if (b.start_ms.empty()) {
       std::printf("7 big directory molvek: the first screen or the file list did not appear\n");

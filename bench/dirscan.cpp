@@ -1,6 +1,6 @@
 // The directory scan of a directory of 200,000 long-named entries in this
 // process, step by step: the DOS view (names read, aliases made, sorted),
-// the browse scan of the first screen, the file list's scan of every entry,
+// the browse scan and the size total of the first screen, the file list's scan of every entry,
 // and the heap each holds. No targets here: bench-peer's figure 7 judges the
 // whole program; these figures say where its time and memory go.
 #include <malloc.h>
@@ -69,6 +69,7 @@ int main() {
     const size_t heap0 = HeapBytes();
     const auto at = Clock::now();
     browse_rows = molvek::BrowseScan(f);
+    const int64_t bytes = molvek::dos::FileBytes("*.*");  // the first screen's "Dir Size"
     const double browse_ms = Ms(Clock::now() - at);
     const size_t heap1 = HeapBytes();
     f.ClearRows();
@@ -76,7 +77,7 @@ int main() {
     list_rows = molvek::MaskScan(f, "*.*");
     const double list_ms = Ms(Clock::now() - at2);
     const size_t heap2 = HeapBytes();
-    if (run == 0) continue;
+    if (run == 0 || bytes != kArchives) continue;
     first.push_back(browse_ms);
     list.push_back(list_ms);
     view_kb.push_back(static_cast<double>(heap1 - heap0) / 1024);
@@ -85,7 +86,7 @@ int main() {
   }
   const int entries = kFiles + kArchives;
   std::printf("dirscan: %d entries, medians of %d rounds\n", entries, kRuns);
-  std::printf("dirscan: browse scan (view made, %d rows) %.1f ms, heap +%.0f KB (%.0f bytes an entry)\n", browse_rows,
+  std::printf("dirscan: browse scan and the directory's size (view made, %d rows) %.1f ms, heap +%.0f KB (%.0f bytes an entry)\n", browse_rows,
               Median(first), Median(view_kb), Median(view_kb) * 1024 / entries);
   std::printf("dirscan: file list scan (%d rows, view kept) %.1f ms, heap +%.0f KB (%.0f bytes a row)\n", list_rows,
               Median(list), Median(rows_kb), Median(rows_kb) * 1024 / entries);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,17 +71,49 @@ uint32_t AliasHash(std::string_view name, unsigned variant) {
   return static_cast<uint32_t>(h % kHashSpace);
 }
 
-}  // namespace
-
-std::string AliasOf(std::string_view name, unsigned variant) {
+// The base and the last extension of a host name as an alias takes them:
+// leading dots dropped.
+void AliasParts(std::string_view name, std::string_view& base_part, std::string_view& ext_part) {
   size_t start = name.find_first_not_of('.');
   std::string_view s = start == std::string_view::npos ? std::string_view() : name.substr(start);
-  std::string_view base_part = s, ext_part;
+  base_part = s;
+  ext_part = {};
   size_t dot = s.rfind('.');
   if (dot != std::string_view::npos) {
     base_part = s.substr(0, dot);
     ext_part = s.substr(dot + 1);
   }
+}
+
+// The group of the narrow aliases of a host name: their characters before
+// "~" and their extension, as "BASE.EXT".
+std::string NarrowGroupOf(std::string_view name) {
+  std::string_view base_part, ext_part;
+  AliasParts(name, base_part, ext_part);
+  std::string g = CleanPart(base_part, 4);
+  if (g.empty()) g = "_";
+  return g + "." + CleanPart(ext_part, 3);
+}
+
+// The group of a DOS name that has the form of a narrow alias (one to four
+// characters, "~", three digits or capitals, an extension of up to three).
+std::optional<std::string> NarrowGroupOfForm(std::string_view form) {
+  const size_t dot = form.find('.');
+  const std::string_view base = form.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : form.substr(dot + 1);
+  if (base.size() < 5 || base.size() > 8 || base[base.size() - 4] != '~') return std::nullopt;
+  for (size_t k = base.size() - 3; k < base.size(); ++k) {
+    const char c = base[k];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+  }
+  return std::string(base.substr(0, base.size() - 4)) + "." + std::string(ext);
+}
+
+}  // namespace
+
+std::string AliasOf(std::string_view name, unsigned variant) {
+  std::string_view base_part, ext_part;
+  AliasParts(name, base_part, ext_part);
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string out;
   if (variant < kNarrowVariants) {
@@ -219,11 +252,27 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   }
   if (moved.empty()) return out;
   std::sort(moved.begin(), moved.end(), before);
+  // The forms taken of each narrow group (the four characters and the
+  // extension around "~" and three of the hash): once all 46,656 of a group
+  // are taken, none of its narrow variants can be free, and a name of it
+  // goes straight to the wide ones. The choice is the same; a crowded
+  // directory just does not try seven taken forms a name.
+  std::unordered_map<std::string, uint32_t> taken_in;
+  auto count_form = [&](std::string_view form) {
+    if (std::optional<std::string> g = NarrowGroupOfForm(form)) ++taken_in[*g];
+  };
+  for (const auto& [form, i] : plain) count_form(form);
+  for (const auto& [form, i] : owner) {
+    if (!plain.count(form)) count_form(form);
+  }
   std::unordered_set<std::string> variants;
   for (size_t i : moved) {
-    for (unsigned v = 1;; ++v) {
+    const auto full = taken_in.find(NarrowGroupOf(host_names[i]));
+    const unsigned first = full != taken_in.end() && full->second >= kHashSpace ? kNarrowVariants : 1;
+    for (unsigned v = first;; ++v) {
       std::string cand = AliasOf(host_names[i], v);
       if (plain.count(cand) || owner.count(cand) || !variants.insert(cand).second) continue;
+      if (v < kNarrowVariants) count_form(cand);
       out[i] = std::move(cand);
       break;
     }

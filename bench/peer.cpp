@@ -618,6 +618,22 @@ struct BigDirFigures {
   std::vector<double> small_page_bytes, small_peak_kb;         // PgDn in a 500-row file list
 };
 
+// PEER_DUMP=1: the bytes a key made the program send, escaped, on stderr.
+void DumpBytes(const char* what, const std::string& out, size_t from, size_t to) {
+  if (std::getenv("PEER_DUMP") == nullptr) return;
+  std::string text;
+  for (size_t i = from; i < to && i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1b) text += "\\e";
+    else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    } else text += static_cast<char>(c);
+  }
+  std::fprintf(stderr, "---- %s, %zu bytes:\n%s\n", what, to - from, text.c_str());
+}
+
 void MakeBigDirectory(const fs::path& dir) {
   fs::create_directories(dir);
   char name[64];
@@ -655,8 +671,12 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
         f.start_ms.push_back(w.ms);
         f.tab_ms.push_back(tab.ms);
         f.peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+        const size_t before_end = s.t().BytesReceived();
         const Wait end = s.AfterKey("End", [] { return true; }, kKeyQuietMs);
+        const size_t before_up = s.t().BytesReceived();
         const Wait up = s.AfterKey("PgUp", [] { return true; }, kKeyQuietMs);
+        DumpBytes("End", s.t().Output(), before_end, before_up);
+        DumpBytes("PgUp", s.t().Output(), before_up, s.t().BytesReceived());
         if (end.ok && up.ok) {
           f.end_ms.push_back(end.ms);
           f.end_bytes.push_back(static_cast<double>(end.bytes));
@@ -673,7 +693,9 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
       Session s(m, Molvek(m), {}, m.d / "small");
       if (s.Started([&] { return MolvekPanel(s); }).ok && s.AfterKey("Tab", [&] { return s.Has("[FILE LIST]"); }).ok) {
         f.small_peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+        const size_t before_page = s.t().BytesReceived();
         const Wait page = s.AfterKey("PgDn", [] { return true; }, kKeyQuietMs);
+        DumpBytes("PgDn in 500 rows", s.t().Output(), before_page, s.t().BytesReceived());
         if (page.ok) f.small_page_bytes.push_back(static_cast<double>(page.bytes));
       }
       s.t().Key("Esc");

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,36 @@ struct OpenFile {
   int fd = -1;
 };
 
+// Whether to read the stored attributes, and the file system that said it
+// keeps none.
+struct XattrUse {
+  const std::vector<dev_t>* none = nullptr;  // not changed while workers run
+  std::optional<dev_t> unsupported;
+};
+
+// The stored attributes of a large directory read on workers while the
+// program waits for a key, once its first screen needed only the sizes.
+// The view's details are the workers' until SettleDetails: everything that
+// reads or writes them settles first. Ends its workers when replaced or
+// destroyed.
+struct DetailsPrefetch {
+  std::thread thread;
+  std::shared_ptr<const DirView> view;
+  std::vector<dev_t> none;  // the workers' copy of DosState::no_xattrs
+  std::vector<XattrUse> seen;
+  DetailsPrefetch() = default;
+  DetailsPrefetch(const DetailsPrefetch&) = delete;
+  DetailsPrefetch& operator=(const DetailsPrefetch&) = delete;
+  DetailsPrefetch& operator=(DetailsPrefetch&&) noexcept {
+    Join();
+    return *this;
+  }
+  ~DetailsPrefetch() { Join(); }
+  void Join() {
+    if (thread.joinable()) thread.join();
+  }
+};
+
 struct DosState {
   bool initialized = false;
   DriveMap drives;
@@ -91,6 +122,8 @@ struct DosState {
   std::array<std::optional<int64_t>, kDriveCount> free_space_override;
   std::optional<std::time_t> clock_override;
   int exit_code = 0;
+  // Last: ended first, before the state its workers read goes.
+  DetailsPrefetch prefetch;
 };
 
 inline constexpr int kFirstHandle = 5;
@@ -115,14 +148,13 @@ void ReadAllDetails(const DirView& v, const std::function<bool(size_t)>& wanted,
 inline bool KnownFile(const DirView& v, size_t i) { return v.kind[i] == 8; }  // DT_REG
 // Entry details read earlier may be out of date now.
 void FilesChanged();
+// The stored attributes of the view's entries whose sizes alone are read,
+// on workers in the background when there are many; SettleDetails waits
+// for them (and is called by everything that looks at details).
+void PrefetchStored(const std::shared_ptr<const DirView>& view);
+void SettleDetails();
 // Attributes, time and size of a host entry whose name is host_name.
 EntryInfo Inspect(const std::string& host_path, std::string_view host_name);
-// Whether to read the stored attributes, and the file system that said it
-// keeps none.
-struct XattrUse {
-  const std::vector<dev_t>* none = nullptr;  // not changed while workers run
-  std::optional<dev_t> unsupported;
-};
 // The same for the entry host_name of the open directory dir_fd (-1: by
 // host_path alone). Touches no shared state, so workers may call it; it
 // leaves `time` to the caller (the local-time conversion takes a lock).

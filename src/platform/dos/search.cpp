@@ -152,6 +152,7 @@ int64_t FileBytes(std::string_view mask) {
   const DirView& v = *view;
   // The total of every name is kept with the view, for this generation.
   const bool every = FcbForm(pattern) == FcbForm("*.*");
+  SettleDetails();
   if (every && v.bytes_generation == S().generation) return v.bytes;
   auto matches = [&](size_t i) { return WildcardMatch(pattern, v.entries[i].dos_name); };
   ReadAllDetails(v, matches, /*stored=*/false);
@@ -164,6 +165,9 @@ int64_t FileBytes(std::string_view mask) {
     v.bytes = sum;
     v.bytes_generation = S().generation;
   }
+  // A search of these entries is likely next (the file list): their stored
+  // attributes are read meanwhile.
+  PrefetchStored(view);
   return sum;
 }
 

@@ -41,8 +41,13 @@ bool NoXattrs(dev_t dev) {
   return std::find(none.begin(), none.end(), dev) != none.end();
 }
 
-void Remember(const XattrUse& x) {
+void Note(const XattrUse& x) {
   if (x.unsupported && !NoXattrs(*x.unsupported)) S().no_xattrs.push_back(*x.unsupported);
+}
+
+void Remember(const XattrUse& x) {
+  SettleDetails();
+  Note(x);
 }
 
 // Below this many entries one thread reads a directory's details; above it
@@ -178,6 +183,7 @@ void CompleteStored(const DirView& v, size_t i, int fd, XattrUse& x) {
 // Entries are looked up in the open directory: one path component each
 // instead of the whole path twice.
 const EntryInfo& Details(const DirView& v, size_t i) {
+  SettleDetails();
   DosState& s = S();
   if (v.info_generation[i] != s.generation) {
     const int fd = DetailsDirectory(v);
@@ -196,6 +202,7 @@ const EntryInfo& Details(const DirView& v, size_t i) {
 }
 
 void ReadAllDetails(const DirView& v, const std::function<bool(size_t)>& wanted, bool stored) {
+  SettleDetails();
   DosState& s = S();
   std::vector<size_t> todo;
   for (size_t i = 0; i < v.entries.size(); ++i) {
@@ -239,6 +246,42 @@ void ReadAllDetails(const DirView& v, const std::function<bool(size_t)>& wanted,
 }
 
 void FilesChanged() { ++S().generation; }
+
+void SettleDetails() {
+  DetailsPrefetch& p = S().prefetch;
+  if (!p.thread.joinable()) return;
+  p.thread.join();
+  for (const XattrUse& x : p.seen) Note(x);
+  p.seen.clear();
+  p.view.reset();
+}
+
+void PrefetchStored(const std::shared_ptr<const DirView>& view) {
+  SettleDetails();
+  DosState& s = S();
+  const DirView& v = *view;
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < v.entries.size(); ++i) {
+    if (v.info_generation[i] == s.generation && !v.info[i].stored_read) todo.push_back(i);
+  }
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned workers = std::min(kMaxWorkers, cores);
+  if (todo.size() < kParallelFrom || workers < 2) return;  // Details reads them when asked
+  const int fd = DetailsDirectory(v);
+  DetailsPrefetch& p = s.prefetch;
+  p.view = view;
+  p.none = s.no_xattrs;
+  p.seen.assign(workers, XattrUse{&p.none, {}});
+  p.thread = std::thread([&p, &v, fd, workers, todo = std::move(todo)] {
+    std::vector<std::thread> pool;
+    for (unsigned w = 0; w < workers; ++w) {
+      pool.emplace_back([&, w] {
+        for (size_t k = w; k < todo.size(); k += workers) CompleteStored(v, todo[k], fd, p.seen[w]);
+      });
+    }
+    for (std::thread& t : pool) t.join();
+  });
+}
 
 EntryInfo Inspect(const std::string& host_path, std::string_view host_name) {
   XattrUse x{&S().no_xattrs, {}};

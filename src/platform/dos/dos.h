@@ -177,6 +177,10 @@ int FindNext(SearchRec& rec);
 // kAnyFile would find them (directories count 0); 0 when the directory does
 // not exist. Reads sizes only, no attributes.
 int64_t FileBytes(std::string_view mask);
+// The stored attributes of the directory FileBytes read last, read in the
+// background (a large directory only) while the program waits for a key:
+// a search of it afterwards (the file list) finds them read.
+void ReadAheadAttributes();
 
 // True when the DOS name matches the pattern by the rules above.
 bool WildcardMatch(std::string_view pattern, std::string_view dos_name);

@@ -122,6 +122,8 @@ struct DosState {
   std::array<std::optional<int64_t>, kDriveCount> free_space_override;
   std::optional<std::time_t> clock_override;
   int exit_code = 0;
+  // The view whose sizes FileBytes read last, for ReadAheadAttributes.
+  std::shared_ptr<const DirView> sized;
   // Last: ended first, before the state its workers read goes.
   DetailsPrefetch prefetch;
 };

@@ -165,10 +165,13 @@ int64_t FileBytes(std::string_view mask) {
     v.bytes = sum;
     v.bytes_generation = S().generation;
   }
-  // A search of these entries is likely next (the file list): their stored
-  // attributes are read meanwhile.
-  PrefetchStored(view);
+  S().sized = view;
   return sum;
+}
+
+void ReadAheadAttributes() {
+  DosState& s = S();
+  if (std::shared_ptr<const DirView> v = std::move(s.sized)) PrefetchStored(v);
 }
 
 }  // namespace molvek::dos

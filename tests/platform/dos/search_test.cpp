@@ -223,8 +223,8 @@ TEST_F(Search, BigDirectoryDetailsAreRightAndFollowChanges) {
 
 // The sizes of a directory are read without its attributes (a large
 // directory's first screen needs its size); a search afterwards still gets
-// the stored ones, read by one worker in a small directory and by several
-// in a large one, and the total follows a change.
+// the stored ones, read when asked in a small directory and ahead, in the
+// background, in a large one; the total follows a change.
 TEST_F(Search, SizesAloneLeaveTheAttributesToBeRead) {
   for (const int files : {3, 2500}) {
     const std::string dir = "c/d" + std::to_string(files);
@@ -241,6 +241,7 @@ TEST_F(Search, SizesAloneLeaveTheAttributesToBeRead) {
     ASSERT_EQ(WriteWholeFile("KEPT.TXT", "12345"), 0);  // details read before are old now
     EXPECT_EQ(FileBytes("*.*"), 7) << files;
     EXPECT_EQ(FileBytes("K*.*"), 5) << files;
+    ReadAheadAttributes();  // in the background for the large one
     EXPECT_EQ(Found("G*.*", 0), Names{}) << files;
     EXPECT_EQ(Found("G*.*", kHidden), Names{"GONE.TXT"}) << files;
     EXPECT_EQ(Found("*.*", 0).size(), static_cast<size_t>(files) + 1) << files;

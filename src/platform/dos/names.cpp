@@ -85,28 +85,23 @@ void AliasParts(std::string_view name, std::string_view& base_part, std::string_
   }
 }
 
-// The group of the narrow aliases of a host name: their characters before
-// "~" and their extension, as "BASE.EXT".
-std::string NarrowGroupOf(std::string_view name) {
-  std::string_view base_part, ext_part;
-  AliasParts(name, base_part, ext_part);
-  std::string g = CleanPart(base_part, 4);
-  if (g.empty()) g = "_";
-  return g + "." + CleanPart(ext_part, 3);
-}
-
 // The group of a DOS name that has the form of a narrow alias (one to four
-// characters, "~", three digits or capitals, an extension of up to three).
-std::optional<std::string> NarrowGroupOfForm(std::string_view form) {
+// characters, "~", three digits or capitals, an extension of up to three):
+// those characters and the extension, packed into one number.
+std::optional<uint64_t> NarrowGroupOfForm(std::string_view form) {
   const size_t dot = form.find('.');
   const std::string_view base = form.substr(0, dot);
   const std::string_view ext = dot == std::string_view::npos ? std::string_view() : form.substr(dot + 1);
-  if (base.size() < 5 || base.size() > 8 || base[base.size() - 4] != '~') return std::nullopt;
+  if (base.size() < 5 || base.size() > 8 || base[base.size() - 4] != '~' || ext.size() > 3) return std::nullopt;
   for (size_t k = base.size() - 3; k < base.size(); ++k) {
     const char c = base[k];
     if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
   }
-  return std::string(base.substr(0, base.size() - 4)) + "." + std::string(ext);
+  // No character of a DOS name is 0: the padding tells the lengths apart.
+  uint64_t key = base.size() - 4;
+  for (size_t k = 0; k < base.size() - 4; ++k) key |= uint64_t{static_cast<unsigned char>(base[k])} << (8 * (k + 1));
+  for (size_t k = 0; k < ext.size(); ++k) key |= uint64_t{static_cast<unsigned char>(ext[k])} << (8 * (k + 5));
+  return key;
 }
 
 }  // namespace
@@ -257,9 +252,9 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   // are taken, none of its narrow variants can be free, and a name of it
   // goes straight to the wide ones. The choice is the same; a crowded
   // directory just does not try seven taken forms a name.
-  std::unordered_map<std::string, uint32_t> taken_in;
+  std::unordered_map<uint64_t, uint32_t> taken_in;
   auto count_form = [&](std::string_view form) {
-    if (std::optional<std::string> g = NarrowGroupOfForm(form)) ++taken_in[*g];
+    if (std::optional<uint64_t> g = NarrowGroupOfForm(form)) ++taken_in[*g];
   };
   for (const auto& [form, i] : plain) count_form(form);
   for (const auto& [form, i] : owner) {
@@ -267,7 +262,8 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   }
   std::unordered_set<std::string> variants;
   for (size_t i : moved) {
-    const auto full = taken_in.find(NarrowGroupOf(host_names[i]));
+    // Its first alias, a narrow one, names its group.
+    const auto full = taken_in.find(NarrowGroupOfForm(alias[i]).value_or(0));
     const unsigned first = full != taken_in.end() && full->second >= kHashSpace ? kNarrowVariants : 1;
     for (unsigned v = first;; ++v) {
       std::string cand = AliasOf(host_names[i], v);

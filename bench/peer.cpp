@@ -616,6 +616,7 @@ struct BigDirFigures {
   std::vector<double> start_ms, tab_ms, peak_kb, mc_start_ms, mc_peak_kb;
   std::vector<double> end_ms, end_bytes, pgup_ms, pgup_bytes;  // in the file list of every entry
   std::vector<double> small_page_bytes, small_peak_kb;         // PgDn in a 500-row file list
+  std::vector<double> small_end_bytes, small_pgup_bytes;       // Home, then End and PgUp there
 };
 
 // PEER_DUMP=1: the bytes a key made the program send, escaped, on stderr.
@@ -697,6 +698,14 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
         const Wait page = s.AfterKey("PgDn", [] { return true; }, kKeyQuietMs);
         DumpBytes("PgDn in 500 rows", s.t().Output(), before_page, s.t().BytesReceived());
         if (page.ok) f.small_page_bytes.push_back(static_cast<double>(page.bytes));
+        // The same keys as in the big panel, from its first page.
+        s.AfterKey("Home", [] { return true; }, kKeyQuietMs);
+        const Wait end = s.AfterKey("End", [] { return true; }, kKeyQuietMs);
+        const Wait up = s.AfterKey("PgUp", [] { return true; }, kKeyQuietMs);
+        if (end.ok && up.ok) {
+          f.small_end_bytes.push_back(static_cast<double>(end.bytes));
+          f.small_pgup_bytes.push_back(static_cast<double>(up.bytes));
+        }
       }
       s.t().Key("Esc");
       s.t().WaitForQuiet(100, 2000);
@@ -915,6 +924,14 @@ int main(int argc, char** argv) {
                   "%.0f bytes; a page of a %d-row panel %.0f bytes (target: no more) %s\n",
                   kBigFiles + kBigArchives, em, v.Mark(em < 5), eb, um, v.Mark(um < 5), ub, kSmallFiles, page,
                   v.Mark(eb <= page * 1.1 && ub <= page * 1.1));
+      if (!b.small_end_bytes.empty()) {
+        // Not judged: the rows a key brings differ from the rows it replaces
+        // in as many characters as their names do, and the last rows of the
+        // big directory have aliases with six hash characters (Q~XXXXXX),
+        // the 500-row panel's three (QUAR~XXX).
+        std::printf("7 big panel     the same keys in the %d-row panel: End %.0f bytes, PgUp %.0f bytes (no target)\n",
+                    kSmallFiles, Median(b.small_end_bytes), Median(b.small_pgup_bytes));
+      }
       const double per_row =
           (Median(b.peak_kb) - Median(b.small_peak_kb)) * 1024 / (kBigFiles + kBigArchives - kSmallFiles);
       std::printf("7 memory a row  %.0f bytes a row above the %d-row figure (%s KB against %s KB) (target <= 300) %s\n",

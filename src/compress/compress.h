@@ -33,6 +33,10 @@ struct CompressState {
   bool OpenedFromSearch = false;
   void (*AskChangeDirectory)() = nullptr;
   Str<80> SearchReturnDirectory;
+  // The drive made for an archive too deep for a current directory (-1:
+  // none), given up with the panel, and ExtractPath from before it.
+  int SearchDrive = -1;
+  Str<80> SearchExtractPath;
 };
 
 CompressState& Compress();

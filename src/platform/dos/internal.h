@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <ctime>
@@ -80,23 +81,27 @@ struct XattrUse {
 // The stored attributes of a large directory read on workers while the
 // program waits for a key, once its first screen needed only the sizes.
 // The view's details are the workers' until SettleDetails: everything that
-// reads or writes them settles first. Ends its workers when replaced or
-// destroyed.
+// reads or writes them settles first. Stops its workers when replaced or
+// destroyed (the entries they did not reach are read when asked), so the
+// program's end does not wait for a large directory.
 struct DetailsPrefetch {
   std::thread thread;
   std::shared_ptr<const DirView> view;
   std::vector<dev_t> none;  // the workers' copy of DosState::no_xattrs
   std::vector<XattrUse> seen;
+  std::atomic<bool> stop{false};
   DetailsPrefetch() = default;
   DetailsPrefetch(const DetailsPrefetch&) = delete;
   DetailsPrefetch& operator=(const DetailsPrefetch&) = delete;
   DetailsPrefetch& operator=(DetailsPrefetch&&) noexcept {
-    Join();
+    Stop();
     return *this;
   }
-  ~DetailsPrefetch() { Join(); }
-  void Join() {
+  ~DetailsPrefetch() { Stop(); }
+  void Stop() {
+    stop = true;
     if (thread.joinable()) thread.join();
+    stop = false;
   }
 };
 

@@ -276,7 +276,7 @@ void PrefetchStored(const std::shared_ptr<const DirView>& view) {
     std::vector<std::thread> pool;
     for (unsigned w = 0; w < workers; ++w) {
       pool.emplace_back([&, w] {
-        for (size_t k = w; k < todo.size(); k += workers) CompleteStored(v, todo[k], fd, p.seen[w]);
+        for (size_t k = w; k < todo.size() && !p.stop; k += workers) CompleteStored(v, todo[k], fd, p.seen[w]);
       });
     }
     for (std::thread& t : pool) t.join();

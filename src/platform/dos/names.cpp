@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -102,6 +103,25 @@ std::optional<uint64_t> NarrowGroupOfForm(std::string_view form) {
   for (size_t k = 0; k < base.size() - 4; ++k) key |= uint64_t{static_cast<unsigned char>(base[k])} << (8 * (k + 1));
   for (size_t k = 0; k < ext.size(); ++k) key |= uint64_t{static_cast<unsigned char>(ext[k])} << (8 * (k + 5));
   return key;
+}
+
+// f(0) .. f(n - 1), on a few threads when n is large (the aliases of a
+// directory of tens of thousands of names). Each f(k) touches only its own
+// result; the hash seam of the tests is called on one thread only.
+void InParallel(size_t n, const std::function<void(size_t)>& f) {
+  constexpr size_t kParallelFrom = 20000;
+  const unsigned workers = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  if (n < kParallelFrom || workers < 2 || HashOverride()) {
+    for (size_t k = 0; k < n; ++k) f(k);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) {
+    pool.emplace_back([&, w] {
+      for (size_t k = w; k < n; k += workers) f(k);
+    });
+  }
+  for (std::thread& t : pool) t.join();
 }
 
 }  // namespace
@@ -227,8 +247,8 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   std::vector<std::string> alias(n);
   std::unordered_map<std::string_view, size_t> owner;  // into alias
   owner.reserve(need_alias.size());
+  InParallel(need_alias.size(), [&](size_t k) { alias[need_alias[k]] = AliasOf(host_names[need_alias[k]]); });
   for (size_t i : need_alias) {
-    alias[i] = AliasOf(host_names[i]);
     auto [it, inserted] = owner.emplace(alias[i], i);
     if (inserted) continue;
     if (before(i, it->second)) {
@@ -260,13 +280,26 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   for (const auto& [form, i] : owner) {
     if (!plain.count(form)) count_form(form);
   }
-  std::unordered_set<std::string> variants;
-  for (size_t i : moved) {
-    // Its first alias, a narrow one, names its group.
+  // Its first alias, a narrow one, names its group; a full group stays full.
+  auto group_full = [&](size_t i) {
     const auto full = taken_in.find(NarrowGroupOfForm(alias[i]).value_or(0));
-    const unsigned first = full != taken_in.end() && full->second >= kHashSpace ? kNarrowVariants : 1;
+    return full != taken_in.end() && full->second >= kHashSpace;
+  };
+  // The first wide form of each name of a group full already, made ahead.
+  std::vector<std::string> wide(moved.size());
+  if (!taken_in.empty()) {
+    std::vector<uint8_t> full_at_start(moved.size());
+    for (size_t k = 0; k < moved.size(); ++k) full_at_start[k] = group_full(moved[k]);
+    InParallel(moved.size(), [&](size_t k) {
+      if (full_at_start[k]) wide[k] = AliasOf(host_names[moved[k]], kNarrowVariants);
+    });
+  }
+  std::unordered_set<std::string> variants;
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const size_t i = moved[k];
+    const unsigned first = group_full(i) ? kNarrowVariants : 1;
     for (unsigned v = first;; ++v) {
-      std::string cand = AliasOf(host_names[i], v);
+      std::string cand = v == kNarrowVariants && !wide[k].empty() ? std::move(wide[k]) : AliasOf(host_names[i], v);
       if (plain.count(cand) || owner.count(cand) || !variants.insert(cand).second) continue;
       if (v < kNarrowVariants) count_form(cand);
       out[i] = std::move(cand);

@@ -184,7 +184,7 @@ void ExtractPathDialog() {
   // Up to the frame: a shorter path must not leave the end of a longer one.
   SetTextAttr(BackgroundAttr(c.PanelBackground));
   ClearRect(5, 3, 76, 3);
-  WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + p.ExtractPath);
+  WriteAtAttr(3, 4, c.RowText, 0, ExtractedDirLine());
   SetCursorShape(con::kCursorHidden);
   FullScreenWindow();
 }

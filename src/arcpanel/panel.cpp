@@ -640,11 +640,17 @@ void DrawOverwriteLabel() {
   else WriteAtAttr(5, 56, c.TagMark, 0, "[NOT OVERWRITE MODE]");
 }
 
+std::string ExtractedDirLine() {
+  // Columns 20 to 76: a whole DOS current directory is longer.
+  constexpr size_t kRoom = 57;
+  return "Extracted dir : " + FitDosPath(Program().ExtractPath.view(), kRoom);
+}
+
 void DrawArchiveFurniture() {
   const ArchivePlace& p = Place();
   const ColorScheme& c = Colors();
   OpenWindow(2, 2, 77, Low(23), c.PanelBackground, c.ShadowAttr, 4);
-  WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + Program().ExtractPath);
+  WriteAtAttr(3, 4, c.RowText, 0, ExtractedDirLine());
   // A deep directory is cut where the frame begins.
   WriteAtAttr(4, 4, c.TagMark, 0, Copy(ArchiveFileNameText(), 1, 72));
   DrawOverwriteLabel();

@@ -50,16 +50,7 @@ bool EscTyped() {
 
 std::string SearchListLine(const std::string& dos_path) {
   constexpr size_t kRoom = kSearchPathWidth - 1;
-  std::string shown = dos_path;
-  if (shown.size() > kRoom) {
-    // "D:\...\" and the longest end that begins at a "\" and fits.
-    const std::string head = shown.substr(0, 2) + "\\...";
-    size_t from = shown.size() - (kRoom - head.size());
-    const size_t slash = shown.find('\\', from);
-    from = slash == std::string::npos ? from : slash;
-    shown = head + shown.substr(from);
-  }
-  std::string line = " " + shown;
+  std::string line = " " + FitDosPath(dos_path, kRoom);
   line.resize(kSearchPathWidth, ' ');
   return line;
 }

@@ -13,6 +13,7 @@
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/tagging.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -194,24 +195,11 @@ void FirstRow() {
 
 // ---- tagging -------------------------------------------------------------------
 
-void SetMark(size_t i, bool tagged) {
-  FileList& f = Files();
-  f.RowTagged[i] = tagged ? 1 : 0;
-  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 1);
-}
+constexpr int kMarkColumn = 1;  // of a row's text
 
 void ToggleTag() {
-  FileList& f = Files();
-  const size_t i = f.CurrentRow;
   // An empty archive has no row to tag.
-  if (f.RowCount == 0 || IsDirectoryRow(f.RowLine[i].view())) return;
-  if (f.RowTagged[i]) {
-    --f.TaggedCount;
-    SetMark(i, false);
-  } else {
-    ++f.TaggedCount;
-    SetMark(i, true);
-  }
+  if (!ToggleRowTag(Files(), kMarkColumn)) return;
   DrawArchiveStatus();
   ShowBar();
   StuffKey(arccode::Down);
@@ -219,9 +207,7 @@ void ToggleTag() {
 
 void TagAll(bool tagged) {
   FileList& f = Files();
-  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
-    if (!IsDirectoryRow(f.RowLine[i].view())) SetMark(i, tagged);
-  }
+  MarkAllRows(f, tagged, kMarkColumn);
   DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
   f.TaggedCount = tagged ? f.RowCount : 0;
   DrawArchiveStatus();

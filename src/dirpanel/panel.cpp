@@ -11,6 +11,7 @@
 #include "dirpanel/commands.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/scan.h"
+#include "dirpanel/tagging.h"
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
@@ -321,24 +322,12 @@ void ShowQuickFindResult(const PanelPlace& p) {
   ShowPageWithBar(p, f.CurrentPage, f.BarRow);
 }
 
-void SetMark(size_t i, bool tagged) {
-  FileList& f = Files();
-  f.RowTagged[i] = tagged ? 1 : 0;
-  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 2);
-}
+constexpr int kMarkColumn = 2;  // of a row's text
 
 void ToggleTag(const PanelPlace& p) {
   FileList& f = Files();
-  const size_t i = f.CurrentRow;
   // An empty panel has no row to tag.
-  if (f.RowCount == 0 || IsDirectoryRow(f.RowLine[i].view())) return;
-  if (f.RowTagged[i]) {
-    --f.TaggedCount;
-    SetMark(i, false);
-  } else {
-    ++f.TaggedCount;
-    SetMark(i, true);
-  }
+  if (!ToggleRowTag(f, kMarkColumn)) return;
   DrawBarAt(p, f.CurrentRow, f.BarRow);
   StuffKey(dircode::Down);
   if (!f.PendingAdd) ShowTaggedTotal();
@@ -353,12 +342,7 @@ void RedrawAfterTagging(const PanelPlace& p) {
 
 void TagAll(const PanelPlace& p, bool tagged) {
   FileList& f = Files();
-  int count = 0;
-  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
-    if (IsDirectoryRow(f.RowLine[i].view())) continue;
-    SetMark(i, tagged);
-    ++count;
-  }
+  const int count = MarkAllRows(f, tagged, kMarkColumn);
   f.TaggedCount = tagged ? count : 0;
   RedrawAfterTagging(p);
 }
@@ -744,7 +728,7 @@ void RefreshPanelKeepingRow() {
   for (int i = 1; i <= f.RowCount; ++i) {
     if (f.RowName[i].view() == name) row = i;
     if (tagged.count(f.RowName[i].str()) == 0 || IsDirectoryRow(f.RowLine[i].view())) continue;
-    SetMark(i, true);
+    SetRowMark(f, static_cast<size_t>(i), true, kMarkColumn);
     ++f.TaggedCount;
   }
   // Pages as the quick file find shows them.

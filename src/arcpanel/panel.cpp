@@ -197,11 +197,9 @@ void FirstRow() {
 
 // ---- tagging -------------------------------------------------------------------
 
-constexpr int kMarkColumn = 1;  // of a row's text
-
 void ToggleTag() {
   // An empty archive has no row to tag.
-  if (!ToggleRowTag(Files(), kMarkColumn)) return;
+  if (!ToggleRowTag(Files(), kArchiveMarkColumn)) return;
   DrawArchiveStatus();
   ShowBar();
   StuffKey(arccode::Down);
@@ -209,7 +207,7 @@ void ToggleTag() {
 
 void TagAll(bool tagged) {
   FileList& f = Files();
-  MarkAllRows(f, tagged, kMarkColumn);
+  MarkAllRows(f, tagged, kArchiveMarkColumn);
   DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
   f.TaggedCount = tagged ? f.RowCount : 0;
   DrawArchiveStatus();

@@ -322,12 +322,10 @@ void ShowQuickFindResult(const PanelPlace& p) {
   ShowPageWithBar(p, f.CurrentPage, f.BarRow);
 }
 
-constexpr int kMarkColumn = 2;  // of a row's text
-
 void ToggleTag(const PanelPlace& p) {
   FileList& f = Files();
   // An empty panel has no row to tag.
-  if (!ToggleRowTag(f, kMarkColumn)) return;
+  if (!ToggleRowTag(f, kDirectoryMarkColumn)) return;
   DrawBarAt(p, f.CurrentRow, f.BarRow);
   StuffKey(dircode::Down);
   if (!f.PendingAdd) ShowTaggedTotal();
@@ -342,7 +340,7 @@ void RedrawAfterTagging(const PanelPlace& p) {
 
 void TagAll(const PanelPlace& p, bool tagged) {
   FileList& f = Files();
-  const int count = MarkAllRows(f, tagged, kMarkColumn);
+  const int count = MarkAllRows(f, tagged, kDirectoryMarkColumn);
   f.TaggedCount = tagged ? count : 0;
   RedrawAfterTagging(p);
 }
@@ -728,7 +726,7 @@ void RefreshPanelKeepingRow() {
   for (int i = 1; i <= f.RowCount; ++i) {
     if (f.RowName[i].view() == name) row = i;
     if (tagged.count(f.RowName[i].str()) == 0 || IsDirectoryRow(f.RowLine[i].view())) continue;
-    SetRowMark(f, static_cast<size_t>(i), true, kMarkColumn);
+    SetRowMark(f, static_cast<size_t>(i), true, kDirectoryMarkColumn);
     ++f.TaggedCount;
   }
   // Pages as the quick file find shows them.

@@ -10,6 +10,9 @@
 
 namespace molvek {
 
+// The column of the mark in a row's text.
+inline constexpr int kDirectoryMarkColumn = 2, kArchiveMarkColumn = 1;
+
 // Row i tagged or untagged, its mark written in column `mark_column`.
 void SetRowMark(FileList& f, size_t i, bool tagged, int mark_column);
 // The highlighted row's tag turned over and TaggedCount with it; false (and

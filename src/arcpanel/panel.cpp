@@ -33,12 +33,6 @@ namespace molvek {
 
 namespace {
 
-// Ordinary keys of the map (ReadKeyCode gives letters in capitals).
-namespace plain {
-constexpr KeyCode CtrlE = 0x05, CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13, CtrlV = 0x16;
-constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
-}  // namespace plain
-
 constexpr std::string_view kHeading =
     " Filename        Orig.  Compr Ratio DateTime Modified CRC-32   Attr TPMGVX";
 

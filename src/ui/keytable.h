@@ -11,6 +11,14 @@
 
 namespace molvek {
 
+// The ordinary keys of the panels' tables: control characters, and the
+// few printable ones (ReadKeyCode gives letters in capitals).
+namespace plain {
+inline constexpr KeyCode CtrlA = 0x01, CtrlD = 0x04, CtrlE = 0x05, Tab = 0x09, CtrlF2 = 0x0A, CtrlK = 0x0B;
+inline constexpr KeyCode CtrlF4 = 0x0C, CtrlF1 = 0x0E, CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13;
+inline constexpr KeyCode CtrlV = 0x16, Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
+}  // namespace plain
+
 // Key is what a panel hands its guards and commands: what they look at, and
 // what a command answers back.
 template <class Key>

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "compress/compress.h"
 #include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
 #include "dirpanel/filelist.h"
@@ -227,18 +226,6 @@ void RunHighlightedProgram() {
   FullScreenWindow();
   RestoreScreen(*saved);
   RefreshPanelKeepingRow();
-}
-
-void InformationKey() {
-  const FileList& f = Files();
-  if (f.RowCount == 0) return;
-  const std::string name = CurrentName();
-  if (Pos(".ARJ", name) > 0) {
-    ShowArchiveInfoOfFile(name);
-    RefreshPanel();
-  } else {
-    ShowFileInfo(name);
-  }
 }
 
 void ShowDirectoryInfo() { molvek::ShowDirectoryInfo(); }

@@ -17,6 +17,7 @@
 #include "program/workarea.h"
 #include "exec/exec.h"
 #include "program/config.h"
+#include "shell/keys.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/msgbox.h"
@@ -41,6 +42,7 @@ void ResetOwners() {
   Archive() = ArchiveState{};
   Compress() = CompressState{};
   Runs() = RunState{};
+  BindKeys();
 }
 
 void FindWorkDrive() {

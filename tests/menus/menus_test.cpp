@@ -5,14 +5,17 @@
 // the item's own key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
+#include "arcpanel/keys.h"
 #include "arcpanel/menu.h"
 #include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
+#include "dirpanel/keys.h"
 #include "dirpanel/menu.h"
 #include "../dirpanel/panel_fixture.h"
 #include "platform/console/console.h"
@@ -181,6 +184,42 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(con::TextAt(22, 7, 1), "D");
   EXPECT_EQ(con::AttrAt(29, 7), Colors().KeyName) << "the hot letter \"a\" of ALT-D's item";
   EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
+}
+
+// The menus and the key tables agree: every code an item stuffs runs the
+// binding that names that item, every binding that names an item has one
+// that stuffs its code, and no key is bound twice (the second binding
+// would never run).
+template <class Key>
+void ExpectItemsAndBindingsAgree(const PullDownMenu& tree, const std::vector<KeyBinding<Key>>& table) {
+  std::vector<KeyCode> codes;
+  std::vector<const DropDownMenu*> levels;
+  for (const DropDownMenu& d : tree.DropDowns) levels.push_back(&d);
+  if (tree.ThirdLevel != nullptr) levels.push_back(tree.ThirdLevel);
+  for (const DropDownMenu* d : levels) {
+    for (const PullDownItem& it : d->Items) {
+      if (it.Action != MenuAction::kCode) continue;
+      codes.push_back(it.Code);
+      const KeyBinding<Key>* b = BindingOf(table, it.Code);
+      ASSERT_NE(b, nullptr) << it.Text << ": no binding";
+      EXPECT_EQ(b->menu_code, it.Code) << it.Text << ": the binding names another item";
+    }
+  }
+  for (const KeyBinding<Key>& b : table) {
+    ASSERT_FALSE(b.keys.empty());
+    for (KeyCode k : b.keys) EXPECT_EQ(BindingOf(table, k), &b) << "key " << k << " bound twice";
+    EXPECT_NE(b.command, nullptr) << "key " << b.keys.front();
+    if (b.menu_code == 0) continue;
+    EXPECT_NE(std::find(b.keys.begin(), b.keys.end(), b.menu_code), b.keys.end())
+        << "key " << b.keys.front() << ": its item's code runs another binding";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), b.menu_code), codes.end())
+        << "key " << b.keys.front() << ": no item stuffs " << b.menu_code;
+  }
+}
+
+TEST_F(MenuTrees, EveryItemHasItsBindingAndEveryBindingOfAnItemItsItem) {
+  ExpectItemsAndBindingsAgree(dircmd::DirectoryMenuTree(), DirectoryBindings());
+  ExpectItemsAndBindingsAgree(arccmd::ArchiveMenuTree(), ArchiveBindings());
 }
 
 // Every drop-down as drawn: a closed frame with one item on each row inside

@@ -28,9 +28,9 @@ struct FoundArchive {
 // archive was chosen, changes into its directory, sets ExtractPath there
 // and stuffs Enter, which the panel reads on the row that now names the
 // archive; returns the choice, which the Enter's binding (shell/keys.*)
-// takes to ask AskChangeDirectory after the archive's panel. Nothing (and
-// does nothing) while the members of a new archive are being chosen, where
-// Enter would build an archive.
+// takes to ask AskChangeDirectory after the archive's panel. Does nothing
+// and returns nothing while the members of a new archive are being chosen,
+// where Enter would build an archive.
 std::optional<FoundArchive> FindArjFiles();
 
 // The progress box, the walk, the list of archives and the picker. True when

@@ -222,6 +222,52 @@ TEST_F(MenuTrees, EveryItemHasItsBindingAndEveryBindingOfAnItemItsItem) {
   ExpectItemsAndBindingsAgree(arccmd::ArchiveMenuTree(), ArchiveBindings());
 }
 
+// The guards of the keys bound from above the panel, on what the panel saw
+// when the key came, and the volume keys' kinds.
+TEST_F(MenuTrees, TheKeysBoundFromAboveKeepTheirGuards) {
+  StartIn("proj");
+  struct Case {
+    KeyCode key;
+    const char* name;
+    bool add_selection, no_file, file_list_open;
+    bool runs;
+  };
+  const Case cases[] = {
+      {'E', "A.ARJ", false, false, false, true},       {'E', "A.ARJ", true, false, false, false},
+      {'E', "A.TXT", false, false, false, false},      {'J', "A.ARJ", false, false, false, true},
+      {'J', "A.ARJ", true, false, false, false},       {'J', "A.TXT", false, false, false, false},
+      {plain::CtrlA, "A.ZIP", false, false, false, true}, {plain::CtrlA, "A.ZIP", true, false, false, false},
+      {plain::CtrlA, "A.ZIP", false, true, false, false}, {key::AltP, "A.TXT", false, false, false, true},
+      {key::AltP, "A.TXT", true, false, false, false},  {key::AltP, "A.TXT", false, false, true, false},
+      {plain::CtrlK, "A.TXT", false, false, false, true}, {plain::CtrlK, "A.TXT", true, false, false, false},
+      {'F', "A.TXT", false, false, false, true},       {'F', "A.TXT", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    molvek::Files().FileListOpen = c.file_list_open;
+    DirectoryKey k{ActivePanel(), "", c.name};
+    k.add_selection = c.add_selection;
+    k.no_file = c.no_file;
+    const DirectoryBinding* b = BindingOf(DirectoryBindings(), c.key);
+    ASSERT_NE(b, nullptr) << c.key;
+    ASSERT_NE(b->guard, nullptr) << c.key;
+    EXPECT_EQ(b->guard(k), c.runs) << "key " << c.key << " on " << c.name << (c.add_selection ? ", add selection" : "")
+                                   << (c.no_file ? ", no file" : "") << (c.file_list_open ? ", file list open" : "");
+  }
+  molvek::Files().FileListOpen = false;
+  const std::pair<KeyCode, uint8_t> volumes[] = {
+      {key::CtrlF1, 1}, {dircode::Volumes360, 1}, {key::CtrlF2, 2}, {dircode::Volumes720, 2},
+      {key::CtrlF3, 3}, {dircode::Volumes1200, 3}, {key::CtrlF4, 4}, {dircode::Volumes1440, 4},
+  };
+  for (const auto& [code, kind] : volumes) {
+    molvek::Files().CompressKind = compresskind::Plain;
+    DirectoryKey k{ActivePanel(), "", ""};
+    ASSERT_TRUE(RunBinding(DirectoryBindings(), code, k)) << code;
+    EXPECT_EQ(molvek::Files().CompressKind, kind) << code;
+    ASSERT_TRUE(con::KeyPressed()) << code;
+    EXPECT_EQ(ReadKeyCode(), dircode::Compress) << code << ": the dialog follows";
+  }
+}
+
 // Every drop-down as drawn: a closed frame with one item on each row inside
 // it, each item filling the width between the sides, no empty row, no item
 // over the frame, the whole box below the bar and above the status row.

@@ -23,7 +23,7 @@ struct CompressState {
   Str<2> SubdirAnswer = "N";
   Str<120> RecurseOption;       // " -r" or empty
   // The source of the new archive, as PathDialog answered.
-  Str<53> SourceDirectory;
+  Str<80> SourceDirectory;
   Str<100> SourceMask = "*.*";
   uint16_t PathResult = 0;  // a pathresult:: value
 };

@@ -22,22 +22,30 @@ inline constexpr int kSearchPathWidth = 60;
 struct FoundArchive {
   std::string directory;         // the archive's, the current directory now
   std::string return_directory;  // where the search began
+  // The drive made for an archive too deep for a current directory (-1:
+  // none), given up with the panel, and ExtractPath from before it.
+  int drive = -1;
+  std::string extract_path;
 };
 
 // Key F (and the menu's "Find Arj Files"): runs SearchArjFiles and, when an
 // archive was chosen, changes into its directory, sets ExtractPath there
 // and stuffs Enter, which the panel reads on the row that now names the
 // archive; returns the choice, which the Enter's binding (shell/keys.*)
-// takes to ask AskChangeDirectory after the archive's panel. Does nothing
-// and returns nothing while the members of a new archive are being chosen,
-// where Enter would build an archive.
+// takes to ask AskChangeDirectory after the archive's panel. A directory
+// deeper than a DOS current directory can be gets a drive of its own
+// (dos::SubstDirectory, FoundArchive::drive) for as long as the archive's
+// panel is open; the opener then goes back without asking. Does nothing and
+// returns nothing while the members of a new archive are being chosen, where
+// Enter would build an archive.
 std::optional<FoundArchive> FindArjFiles();
 
 // The progress box, the walk, the list of archives and the picker. True when
 // an archive was chosen: directory is its whole directory ("C:\" for a
-// root) and the highlighted FileList row holds its file name. The screen
-// under the boxes is restored in every case.
-bool SearchArjFiles(std::string& directory);
+// root), host_directory (when given) the same on the host, and the
+// highlighted FileList row holds its file name. The screen under the boxes
+// is restored in every case.
+bool SearchArjFiles(std::string& directory, std::string* host_directory = nullptr);
 
 // After an archive panel opened from the search: asks whether to stay in the
 // archive's directory. Yes: CurrentDirectory becomes it and
@@ -53,6 +61,7 @@ struct SearchResult {
   int64_t directories = 0;
   bool stopped = false;
   std::vector<std::string> archives;  // "D:\A\B\X.ARJ"
+  std::vector<std::string> hosts;     // the same as the walk found them on the host
 };
 SearchResult WalkDrive(const std::function<bool(int64_t)>& keep_going = {});
 

@@ -10,6 +10,7 @@
 #include "dirpanel/keys.h"
 #include "dirpanel/search.h"
 #include "platform/dos/dos.h"
+#include "program/program.h"
 #include "ui/strings.h"
 
 namespace molvek {
@@ -27,8 +28,15 @@ std::optional<FoundArchive>& Found() {
 void AfterFoundArchive() {
   std::optional<FoundArchive>& found = Found();
   if (!found) return;
-  AskChangeDirectory(found->return_directory);
-  if (!found->return_directory.empty()) dos::ChDir(found->return_directory);
+  if (found->drive >= 0) {
+    // A drive of its own cannot be stayed on: back where the search began.
+    dos::ChDir(found->return_directory);
+    dos::DropSubstDrive(found->drive);
+    Program().ExtractPath = found->extract_path;
+  } else {
+    AskChangeDirectory(found->return_directory);
+    if (!found->return_directory.empty()) dos::ChDir(found->return_directory);
+  }
   found.reset();
 }
 

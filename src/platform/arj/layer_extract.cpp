@@ -315,10 +315,12 @@ bool FileCrcAt(int dir, const std::string& name, uint64_t& size, uint32_t& crc) 
   return n == 0;
 }
 
-// The host path a directory descriptor stands for now ("" when unknown).
+// The host path a directory descriptor stands for now, as RealPathOf names
+// it ("" when unknown).
 std::string PathOfDescriptor(int fd) {
   char buf[PATH_MAX];
   ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), buf, sizeof buf - 1);
+  if (n <= 0 && errno == ENAMETOOLONG) return DirectoryOnLentDrive(fd);
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 

@@ -52,7 +52,24 @@ bool IsDirectory(const std::string& path) {
 
 std::string RealPathOf(const std::string& p) {
   char buf[PATH_MAX];
-  return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+  if (realpath(p.c_str(), buf)) return std::string(buf);
+  // Deeper than the host names whole: reached through a drive lent over its
+  // directory ("/proc/self/fd/N", the same descriptor in every program the
+  // drive is lent to), and named by that way.
+  struct stat st;
+  if (errno != ENAMETOOLONG || !StartsWith(p, kLentRoot) || lstat(p.c_str(), &st) != 0) return "";
+  return dos::NormalHostPath(p);
+}
+
+std::string DirectoryOnLentDrive(int fd) {
+  struct stat here, root;
+  if (fstat(fd, &here) != 0) return "";
+  for (const std::string& r : dos::Drives().root) {
+    if (StartsWith(r, kLentRoot) && stat(r.c_str(), &root) == 0 && root.st_dev == here.st_dev &&
+        root.st_ino == here.st_ino)
+      return r;
+  }
+  return "";
 }
 
 std::string Parent(const std::string& host) {

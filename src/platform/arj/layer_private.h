@@ -46,6 +46,10 @@ struct FileState {
 FileState StateOf(const std::string& path);  // of the path itself, a link not followed
 bool IsDirectory(const std::string& path);
 std::string RealPathOf(const std::string& p);  // "" when it does not resolve
+// The root of a drive lent over a directory deeper than the host names
+// whole (dos::SubstDirectory) that the descriptor stands for, else "".
+std::string DirectoryOnLentDrive(int fd);
+inline constexpr std::string_view kLentRoot = "/proc/self/fd/";
 std::string Parent(const std::string& host);
 std::string Join(const std::string& dir, std::string_view name);
 // A dot name, or the hidden bit in the DOS attributes the DOS layer stores.

@@ -55,13 +55,15 @@ bool IsDir(const std::string& p) {
 }
 
 // The working directory as the user's shell names it (symbolic links kept),
-// when $PWD still is the working directory.
+// when $PWD still is the working directory; also the one way to name a
+// working directory whose path is longer than the host returns (a lent
+// drive's "/proc/self/fd/N").
 std::string StartDirectory() {
   char buf[PATH_MAX];
   std::string real = getcwd(buf, sizeof buf) ? buf : "/";
   const char* pwd = std::getenv("PWD");
   struct stat a {}, b {};
-  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(real.c_str(), &b) == 0 &&
+  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(".", &b) == 0 &&
       a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     return NormalHostPath(pwd);
   }
@@ -86,6 +88,12 @@ void InitializeWith(const DriveMap& map, const std::string& host_start_directory
     if (f.fd >= 0) close(f.fd);
   }
   if (s.details_dir.fd >= 0) close(s.details_dir.fd);
+  // Drives this process lent are given up; those it was lent are passed on.
+  bool lent = false;
+  for (int fd : s.subst_fd) {
+    if (fd >= 0) close(fd), lent = true;
+  }
+  if (lent) unsetenv(kLentDrivesVariable);
   s = DosState{};
   s.initialized = true;
   s.drives = map;

@@ -114,6 +114,19 @@ bool DriveValid(int drive);        // 0 = A: mapped and its root is a directory
 int64_t DiskFree(int drive);       // 0 = current, 1 = A; -1 for a drive that does not exist
 int64_t DiskSize(int drive);       // 0 = current, 1 = A; -1 for a drive that does not exist
 
+// A drive of its own for one directory deeper than a current directory can
+// be, as SUBST made one: the free letter nearest Z: stands for host_dir, an
+// absolute host path under a mapped drive (of any length), opened one part
+// at a time from that drive's root, no part a link. Its root is the
+// descriptor held open ("/proc/self/fd/N"), which the programs started
+// later inherit and reach by the same name (kLentDrivesVariable tells
+// them). Returns the drive (0 = A), or -1: a part is missing or a link, no
+// letter is free, or the host has no /proc.
+int SubstDirectory(const std::string& host_dir);
+// The drive of SubstDirectory given up: unmapped, its descriptor closed,
+// no longer lent. The current drive moves off it to the first drive.
+void DropSubstDrive(int drive);
+
 // ---- Directories -------------------------------------------------------------
 // Current directory of a drive (0 = current, 1 = A) as DOS reports it, with
 // drive: "C:\" or "C:\A\B". A drive that does not exist gives its root form.

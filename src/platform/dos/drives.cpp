@@ -137,7 +137,20 @@ std::string CacheDirectory() {
   return !dir.empty() && MakeDirectories(dir) ? dir : "";
 }
 
-std::string DriveMapFromEnvironment(DriveMap& out) {
+namespace {
+
+// The drives the starting program lent, on the letters the map leaves free;
+// one that no longer leads to a directory is left out.
+void AddLentDrives(DriveMap& map) {
+  const char* v = std::getenv(kLentDrivesVariable);
+  DriveMap lent;
+  if (v == nullptr || !ParseDriveMap(v, lent).empty()) return;
+  for (size_t d = 0; d < map.root.size(); ++d) {
+    if (map.root[d].empty()) map.root[d] = lent.root[d];
+  }
+}
+
+std::string MapWithoutLentDrives(DriveMap& out) {
   if (const char* v = std::getenv(kDrivesVariable)) return ParseDriveMap(v, out);
   DriveMap map;
   std::string home = HomeDirectory();
@@ -158,6 +171,14 @@ std::string DriveMapFromEnvironment(DriveMap& out) {
   map.root[4] = "/";
   out = map;
   return "";
+}
+
+}  // namespace
+
+std::string DriveMapFromEnvironment(DriveMap& out) {
+  std::string error = MapWithoutLentDrives(out);
+  if (error.empty()) AddLentDrives(out);
+  return error;
 }
 
 int DriveOfHostPath(const DriveMap& map, std::string_view host_path) {

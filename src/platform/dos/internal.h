@@ -73,6 +73,13 @@ struct DosState {
     ino_t ino = 0;
   } details_dir;
   std::vector<OpenFile> files;  // handle = index + kFirstHandle
+  // The descriptor behind each drive SubstDirectory made, else -1.
+  std::array<int, kDriveCount> subst_fd = MakeNoSubst();
+  static std::array<int, kDriveCount> MakeNoSubst() {
+    std::array<int, kDriveCount> a;
+    a.fill(-1);
+    return a;
+  }
   std::array<std::optional<int64_t>, kDriveCount> free_space_override;
   std::optional<std::time_t> clock_override;
   int exit_code = 0;

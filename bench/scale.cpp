@@ -34,6 +34,8 @@
 #include "program/program.h"
 #include "support/pty_harness.h"
 
+#include "scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -108,17 +110,7 @@ struct Verdict {
   }
 };
 
-struct Scratch {
-  fs::path root;
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-scale-XXXXXX").string();
-    root = mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
+using molvek::bench::Scratch;
 
 // ---- a program in the pseudo-terminal ------------------------------------------
 
@@ -176,7 +168,7 @@ class Session {
 };
 
 struct Machine {
-  Scratch s;
+  Scratch s{"molvek-scale"};
   fs::path bin, work, home, d, huge, cfg, mctmp;
   std::vector<std::string> env;
   std::string mc = Which("mc");

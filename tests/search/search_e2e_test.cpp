@@ -34,8 +34,7 @@ class SearchE2e : public ::testing::TestWithParam<Answer> {
     const std::string make = "cd '" + arcs.string() + "' && arj a found.arj member.txt </dev/null >/dev/null 2>&1";
     ASSERT_EQ(std::system(make.c_str()), 0);
     fs::remove(arcs / "member.txt");
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
   MolvekInstall m_{"molvek-search-e2e"};
 };

@@ -20,9 +20,9 @@
 #include "platform/arj/exitcodes.h"
 #include "platform/arj/layer_private.h"
 #include "platform/arj/leftovers.h"
-#include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
+#include "platform/dos/tail.h"
 
 namespace molvek::arj {
 
@@ -627,7 +627,7 @@ int Layer::Run(std::string_view text) {
     stdout_is_file_ = fstat(1, &out) == 0 &&
                       (S_ISREG(out.st_mode) ||
                        (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev) ||
-                       (S_ISFIFO(out.st_mode) && dos::GetEnv(cmd::kOutputToFileVariable) == "1"));
+                       (S_ISFIFO(out.st_mode) && dos::GetEnv(dos::kOutputToFileVariable) == "1"));
   }
   if (command_ == 'i') return Integrity();
   if (line.operands.empty()) {

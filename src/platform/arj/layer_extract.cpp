@@ -118,10 +118,10 @@ std::optional<std::string> HardLinkTarget(int fd, const ArchiveEntry& e) {
   auto u16 = [&](size_t at) { return static_cast<size_t>(static_cast<unsigned char>(h[at])) |
                                      static_cast<size_t>(static_cast<unsigned char>(h[at + 1])) << 8; };
   if (h.size() < 4) return std::nullopt;
-  size_t at = 4 + u16(2) + 4;  // past the basic header and its CRC
+  size_t at = layout::kBasicStart + u16(layout::kBasicSize) + layout::kCrcSize;  // past the basic header and its CRC
   while (at + 2 <= h.size()) {
     const size_t size = u16(at);
-    at += 2;
+    at += layout::kExtendedStart;
     if (size == 0 || at + size > h.size()) break;
     std::string_view x(h.data() + at, size);
     if (size >= 3 && x[0] == 'U' && x[1] == 0 && (static_cast<unsigned char>(x[2]) >> 5) == 1) {
@@ -132,7 +132,7 @@ std::optional<std::string> HardLinkTarget(int fd, const ArchiveEntry& e) {
       }
       if (from + len <= size) return std::string(x.substr(from, len));
     }
-    at += size + 4;
+    at += size + layout::kCrcSize;
   }
   return std::nullopt;
 }
@@ -219,7 +219,7 @@ bool MightSelect(std::string_view pattern, std::string_view path) {
       if (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) {
         star = p++;
         mark = s;
-      } else if (p < pattern.size() && Lower(pattern[p]) == Lower(t[s])) {
+      } else if (p < pattern.size() && LowerAscii(pattern[p]) == LowerAscii(t[s])) {
         ++p;
         ++s;
       } else if (star != std::string_view::npos) {
@@ -513,7 +513,7 @@ char Layer::Ask(const std::string& question) {
       WriteAll(out, "\n");
       return 0;
     }
-    char a = line.empty() ? 0 : Lower(Trim(line).empty() ? 0 : Trim(line)[0]);
+    char a = line.empty() ? 0 : LowerAscii(Trim(line).empty() ? 0 : Trim(line)[0]);
     if (a == 'a') {
       yes_to_all_ = true;
       return 'y';

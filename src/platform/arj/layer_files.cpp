@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +25,6 @@ std::vector<std::string> SplitBlanks(std::string_view s) {
   return out;
 }
 
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 FileState StateOf(const std::string& path) {
   FileState s;
   struct stat st;
@@ -43,11 +35,6 @@ FileState StateOf(const std::string& path) {
     s.size = st.st_size;
   }
   return s;
-}
-
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string RealPathOf(const std::string& p) {
@@ -76,10 +63,6 @@ std::string Parent(const std::string& host) {
   size_t slash = host.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return host.substr(0, slash);
-}
-
-std::string Join(const std::string& dir, std::string_view name) {
-  return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
 bool HiddenOnHost(const std::string& dir, const std::string& name) {
@@ -142,12 +125,10 @@ bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
 }
 
 int CreateNewFile(int dir_fd, const std::string& stem, mode_t mode, std::string& name) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char r[8];
-    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
-    name = stem;
-    for (unsigned char c : r) name += kLetters[c % (sizeof kLetters - 1)];
+    std::string letters;
+    if (!AddRandomLetters(letters, 8)) return -1;
+    name = stem + letters;
     int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -18,6 +18,8 @@
 #include "platform/arj/runner.h"
 #include "platform/arj/switches.h"
 #include "platform/arj/visible.h"
+#include "platform/hostfiles.h"
+#include "platform/text.h"
 #include "platform/writeall.h"
 
 namespace molvek::arj {
@@ -25,13 +27,8 @@ namespace molvek::arj {
 inline constexpr uint64_t kFourGiB = 4294967296ull;
 
 // Text.
-inline bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 inline bool Contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-inline bool HasWildcard(std::string_view s) { return Contains(s, '*') || Contains(s, '?'); }
 std::vector<std::string> SplitBlanks(std::string_view s);
-// Blanks, tabs and line ends taken off both ends.
-std::string Trim(std::string_view s);
 // A stored path that would leave the target directory.
 bool LeavesTarget(std::string_view path);
 
@@ -44,14 +41,12 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 FileState StateOf(const std::string& path);  // of the path itself, a link not followed
-bool IsDirectory(const std::string& path);
 std::string RealPathOf(const std::string& p);  // "" when it does not resolve
 // The root of a drive lent over a directory deeper than the host names
 // whole (dos::SubstDirectory) that the descriptor stands for, else "".
 std::string DirectoryOnLentDrive(int fd);
 inline constexpr std::string_view kLentRoot = "/proc/self/fd/";
 std::string Parent(const std::string& host);
-std::string Join(const std::string& dir, std::string_view name);
 // A dot name, or the hidden bit in the DOS attributes the DOS layer stores.
 bool HiddenOnHost(const std::string& dir, const std::string& name);
 void RemoveTree(const std::string& path);

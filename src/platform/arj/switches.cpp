@@ -4,20 +4,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/text.h"
+
 namespace molvek::arj {
-
-namespace {
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool ApplySwitch(std::string_view sw, Switches& s) {
   if (sw.empty()) return false;
-  char c = Lower(sw[0]);
+  char c = LowerAscii(sw[0]);
   std::string rest(sw.substr(1));
   std::string lrest;
-  for (char ch : rest) lrest += Lower(ch);
+  for (char ch : rest) lrest += LowerAscii(ch);
   auto digits = [](std::string_view t) {
     return !t.empty() && std::all_of(t.begin(), t.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
   };
@@ -169,11 +165,11 @@ DosCommandLine ParseDosCommandLine(std::string_view text, const std::function<bo
     while (i < text.size() && !IsGap(text[i])) ++i;
     parts.emplace_back(text.substr(from, i - from));
   }
-  if (word.size() != 1 || word[0] == '\0' || !std::strchr("lvexamufdnorctpswij", Lower(word[0]))) {
+  if (word.size() != 1 || word[0] == '\0' || !std::strchr("lvexamufdnorctpswij", LowerAscii(word[0]))) {
     line.error = "Invalid command: " + word;
     return line;
   }
-  line.command = Lower(word[0]);
+  line.command = LowerAscii(word[0]);
   auto next_word = [&](size_t at) {
     while (at < parts.size() && parts[at].empty()) ++at;
     return at;

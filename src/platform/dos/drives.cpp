@@ -1,6 +1,7 @@
 #include "platform/dos/drives.h"
 
 #include "platform/dos/workdrive.h"
+#include "platform/hostfiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,6 @@
 namespace molvek::dos {
 
 namespace {
-
-bool IsDirectory(const std::string& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");

@@ -18,6 +18,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/hostfiles.h"
 
 namespace molvek::dos::detail {
 
@@ -141,7 +142,6 @@ bool IsDriveRoot(const std::string& host_path, int drive);
 std::string DosNameIn(const std::string& host_dir, const std::string& host_name);
 std::string ParentOf(const std::string& host_path);
 std::string BaseName(const std::string& host_path);
-std::string Join(const std::string& dir, const std::string& name);
 
 // The name DOS makes of a component it creates: capitals, base cut to 8 and
 // extension to 3; "" when it is no valid 8.3 name then.

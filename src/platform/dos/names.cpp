@@ -120,22 +120,6 @@ void SetAliasHashForTesting(std::function<uint32_t(std::string_view, unsigned)> 
 }
 
 
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 bool IsValid83(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   size_t dot = name.find('.');

@@ -13,11 +13,6 @@ namespace molvek::dos::detail {
 
 namespace {
 
-bool IsDir(const std::string& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool Exists(const std::string& p) {
   struct stat st {};
   return lstat(p.c_str(), &st) == 0;
@@ -87,10 +82,6 @@ std::string ParentOf(const std::string& host_path) {
 std::string BaseName(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 std::string DosTruncated(std::string_view comp) {
@@ -203,7 +194,7 @@ int Resolve(std::string_view path, Leaf leaf_mode, Resolved& r) {
   for (size_t i = 0; i < comps.size(); ++i) {
     const std::string& comp = comps[i];
     bool last = i + 1 == comps.size();
-    if (!IsDir(host)) return kErrPathNotFound;
+    if (!IsDirectory(host)) return kErrPathNotFound;
     if (comp == ".") continue;
     // As on DOS, ".." at a drive root stays there: no DOS path leaves its drive.
     if (comp == "..") {
@@ -228,7 +219,7 @@ int Resolve(std::string_view path, Leaf leaf_mode, Resolved& r) {
     }
     return 0;
   }
-  if (comps.empty() && !IsDir(host)) return kErrPathNotFound;
+  if (comps.empty() && !IsDirectory(host)) return kErrPathNotFound;
   if (!Exists(host)) return kErrFileNotFound;
   r.host = host;
   r.exists = true;

@@ -42,7 +42,8 @@ Figures Measure(int rows) {
     std::snprintf(name, sizeof name, "file%03d.arj", i);
     std::ofstream(proj / name) << "x";
   }
-  WriteConfig(proj);
+  fs::create_directories(home / ".config" / "molvek");
+  WriteConfig(home / ".config" / "molvek");
   PtyOptions o;
   o.program = std::string(MOLVEK_BIN_DIR) + "/molvek";
   o.cwd = proj.string();

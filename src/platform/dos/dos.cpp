@@ -78,6 +78,7 @@ std::string Initialize() {
 }
 
 void InitializeWith(const DriveMap& map, const std::string& host_start_directory) {
+  SettleDetails();
   DosState& s = S();
   for (OpenFile& f : s.files) {
     if (f.fd >= 0) close(f.fd);

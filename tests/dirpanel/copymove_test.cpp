@@ -96,6 +96,15 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_NE(runs[0].screen.find("COPY A.ARJ TO D:\\OUT"), std::string::npos) << runs[0].screen;
   EXPECT_NE(runs[1].screen.find("MOVE B.ARJ TO D:\\OUT"), std::string::npos) << runs[1].screen;
+
+  // A drive alone means its root, and is remembered so.
+  Keys().Key(kw::Up);
+  Target('c', "C:");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "a.arj"), "alpha");
+  EXPECT_EQ(Program().CopyTargetPath, "C:\\");
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NE(runs[2].screen.find("COPY A.ARJ TO C:\\ "), std::string::npos) << runs[2].screen;
 }
 
 TEST_F(CopyMove, OntoItsOwnDirectoryNothingRunsWhateverTheExtractionPath) {
@@ -122,15 +131,23 @@ TEST_F(CopyMove, ADirectoryIsNotCopiedIntoItsOwnTree) {
   testing::WriteFile(D("sub/s.txt"), "s");
   StartIn();
   FileList& f = molvek::Files();
-  f.RowCount = 1;
-  f.CurrentRow = 1;
-  f.RowLine[1] = FileRowText("SUB");  // a file row whose name is now a directory's
-  f.RowName[1] = "SUB";
-  f.CopyMoveKind = dircmd::copymove::MoveHighlighted;
+  auto file_row = [&f](uint8_t kind) {
+    f.RowCount = 1;
+    f.CurrentRow = 1;
+    f.RowLine[1] = FileRowText("SUB");  // a file row whose name is now a directory's
+    f.RowName[1] = "SUB";
+    f.CopyMoveKind = kind;
+  };
+  file_row(dircmd::copymove::MoveHighlighted);
   Keys().Key(kClearField).Type("D:\\SUB\\INNER").Key(kw::Enter);
   ASSERT_FALSE(testing::RunToEnd([] { dircmd::CopyMoveHighlighted(); }).exhausted);
   EXPECT_TRUE(NothingRan());
   EXPECT_FALSE(fs::exists(D("sub/inner/s.txt")));
+  // Outside its own tree the same row is copied.
+  file_row(dircmd::copymove::CopyHighlighted);
+  Keys().Key(kClearField).Type("D:\\OUT").Key(kw::Enter);
+  ASSERT_FALSE(testing::RunToEnd([] { dircmd::CopyMoveHighlighted(); }).exhausted);
+  EXPECT_FALSE(NothingRan());
 }
 
 TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {

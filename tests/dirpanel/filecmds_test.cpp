@@ -128,10 +128,12 @@ TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
   struct Case {
     const char* typed;
     const char* host_after;  // the host name of the highlighted file afterwards
+    const char* row = "";    // when given, the row's name afterwards
   } cases[] = {
-      {"NEW.ARJ", "new.arj"},      {"", "a.arj"},           {"B.ARJ", "a.arj"},  // another row's name
+      {"NEW.ARJ", "new.arj", "NEW.ARJ"}, {"", "a.arj"},           {"B.ARJ", "a.arj"},  // another row's name
       {"ABCDEFGHI.J", "a.arj"},    {"NODOT", "a.arj"},      {"ABCDEFGH.ARJ", "abcdefgh.arj"},
       {"NOTE.TXT", "a.arj"},  // an unlisted file of that name: never replaced
+      {"ODD.", "odd", "ODD"},  // the row takes the name DOS gives it
   };
   for (const Case& c : cases) {
     SetUp();
@@ -142,6 +144,9 @@ TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
     ASSERT_TRUE(RunPanel().exhausted) << c.typed;
     EXPECT_EQ(ReadFile(D(c.host_after)), "A") << c.typed;
     EXPECT_EQ(ReadFile(D("note.txt")), "x") << c.typed;
+    if (*c.row) {
+      EXPECT_EQ(molvek::Files().RowName[1], c.row) << c.typed;
+    }
   }
 }
 
@@ -242,9 +247,11 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   Dirs("", {"full"});
   Files("full", {"keep.txt"});
   StartIn();
+  CatchMessages();
   Keys().Key(kCtrlS).Type("new").Key(kw::Enter);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::is_directory(D("new")));
+  EXPECT_TRUE(Said("MAKE SUBDIRECTORIES..."));
   EXPECT_EQ(Line(3), "  <NEW>                 ");
 
   // Rows: A.ARJ, <FULL>, <NEW>. Ctrl-D on the file row, on a full directory

@@ -1,13 +1,18 @@
 #include "program/workarea.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <functional>
 
+#include "platform/dos/workdrive.h"
 #include "shell/shell_fixture.h"
 #include "support/host.h"
 
 namespace molvek {
 namespace {
 
+using testing::EnvVar;
 using testing::FreshConsole;
 using testing::Scratch;
 using testing::ReadFile;
@@ -74,7 +79,25 @@ TEST_F(WorkArea, ReadOnlyFilesAndSubdirectoriesDoNotStopTheRemoval) {
   WriteFile(Temp() / "sub" / "deeper" / "y.txt", "y");
   ASSERT_EQ(dos::SetFAttr("C:\\T$$\\LOCKED.TXT", dos::kReadOnly), 0);
   ASSERT_EQ(dos::SetFAttr("C:\\T$$\\SUB\\X.TXT", dos::kReadOnly), 0);
-  DeleteFiles("KRAJ");
+  fs::permissions(Temp() / "sub" / "deeper", fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() != 0) {
+    DeleteFiles("KRAJ");
+    EXPECT_FALSE(fs::exists(Temp()));
+    return;
+  }
+  // Root empties a read-only directory anyway: remove as an ordinary user.
+  for (const auto& e : fs::recursive_directory_iterator(scratch_.Root()))
+    ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(scratch_.Root().c_str(), 65534, 65534), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool ok = setgid(65534) == 0 && setuid(65534) == 0;
+    if (ok) DeleteFiles("KRAJ");
+    _exit(ok && !fs::exists(Temp()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(Temp()));
 }
 
@@ -173,28 +196,48 @@ TEST_F(WorkArea, LinksWhereTheProgramsFilesBelongAreNeverFollowed) {
 // Taken out, then changed (an edit not put back): kept, with a line that
 // says where; what is as it was taken out, and what was never taken out, go.
 TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
-  fs::create_directories(Temp());
-  const TempDirSnapshot before = SnapshotTempDir();
-  WriteFile(Temp() / "edited.txt", "as stored");
-  WriteFile(Temp() / "viewed.txt", "as stored");
-  NoteTakenOut(before);
-  WriteFile(Temp() / "edited.txt", "the user's edit");
-  // A later take-out does not make the edit the state taken out.
-  const TempDirSnapshot again = SnapshotTempDir();
-  WriteFile(Temp() / "other.txt", "as stored");
-  NoteTakenOut(again);
+  // On a mapped drive the recovery directory is in its root; a work drive of
+  // the program's own keeps it beside the work drives, in the cache directory.
+  for (const bool own_drive : {false, true}) {
+    SCOPED_TRACE(own_drive ? "own work drive" : "mapped drive");
+    EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
+    const fs::path cache = scratch_.Root() / "cache";
+    fs::path c_drive = scratch_.Drive('C');
+    if (own_drive) {
+      fs::create_directories(cache);
+      c_drive = dos::MakePrivateWorkDrive(cache.string());
+      ASSERT_FALSE(c_drive.empty());
+      dos::DriveMap map;
+      map.root[2] = c_drive.string();
+      map.root[3] = scratch_.Drive('D').string();
+      dos::InitializeWith(map, scratch_.Drive('D').string());
+    }
+    const fs::path temp = c_drive / "t$$";
+    fs::create_directories(temp);
+    const TempDirSnapshot before = SnapshotTempDir();
+    WriteFile(temp / "edited.txt", "as stored");
+    WriteFile(temp / "viewed.txt", "as stored");
+    NoteTakenOut(before);
+    WriteFile(temp / "edited.txt", "the user's edit");
+    // A later take-out does not make the edit the state taken out.
+    const TempDirSnapshot again = SnapshotTempDir();
+    WriteFile(temp / "other.txt", "as stored");
+    NoteTakenOut(again);
 
-  DeleteFiles(kRemoveTempDir);
-  EXPECT_FALSE(fs::exists(Temp()));
-  const fs::path base = scratch_.Drive('C') / "recover";
-  ASSERT_TRUE(fs::is_directory(base));
-  std::vector<fs::path> kept;
-  for (const auto& e : fs::recursive_directory_iterator(base))
-    if (e.is_regular_file()) kept.push_back(e.path());
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].filename(), "edited.txt");
-  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
-  EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
+    Hooks().output.clear();
+    DeleteFiles(kRemoveTempDir);
+    EXPECT_FALSE(fs::exists(temp));
+    const fs::path base = (own_drive ? cache : c_drive) / "recover";
+    ASSERT_TRUE(fs::is_directory(base));
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::recursive_directory_iterator(base))
+      if (e.is_regular_file()) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename(), "edited.txt");
+    EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+    EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
+    if (own_drive) dos::RemovePrivateWorkDrive();
+  }
 }
 
 // A killed run: the next start keeps the edit and removes the list files.

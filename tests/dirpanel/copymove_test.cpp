@@ -52,7 +52,25 @@ class CopyMove : public PanelTest {
     Keys().Key(kClearField).Type(target).Key(kw::Enter);
   }
   void CatchMessages() {
-    Keys().on_delay = [this] { shown_.push_back(con::ScreenText()); };
+    Keys().on_delay = [this] {
+      shown_.push_back(con::ScreenText());
+      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape()});
+    };
+  }
+  // A message shown for a pause on the question's line, in the message
+  // colour, the cursor hidden; text with the blanks it writes over.
+  bool SaidOnTheLine(std::string_view text) const {
+    for (const Line& l : lines_) {
+      if (l.text.starts_with(text) && l.attr == Colors().MessageText && l.cursor == con::kCursorHidden) return true;
+    }
+    return false;
+  }
+  // The question in its box (kind 1, "[MESSAGE]" over it), waiting for the answer.
+  static void ExpectQuestion(std::string_view question) {
+    EXPECT_EQ(con::TextAt(10, 11, 1), "\xD6");
+    EXPECT_EQ(con::TextAt(36, 11, 9), "[MESSAGE]");
+    EXPECT_EQ(con::TextAt(11, 12, 1 + question.size() + 1), " " + std::string(question) + " ");
+    EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
   }
   bool Said(std::string_view text) const {
     for (const std::string& s : shown_) {
@@ -66,6 +84,12 @@ class CopyMove : public PanelTest {
   EnvVar path_{"PATH", std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin"};
   EnvVar comspec_{"COMSPEC", std::nullopt};
   std::vector<std::string> shown_;
+  struct Line {
+    std::string text;
+    uint8_t attr;
+    uint16_t cursor;
+  };
+  std::vector<Line> lines_;
 };
 
 TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
@@ -162,7 +186,7 @@ TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
   Start({{"a.arj", "new"}});
   Target('c', "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_TRUE(ScreenHas("DO YOU WISH REPLACE A.ARJ (Y/N)"));
+  ExpectQuestion("DO YOU WISH REPLACE A.ARJ (Y/N)");
   for (const Case& c : cases) {
     SetUp();
     testing::WriteFile(D("out/a.arj"), "old");
@@ -172,7 +196,7 @@ TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
     Keys().Type(c.answer);
     ASSERT_TRUE(RunPanel().exhausted) << c.answer;
     EXPECT_EQ(ReadFile(D("out/a.arj")), c.after) << c.answer;
-    EXPECT_TRUE(Said(c.said)) << c.answer;
+    EXPECT_TRUE(SaidOnTheLine(c.said)) << c.answer;
   }
 }
 
@@ -221,7 +245,7 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   Keys().Keys({kw::Space, kw::Space, kw::Space});
   Target(kAltC, "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_TRUE(ScreenHas("DO YOU WISH REPLACE B.ARJ (Y/N/All)"));
+  ExpectQuestion("DO YOU WISH REPLACE B.ARJ (Y/N/All)");
 
   SetUp();
   StartIn();
@@ -233,16 +257,18 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   EXPECT_EQ(ReadFile(D("out/a.arj")), "a");
   EXPECT_EQ(ReadFile(D("out/b.arj")), "b");
   EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
-  EXPECT_TRUE(Said("REPLACE ALL FILE(s)..."));
+  EXPECT_TRUE(SaidOnTheLine("REPLACE ALL FILE(s)...                        "));
 }
 
 TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
   testing::WriteFile(D("out/b.arj"), "old b");
   Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
   Keys().Keys({kw::Space, kw::Space, kw::Space});
+  CatchMessages();
   Target(kAltM, "D:\\OUT");
   Keys().Type("n");
   ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(SaidOnTheLine("B.ARJ WILL BE NOT REPLACED...       "));
   EXPECT_EQ(ReadFile(D("out/b.arj")), "old b");
   EXPECT_EQ(ReadFile(D("b.arj")), "b") << "not moved";
   EXPECT_FALSE(fs::exists(D("a.arj")));

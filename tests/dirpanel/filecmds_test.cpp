@@ -82,6 +82,53 @@ TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
   }
 }
 
+// Each command's box as drawn while it waits for its answer: the frame of
+// its kind (the line under it names the key that closes it), the title
+// centred on the top line, the question at row 12, column 12.
+TEST_F(FileCommands, EachQuestionStandsInItsBox) {
+  const uint16_t kAltC = 0x2E00;
+  struct Case {
+    std::vector<uint16_t> keys;
+    int kind;
+    const char* title;
+    const char* question;  // "" where a path dialog asks over the box
+  } cases[] = {
+      {{'d'}, 2, "[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N):"},
+      {{kw::Space, kAltD}, 2, "[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :"},
+      {{'h'}, 2, "[Hide Highlighted File]", "HIDE HIGHLIGHTED FILE (Y/N):"},
+      {{'r'}, 2, "[Rename Highlighted File]", "RENAME TO: "},
+      {{'n'}, 1, "[Quick File Find]", "Enter file name : "},
+      {{kCtrlS}, 2, "[Make Subdirectory]", "ENTER NAME FOR SUBDIRECTORIES: "},
+      {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?"},
+      {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    Dirs("", {"sub"});
+    StartIn();
+    for (uint16_t k : c.keys) {
+      if (k < 0x80) Keys().Type(std::string(1, static_cast<char>(k)));
+      else Keys().Key(k);
+    }
+    ASSERT_TRUE(RunPanel().exhausted);
+    const int bottom = c.kind == 1 ? 13 : 14;
+    EXPECT_EQ(con::TextAt(31, bottom, 19), c.kind == 1 ? "Press ESC to cancel" : "Press key to cancel");
+    if (c.kind == 2) {
+      EXPECT_NE(con::TextAt(31, 13, 19), "Press ESC to cancel");
+    }
+    const std::string title = c.title;
+    EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
+    EXPECT_EQ(con::AttrAt(40 - static_cast<int>(title.size()) / 2, 11), Colors().DialogTitle);
+    const std::string q = c.question;
+    if (!q.empty()) {
+      EXPECT_EQ(con::TextAt(11, 12, static_cast<int>(q.size()) + 1), " " + q);
+      EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
+    }
+  }
+}
+
 TEST_F(FileCommands, DeleteTaggedDeletesEveryTaggedFileAndNamesTheOneLeft) {
   Files("", {"a.arj", "b.arj", "c.arj", "d.arj"});
   ReadOnly(D("c.arj"));

@@ -39,6 +39,17 @@ class FileCommands : public PanelTest {
     return false;
   }
   static void ReadOnly(const fs::path& p) { chmod(p.c_str(), 0444); }
+  // The whole screen, characters and colours.
+  static std::string Cells() {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) {
+      for (int col = 1; col <= 80; ++col) {
+        s += static_cast<char>(con::CharAt(col, r));
+        s += static_cast<char>(con::AttrAt(col, r));
+      }
+    }
+    return s;
+  }
   std::vector<std::string> shown_;
 };
 
@@ -92,15 +103,16 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
     int kind;
     const char* title;
     const char* question;  // "" where a path dialog asks over the box
+    uint16_t no;           // the answer that does nothing
   } cases[] = {
-      {{'d'}, 2, "[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N):"},
-      {{kw::Space, kAltD}, 2, "[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :"},
-      {{'h'}, 2, "[Hide Highlighted File]", "HIDE HIGHLIGHTED FILE (Y/N):"},
-      {{'r'}, 2, "[Rename Highlighted File]", "RENAME TO: "},
-      {{'n'}, 1, "[Quick File Find]", "Enter file name : "},
-      {{kCtrlS}, 2, "[Make Subdirectory]", "ENTER NAME FOR SUBDIRECTORIES: "},
-      {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?"},
-      {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", ""},
+      {{'d'}, 2, "[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N):", 'n'},
+      {{kw::Space, kAltD}, 2, "[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", 'n'},
+      {{'h'}, 2, "[Hide Highlighted File]", "HIDE HIGHLIGHTED FILE (Y/N):", 'n'},
+      {{'r'}, 2, "[Rename Highlighted File]", "RENAME TO: ", kw::Esc},
+      {{'n'}, 1, "[Quick File Find]", "Enter file name : ", kw::Esc},
+      {{kCtrlS}, 2, "[Make Subdirectory]", "ENTER NAME FOR SUBDIRECTORIES: ", kw::Esc},
+      {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?", 'n'},
+      {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", "", kw::Esc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -108,10 +120,11 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
     Files("", {"a.arj", "b.arj"});
     Dirs("", {"sub"});
     StartIn();
-    for (uint16_t k : c.keys) {
+    auto press = [this](uint16_t k) {
       if (k < 0x80) Keys().Type(std::string(1, static_cast<char>(k)));
       else Keys().Key(k);
-    }
+    };
+    for (uint16_t k : c.keys) press(k);
     ASSERT_TRUE(RunPanel().exhausted);
     const int bottom = c.kind == 1 ? 13 : 14;
     EXPECT_EQ(con::TextAt(31, bottom, 19), c.kind == 1 ? "Press ESC to cancel" : "Press key to cancel");
@@ -125,6 +138,24 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
     if (!q.empty()) {
       EXPECT_EQ(con::TextAt(11, 12, static_cast<int>(q.size()) + 1), " " + q);
       EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
+    }
+    // Answered so that nothing is done: the screen as it was before, every
+    // cell and colour.
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    Dirs("", {"sub"});
+    StartIn();
+    ASSERT_TRUE(RunPanel().exhausted);
+    const std::string before = Cells();
+    for (uint16_t k : c.keys) press(k);
+    press(c.no);
+    ASSERT_TRUE(RunPanel().exhausted);
+    const std::string after = Cells();
+    for (size_t i = 0; i < before.size(); i += 2) {
+      if (before.compare(i, 2, after, i, 2) != 0) {
+        ADD_FAILURE() << "first changed cell: row " << i / 160 + 1 << ", column " << i % 160 / 2 + 1;
+        break;
+      }
     }
   }
 }

@@ -169,7 +169,8 @@ TEST_F(CopyMove, ADirectoryIsNotCopiedIntoItsOwnTree) {
   EXPECT_FALSE(fs::exists(D("sub/inner/s.txt")));
   // Outside its own tree the same row is copied.
   file_row(dircmd::copymove::CopyHighlighted);
-  Keys().Key(kClearField).Type("D:\\OUT").Key(kw::Enter);
+  fs::create_directories(D("subx"));  // beside it, though its name begins the same
+  Keys().Key(kClearField).Type("D:\\SUBX").Key(kw::Enter);
   ASSERT_FALSE(testing::RunToEnd([] { dircmd::CopyMoveHighlighted(); }).exhausted);
   EXPECT_FALSE(NothingRan());
 }
@@ -258,6 +259,7 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   EXPECT_EQ(ReadFile(D("out/b.arj")), "b");
   EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
   EXPECT_TRUE(SaidOnTheLine("REPLACE ALL FILE(s)...                        "));
+  EXPECT_EQ(molvek::Files().CopyMoveKind, 0);
 }
 
 TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
@@ -281,6 +283,15 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   Scratch::SetFree('D', 150);
   Keys().Keys({kw::Space, kw::Space});
   Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
+
+  // The target's drive counts, not the panel's.
+  SetUp();
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('C', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "C:\\");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
 
@@ -379,6 +390,20 @@ TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
     }
   });
   if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// The copy is made but the source cannot be deleted (read-only): the move
+// says so, on a line cleared of what it said before.
+TEST_F(CopyMove, AMoveWhoseSourceStaysSaysSo) {
+  testing::WriteFile(D("a.arj"), "alpha");
+  fs::permissions(D("a.arj"), fs::perms::owner_read);
+  StartIn();
+  CatchMessages();
+  Target('m', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
+  EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
+  EXPECT_TRUE(Said("A.ARJ NOT MOVED...  ")) << "MOVE A.ARJ TO D:\\OUT is cleared first";
 }
 
 // The target drive fills up half-way (its free space read wrong, or taken

@@ -3,6 +3,7 @@
 // directory, and the outside programs they run.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -104,15 +105,17 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
     const char* title;
     const char* question;  // "" where a path dialog asks over the box
     uint16_t no;           // the answer that does nothing
+    int field = 0;         // the width of the input field after the question
   } cases[] = {
       {{'d'}, 2, "[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N):", 'n'},
       {{kw::Space, kAltD}, 2, "[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", 'n'},
       {{'h'}, 2, "[Hide Highlighted File]", "HIDE HIGHLIGHTED FILE (Y/N):", 'n'},
-      {{'r'}, 2, "[Rename Highlighted File]", "RENAME TO: ", kw::Esc},
-      {{'n'}, 1, "[Quick File Find]", "Enter file name : ", kw::Esc},
-      {{kCtrlS}, 2, "[Make Subdirectory]", "ENTER NAME FOR SUBDIRECTORIES: ", kw::Esc},
+      {{'r'}, 2, "[Rename Highlighted File]", "RENAME TO: ", kw::Esc, 12},
+      {{'n'}, 1, "[Quick File Find]", "Enter file name : ", kw::Esc, 13},
+      {{kCtrlS}, 2, "[Make Subdirectory]", "ENTER NAME FOR SUBDIRECTORIES: ", kw::Esc, 12},
       {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?", 'n'},
       {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", "", kw::Esc},
+      {{'c'}, 2, "[Copy Highlighted File]", "", kw::Esc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -138,6 +141,12 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
     if (!q.empty()) {
       EXPECT_EQ(con::TextAt(11, 12, static_cast<int>(q.size()) + 1), " " + q);
       EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
+    }
+    if (c.field > 0) {
+      const int from = 12 + static_cast<int>(q.size());
+      for (int k = 0; k < c.field; ++k) EXPECT_EQ(con::AttrAt(from + k, 12), Colors().InputField) << k;
+      EXPECT_NE(con::AttrAt(from + c.field, 12), Colors().InputField);
+      EXPECT_NE(con::BiosGetCursorShape(), con::kCursorHidden) << "the cursor in the field";
     }
     // Answered so that nothing is done: the screen as it was before, every
     // cell and colour.
@@ -198,6 +207,7 @@ TEST_F(FileCommands, HideKeepsTheFileAndItsNameAndTakesItOffThePanel) {
   EXPECT_EQ(ReadFile(D("a.arj")), "content of a");
   EXPECT_FALSE(fs::exists(D(".a.arj")));
   EXPECT_TRUE(Said("HIDE A.ARJ..."));
+  EXPECT_NE(std::find(Keys().delays.begin(), Keys().delays.end(), 700), Keys().delays.end()) << "shown 700 ms";
   EXPECT_EQ(molvek::Files().RowCount, 1);
   EXPECT_EQ(Line(1), "  B          ARJ        ");
 }
@@ -276,6 +286,7 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
       {"X", 22, 2, 7},    // the first name beginning with X
       {"A14", 15, 1, 15}, // row 15 of 15: page 1, last line
       {"A15", 16, 2, 1},  // row 16: page 2, first line
+      {"RJ", 1, 1, 1},    // inside a name, but not at its start or its extension's
   };
   for (const Case& c : cases) {
     SetUp();
@@ -300,7 +311,7 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
 TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
   StartIn();
   // Accepted, "z" or "1" would close the box and Enter would leave the panel.
-  Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Key(kw::Esc);
+  Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Type("@").Key(kw::Enter).Key(kw::Esc);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_FALSE(testing::ScreenHas("Drive"));
@@ -339,9 +350,11 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::exists(D("a.arj")));
   EXPECT_TRUE(fs::is_directory(D("full")));
+  CatchMessages();
   Keys().Keys({kw::Down, kw::Down, kCtrlD}).Type("y");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(fs::exists(D("new")));
+  EXPECT_TRUE(Said("DELETED..."));
   EXPECT_EQ(molvek::Files().RowCount, 2);
 }
 
@@ -459,6 +472,9 @@ TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
               }).exhausted);
   EXPECT_EQ(ReadFile(record_), "/C GO.BAT \n");
   EXPECT_EQ(Runs().RunMode, 0);
+  // The run pauses after the program; it is no shell to type EXIT in.
+  ASSERT_EQ(con::Scripted().child_runs.size(), 1u);
+  EXPECT_EQ(con::Scripted().child_runs[0].screen.find("Type EXIT"), std::string::npos);
 }
 
 }  // namespace

@@ -479,6 +479,52 @@ TEST_F(MenuTrees, EveryItemAndStatusTextAsShown) {
   ExpectShownAsListed(arccmd::ArchiveMenuTree(), kArchiveShown, [] { arccmd::ArchiveMenu(); });
 }
 
+// The directory menu's third level (Option, Compress for diskette): each
+// size as shown, its hot letter in brackets and its status text on row 24,
+// and the code each leaves when chosen with Enter.
+TEST_F(MenuTrees, TheThirdLevelAsShownAndItsCodes) {
+  StartIn("proj");
+  const DropDownMenu& third = *dircmd::DirectoryMenuTree().ThirdLevel;
+  struct Size {
+    const char* row;
+    const char* status;
+    KeyCode code;
+  } sizes[] = {
+      {" Make  [3]60 Kbytes archives  CTRL-F1", "                           Make 360  Kbytes archives", dircode::Volumes360},
+      {" Make  [7]20 Kbytes archives  CTRL-F2", "                           Make 720  Kbytes archives", dircode::Volumes720},
+      {" Make 1[2]00 Kbytes archives  CTRL-F3", "                           Make 1200 Kbytes archives", dircode::Volumes1200},
+      {" Make 1[4]40 Kbytes archives  CTRL-F4", "                           Make 1440 Kbytes archives", dircode::Volumes1440},
+  };
+  ASSERT_EQ(third.Items.size(), std::size(sizes));
+  auto open_third = [](size_t downs) {
+    con::ScriptedBackend& keys = FreshConsole();
+    keys.Key(Typed('O'));
+    for (int k = 0; k < 9; ++k) keys.Key(kDown);
+    keys.Key(kEnter);
+    for (size_t k = 0; k < downs; ++k) keys.Key(kDown);
+    DrawDesktop();
+    return &keys;
+  };
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i].row);
+    open_third(i);
+    ASSERT_TRUE(RunToEnd([] { dircmd::DirectoryMenu(); }).exhausted);
+    std::string status_row = con::TextAt(1, 24, 80);
+    status_row.erase(status_row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(status_row, sizes[i].status);
+    for (size_t j = 0; j < std::size(sizes); ++j) {
+      const bool seen = (i == 0 && j != 0) || (i == 1 && j == 0);
+      if (seen) {
+        EXPECT_EQ(Marked(third.FirstRow + static_cast<int>(j), third.Left + 1, third.Right - 1), sizes[j].row) << j;
+      }
+    }
+    open_third(i)->Key(kEnter);
+    const Outcome o = RunMenuOf([] { dircmd::DirectoryMenu(); });
+    EXPECT_FALSE(o.end.exhausted || o.end.exited);
+    EXPECT_EQ(o.left, std::vector<KeyCode>{sizes[i].code});
+  }
+}
+
 TEST_F(MenuTrees, DropDownFramesAsDrawn) {
   StartIn("proj");
   ExpectFramesAsDrawn(dircmd::DirectoryMenuTree(), [] { dircmd::DirectoryMenu(); });

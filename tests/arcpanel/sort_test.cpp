@@ -128,6 +128,13 @@ TEST_F(SortArchiveRows, EachDialogAsksUnderItsTitle) {
     EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
     EXPECT_EQ(con::TextAt(12, 12, static_cast<int>(question.size())), question) << c.title;
   }
+  // A letter of the question answers it: two rows are put in order.
+  SetUp();
+  Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
+  DrawDesktop();
+  Keys().Type("n");
+  testing::RunToEnd([] { arccmd::SortRowsDialog(); });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
 
 TEST_F(SortArchiveRows, TagsAreGone) {

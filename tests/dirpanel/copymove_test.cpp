@@ -286,14 +286,21 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
 
-  // The target's drive counts, not the panel's.
-  SetUp();
-  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
-  Scratch::SetFree('C', 150);
-  Keys().Keys({kw::Space, kw::Space});
-  Target(kAltC, "C:\\");
-  ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
+  // The target's drive counts, not the panel's: C:, and A:, the first.
+  for (const char drive : {'C', 'A'}) {
+    SetUp();
+    fs::create_directories(scratch_.Drive('A'));
+    Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+    dos::DriveMap map;
+    for (const char letter : {'A', 'C', 'D'}) map.root[static_cast<size_t>(letter - 'A')] = scratch_.Drive(letter).string();
+    dos::InitializeWith(map, D().string());
+    Scratch::SetFree('D', 123'456'789);
+    Scratch::SetFree(drive, 150);
+    Keys().Keys({kw::Space, kw::Space});
+    Target(kAltC, std::string(1, drive) + ":\\");
+    ASSERT_TRUE(RunPanel().exhausted) << drive;
+    EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !")) << drive;
+  }
 
   SetUp();
   Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});

@@ -240,6 +240,32 @@ TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
   }
 }
 
+// A file taken out into a directory of T$$ is followed there, and kept with
+// its directory.
+TEST_F(WorkArea, AChangedFileInADirectoryOfTheTempDirIsKeptToo) {
+  fs::create_directories(Temp() / "sub");
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(Temp() / "sub" / "inner.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(Temp() / "sub" / "inner.txt", "the user's edit");
+  DeleteFiles(kRemoveTempDir);
+  EXPECT_FALSE(fs::exists(Temp()));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::recursive_directory_iterator(scratch_.Drive('C') / "recover"))
+    if (e.is_regular_file()) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].filename(), "inner.txt");
+  EXPECT_EQ(kept[0].parent_path().filename(), "sub");
+  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+}
+
+// Without a cache directory there is no work drive of the program's own.
+TEST_F(WorkArea, NoOwnWorkDriveWithoutACacheDirectory) {
+  EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
+  EXPECT_EQ(dos::MakePrivateWorkDrive(""), "");
+  EXPECT_EQ(std::getenv(dos::kWorkDriveVariable), nullptr);
+}
+
 // A killed run: the next start keeps the edit and removes the list files.
 TEST_F(WorkArea, TheNextStartKeepsTheEditOfAKilledRunAndRemovesItsListFiles) {
   fs::create_directories(Temp());

@@ -259,6 +259,29 @@ TEST_F(WorkArea, AChangedFileInADirectoryOfTheTempDirIsKeptToo) {
   EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
 }
 
+// A recovery directory on another file system: the edit is copied there
+// whole, readable and writable by its owner only, and then removed from T$$.
+TEST_F(WorkArea, AChangedFileIsCopiedToARecoveryDirectoryOnAnotherFileSystem) {
+  const fs::path recover = scratch_.Drive('C') / "recover";
+  fs::create_directories(recover);
+  fs::create_directories(Temp());
+  const std::string why = test::WithPrivateMounts([&] { return test::MountSmallTmpfs(recover, "256k"); }, [&] {
+    const TempDirSnapshot before = SnapshotTempDir();
+    WriteFile(Temp() / "edited.txt", "as stored");
+    NoteTakenOut(before);
+    WriteFile(Temp() / "edited.txt", "the user's edit");
+    DeleteFiles(kRemoveTempDir);
+    EXPECT_FALSE(fs::exists(Temp()));
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::recursive_directory_iterator(recover))
+      if (e.is_regular_file()) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+    EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
 // Without a cache directory there is no work drive of the program's own.
 TEST_F(WorkArea, NoOwnWorkDriveWithoutACacheDirectory) {
   EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);

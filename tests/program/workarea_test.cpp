@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <functional>
 
 #include "platform/dos/workdrive.h"
@@ -134,6 +135,7 @@ TEST_F(WorkArea, TempDirThatIsADrivesCurrentDirectoryIsStillRemoved) {
   DeleteFiles("KRAJ");
   EXPECT_FALSE(fs::exists(Temp()));
   EXPECT_EQ(dos::GetDir(0), "D:\\");
+  EXPECT_EQ(dos::GetDir(3), "C:\\") << "C:'s current directory went back to its root first";
 }
 
 TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
@@ -338,6 +340,16 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
   const std::string deep = "d:\\a-rather-long-directory-name\\another-long-directory-name";
   fs::create_directories(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name");
   std::vector<std::string> names = {"first-inner-archive.arj", "second-inner-archive.arj"};
+  // Rescues in a second whose directory is taken get one beside it, numbered.
+  const fs::path base = scratch_.Drive('C') / "recover";
+  for (std::time_t t = std::time(nullptr), k = 0; k < 4; ++k) {
+    const std::time_t at = t + k;
+    std::tm tm{};
+    localtime_r(&at, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::create_directories(base / stamp);
+  }
   for (const std::string& n : names) {
     WriteFile(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name" / n, "inner");
     KeepInRecovery(deep + "\\" + n);
@@ -347,6 +359,7 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
     lines.push_back(Hooks().output.substr(at, end - at));
   ASSERT_EQ(lines.size(), 2u) << Hooks().output;
   ASSERT_GT(lines[0].size(), 74u);
+  for (const std::string& line : lines) EXPECT_NE(line.find("kept in " + base.string() + "/"), std::string::npos) << line;
   ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
   std::string shown;
   for (int row = 2; row <= 24; ++row) shown += con::TextAt(4, row, 74);

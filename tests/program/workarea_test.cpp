@@ -284,6 +284,42 @@ TEST_F(WorkArea, AChangedFileIsCopiedToARecoveryDirectoryOnAnotherFileSystem) {
   if (!why.empty()) GTEST_SKIP() << why;
 }
 
+// A work drive of the program's own left by a run that died: the next start
+// keeps its changed take-outs beside the work drives, in the cache
+// directory's recovery directory, and removes it.
+TEST_F(WorkArea, AnAbandonedOwnWorkDriveIsRescuedIntoTheCacheDirectory) {
+  EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
+  const fs::path cache = scratch_.Root() / "cache";
+  fs::create_directories(cache);
+  auto own_drive = [&] {
+    const std::string made = dos::MakePrivateWorkDrive(cache.string());
+    dos::DriveMap map;
+    map.root[2] = made;
+    map.root[3] = scratch_.Drive('D').string();
+    dos::InitializeWith(map, scratch_.Drive('D').string());
+    return fs::path(made);
+  };
+  const fs::path dead = own_drive();
+  ASSERT_FALSE(dead.empty());
+  fs::create_directories(dead / "t$$");
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(dead / "t$$" / "edited.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(dead / "t$$" / "edited.txt", "the user's edit");
+  // The next start: a work drive of its own; the first one's lock is gone.
+  const fs::path live = own_drive();
+  ASSERT_NE(live, dead);
+  RemoveLeftoverWorkFiles();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::is_directory(live));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::recursive_directory_iterator(cache / "recover"))
+    if (e.is_regular_file()) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+  dos::RemovePrivateWorkDrive();
+}
+
 // Without a cache directory there is no work drive of the program's own.
 TEST_F(WorkArea, NoOwnWorkDriveWithoutACacheDirectory) {
   EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
@@ -360,6 +396,11 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
   ASSERT_EQ(lines.size(), 2u) << Hooks().output;
   ASSERT_GT(lines[0].size(), 74u);
   for (const std::string& line : lines) EXPECT_NE(line.find("kept in " + base.string() + "/"), std::string::npos) << line;
+  for (const std::string& n : names) {
+    bool kept = false;
+    for (const auto& e : fs::recursive_directory_iterator(base)) kept |= e.path().filename() == n;
+    EXPECT_TRUE(kept) << n << " kept under its own name";
+  }
   ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
   std::string shown;
   for (int row = 2; row <= 24; ++row) shown += con::TextAt(4, row, 74);
@@ -368,6 +409,17 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
     padded.resize((line.size() + 73) / 74 * 74, ' ');
     EXPECT_NE(shown.find(padded), std::string::npos) << line << "\n" << con::ScreenText();
   }
+  // The box of columns 2 to 79, as many rows as the text, about row 12.
+  int rows = 0;
+  for (const std::string& line : lines) rows += static_cast<int>((line.size() + 73) / 74);
+  const int top = std::max(2, 12 - (rows + 1) / 2);
+  for (const int col : {2, 79}) {
+    EXPECT_GE(con::CharAt(col, top), 0xB3) << col;
+    EXPECT_LE(con::CharAt(col, top), 0xDA) << col;
+    EXPECT_GE(con::CharAt(col, top + rows + 1), 0xB3) << col;
+  }
+  EXPECT_LT(con::CharAt(80, top), 0xB3) << "the right frame is in column 79";
+  EXPECT_LT(con::CharAt(3, top - 1), 0xB3) << "nothing of the box above its top row";
 }
 
 // The recovery directory cannot be written: the edit stays where it is,

@@ -422,6 +422,24 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
   EXPECT_LT(con::CharAt(3, top - 1), 0xB3) << "nothing of the box above its top row";
 }
 
+// A note of exactly two rows' width takes two rows, no empty third.
+TEST_F(WorkArea, ANoteOfExactlyTwoRowsTakesTwoRows) {
+  const fs::path base = scratch_.Drive('C') / "recover";
+  const std::string words = " could not be put back; kept in ";
+  // "D:\" + name + words + base + "/" + a 15-character time stamp.
+  const long n = 148 - static_cast<long>(3 + words.size() + base.string().size() + 1 + 15);
+  if (n < 5 || n > 200) GTEST_SKIP() << "the scratch path is too long for this";
+  const std::string name = std::string(static_cast<size_t>(n - 4), 'x') + ".arj";
+  WriteFile(scratch_.Drive('D') / name, "inner");
+  KeepInRecovery("D:\\" + name);
+  ASSERT_EQ(Hooks().output.size(), 149u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  // Two rows: the frame from row 11 to row 14.
+  EXPECT_GE(con::CharAt(2, 11), 0xB3);
+  EXPECT_GE(con::CharAt(2, 14), 0xB3);
+  EXPECT_LT(con::CharAt(2, 10), 0xB3);
+}
+
 // The recovery directory cannot be written: the edit stays where it is,
 // and T$$ with it, named now and at every start until it is gone; the
 // other take-outs go with T$$ once nothing is left to keep.

@@ -183,6 +183,9 @@ TEST_F(Refusals, EachAsTheRealArchiverSaysIt) {
        ReadStatus::kFallback, "", 0},
       {"unknown method", [](std::string& d, const Layout& l) { SetByte(d, l.headers[2], kMethod, 5); },
        ReadStatus::kFallback, "", 0},
+      // The newest method the reader knows is read as the others.
+      {"method 4", [](std::string& d, const Layout& l) { SetByte(d, l.headers[2], kMethod, 4); }, ReadStatus::kOk, "",
+       3},
   };
   const Layout honest = Walk(*honest_);
   ASSERT_EQ(honest.headers.size(), 4u);

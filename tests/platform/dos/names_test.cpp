@@ -142,6 +142,14 @@ TEST(AssignDosNames, ExactDuplicatesStayUnique) {
   EXPECT_EQ(DosNameOf("notes.txt"), "NOTES.TXT");
 }
 
+// The DOS devices, whatever the extension or the case; their neighbours are files.
+TEST(DeviceNames, TheDevicesAndNothingElse) {
+  for (const char* d : {"CON", "prn", "AUX.TXT", "NUL", "CLOCK$", "COM1", "com9.txt", "LPT1", "Lpt9"})
+    EXPECT_TRUE(IsDeviceName(d)) << d;
+  for (const char* f : {"COM0", "COM10", "LPT", "COP1", "CON1", "LPU1", "CONS", "A.CON", "COMA"})
+    EXPECT_FALSE(IsDeviceName(f)) << f;
+}
+
 // The name a converted archive gets: every extension of a format the
 // converter reads goes, then ".arj" (".ARJ" for a name in upper case).
 TEST(ConvertedName, TheArchiveExtensionsGoAndTheCaseIsKept) {

@@ -411,6 +411,11 @@ TEST_F(CopyMove, AMoveWhoseSourceStaysSaysSo) {
   EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
   EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
   EXPECT_TRUE(Said("A.ARJ NOT MOVED...  ")) << "MOVE A.ARJ TO D:\\OUT is cleared first";
+  // Its own row is cleared for it, not the path's above.
+  bool both = false;
+  for (const std::string& screen : shown_)
+    both |= screen.find("A.ARJ NOT MOVED...") != std::string::npos && screen.find("PATH: D:\\OUT") != std::string::npos;
+  EXPECT_TRUE(both);
 }
 
 // The target drive fills up half-way (its free space read wrong, or taken

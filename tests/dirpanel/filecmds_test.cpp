@@ -310,6 +310,18 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
 
 TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
   StartIn();
+  // The box of columns 51 to 57, rows 4 to 6: "Drive" on its top, the
+  // one-letter field in the bar's colour in column 54 of row 5.
+  Keys().Key(kF9);
+  ASSERT_TRUE(RunPanel().exhausted);
+  for (const auto& [col, row] : {std::pair{51, 4}, {57, 4}, {51, 6}, {57, 6}}) {
+    EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
+    EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
+  }
+  EXPECT_EQ(con::AttrAt(54, 5), Colors().HighlightBar);
+  EXPECT_NE(con::AttrAt(54, 6), Colors().HighlightBar);
+  SetUp();
+  StartIn();
   // Accepted, "z" or "1" would close the box and Enter would leave the panel.
   Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Type("@").Key(kw::Enter).Key(kw::Esc);
   ASSERT_TRUE(RunPanel().exhausted);

@@ -147,6 +147,17 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
       for (int k = 0; k < c.field; ++k) EXPECT_EQ(con::AttrAt(from + k, 12), Colors().InputField) << k;
       EXPECT_NE(con::AttrAt(from + c.field, 12), Colors().InputField);
       EXPECT_NE(con::BiosGetCursorShape(), con::kCursorHidden) << "the cursor in the field";
+      // An empty field takes what is typed in upper case.
+      if (c.no == kw::Esc && c.keys.size() == 1 && c.keys[0] != 'r') {
+        SetUp();
+        Files("", {"a.arj", "b.arj"});
+        Dirs("", {"sub"});
+        StartIn();
+        press(c.keys[0]);
+        Keys().Type("ab");
+        ASSERT_TRUE(RunPanel().exhausted);
+        EXPECT_EQ(con::TextAt(from, 12, 3), "AB ");
+      }
     }
     // Answered so that nothing is done: the screen as it was before, every
     // cell and colour.

@@ -479,6 +479,55 @@ TEST_F(MenuTrees, EveryItemAndStatusTextAsShown) {
   ExpectShownAsListed(arccmd::ArchiveMenuTree(), kArchiveShown, [] { arccmd::ArchiveMenu(); });
 }
 
+// The bar alone, each item highlighted in turn with Right: row 24 with the
+// item's status text.
+TEST_F(MenuTrees, EachBarItemsStatusText) {
+  StartIn("proj");
+  struct Tree {
+    const PullDownMenu& tree;
+    std::function<void()> open;
+    std::vector<const char*> status;
+  } trees[] = {
+      {dircmd::DirectoryMenuTree(),
+       [] { dircmd::DirectoryMenu(); },
+       {"                                     View",
+        "                                    Delete",
+        "                                     File",
+        "                                    Option",
+        "                                     Exit"}},
+      {arccmd::ArchiveMenuTree(),
+       [] { arccmd::ArchiveMenu(); },
+       {"                                    Extract",
+        "                                     View",
+        "                                    Update",
+        "                                     File",
+        "                                    Option",
+        "                                     Other",
+        "                                     Exit"}},
+  };
+  for (const Tree& t : trees) {
+    ASSERT_EQ(t.tree.Bar.size(), t.status.size());
+    for (size_t b = 0; b < t.tree.Bar.size(); ++b) {
+      con::ScriptedBackend& keys = FreshConsole();
+      for (size_t k = 0; k < b; ++k) keys.Key(kRight);
+      DrawDesktop();
+      ASSERT_TRUE(RunToEnd(t.open).exhausted);
+      std::string status_row = con::TextAt(1, 24, 80);
+      status_row.erase(status_row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(status_row, t.status[b]) << b;
+    }
+    // A drop-down closed with Esc gives back the screen of the bar alone.
+    FreshConsole();
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(t.open).exhausted);
+    const std::string bar_alone = Cells();
+    FreshConsole().Key(Typed(t.tree.Bar[0].HotLetter)).Key(kEsc);
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(t.open).exhausted);
+    EXPECT_EQ(Cells(), bar_alone);
+  }
+}
+
 // The directory menu's third level (Option, Compress for diskette): each
 // size as shown, its hot letter in brackets and its status text on row 24,
 // and the code each leaves when chosen with Enter.

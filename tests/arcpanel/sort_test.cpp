@@ -127,6 +127,7 @@ TEST_F(SortArchiveRows, EachDialogAsksUnderItsTitle) {
     const std::string title = c.title, question = c.question;
     EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
     EXPECT_EQ(con::TextAt(12, 12, static_cast<int>(question.size())), question) << c.title;
+    EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << c.title << ": a letter is read, no field";
   }
   // A letter of the question answers it: two rows are put in order.
   SetUp();
@@ -135,6 +136,13 @@ TEST_F(SortArchiveRows, EachDialogAsksUnderItsTitle) {
   Keys().Type("n");
   testing::RunToEnd([] { arccmd::SortRowsDialog(); });
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}
+
+// The extension's first letter decides first.
+TEST_F(SortArchiveRows, ExtensionsFromTheirFirstLetter) {
+  Load({EntryLine("B.CAA"), EntryLine("A.BZZ")});
+  Sort(sortcode::ArcExtension);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.BZZ", "B.CAA"}));
 }
 
 TEST_F(SortArchiveRows, TagsAreGone) {

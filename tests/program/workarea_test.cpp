@@ -373,6 +373,7 @@ TEST_F(WorkArea, AUsersFileNamedRecoverIsNeverRemoved) {
 // Two rescues at one start: one box shows both lines whole, a long path
 // carried on in the next row.
 TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
+  ForgetKeptFilesNote();  // notes an earlier test left for the box
   const std::string deep = "d:\\a-rather-long-directory-name\\another-long-directory-name";
   fs::create_directories(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name");
   std::vector<std::string> names = {"first-inner-archive.arj", "second-inner-archive.arj"};
@@ -424,6 +425,7 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
 
 // A note of exactly two rows' width takes two rows, no empty third.
 TEST_F(WorkArea, ANoteOfExactlyTwoRowsTakesTwoRows) {
+  ForgetKeptFilesNote();  // notes an earlier test left for the box
   const fs::path base = scratch_.Drive('C') / "recover";
   const std::string words = " could not be put back; kept in ";
   // "D:\" + name + words + base + "/" + a 15-character time stamp.

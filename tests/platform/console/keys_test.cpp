@@ -99,6 +99,7 @@ const Case kCases[] = {
     {"xterm", "\x1b[6;5~", {0x7600}},
     {"xterm", "\x1b[Z", {0x0F00}},
     {"xterm", "\x1bO5P", {0x5E00}},  // older xterm modifier form
+    {"xterm", "\x1bO1P", {0x3B00}},  // the same form without a modifier
     {"xterm", "\x1b[1;2P", {0x5400}},
     {"xterm", "\x1b[1;2Q", {0x5500}},
     {"xterm", "\x1b[1;2R", {0x5600}},
@@ -130,6 +131,8 @@ const Case kCases[] = {
     {"rxvt", "\x1b[6^", {0x7600}},
     {"rxvt", "\x1b[2$", {0x5200}},
     {"rxvt", "\x1b[25~", {0x5600}},  // Shift-F3
+    {"rxvt", "\x1b[12~", {0x3C00}},  // F2
+    {"rxvt", "\x1b[28~", {0x5800}},  // Shift-F5
     // The Linux console
     {"linux", "\x1b[[A", {0x3B00}},
     {"linux", "\x1b[[B", {0x3C00}},
@@ -142,6 +145,7 @@ const Case kCases[] = {
     {"any", "\x1b[A\x1b[Bx", {0x4800, 0x5000, 0x2D78}},
     {"any", "\x1b[99~x", {0x2D78}},
     {"any", "\x1b[1;5\x1b[A", {0x4800}},
+    {"any", "\x1b[1;Ax", {0x2D78}},  // a modifier without its digits
     {"any", "\x1b[1\rx", {0x1C0D, 0x2D78}},
     {"any", "\x1bO\x01", {0x1800, 0x1E01}},
     {"any", "\x1b[?62;22cx", {0x2D78}},   // a device-attributes reply
@@ -197,6 +201,15 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
   EXPECT_EQ(Words(d, "5R", 20), std::vector<uint16_t>{0x6000});
   EXPECT_TRUE(Words(d, "\xc3", 30).empty());
   EXPECT_EQ(Words(d, "\xa9", 31), std::vector<uint16_t>{0x0082});
+  // A mouse report of the old encoding, its last byte in the next read.
+  d.Feed("\x1b[M *", 40);
+  EXPECT_TRUE(d.TakeEvents().empty());
+  d.Feed("%", 50);
+  const std::vector<KeyEvent> e = d.TakeEvents();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].type, KeyEvent::kMouse);
+  EXPECT_EQ(e[0].col, 10);
+  EXPECT_EQ(e[0].row, 5);
 }
 
 TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {

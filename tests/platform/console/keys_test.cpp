@@ -146,6 +146,7 @@ const Case kCases[] = {
     {"any", "\x1b[99~x", {0x2D78}},
     {"any", "\x1b[1;5\x1b[A", {0x4800}},
     {"any", "\x1b[1;Ax", {0x2D78}},  // a modifier without its digits
+    {"any", "\x1bO x", {0x2D78}},    // an SS3 key of a blank: not known, dropped
     {"any", "\x1b[1\rx", {0x1C0D, 0x2D78}},
     {"any", "\x1bO\x01", {0x1800, 0x1E01}},
     {"any", "\x1b[?62;22cx", {0x2D78}},   // a device-attributes reply
@@ -192,6 +193,13 @@ TEST(KeyDecoderTest, MouseReportsBecomeMouseEvents) {
   EXPECT_EQ(old[0].row, 5);
   EXPECT_TRUE(old[0].press);
   EXPECT_FALSE(old[1].press);
+  // The largest place taken, and a row 0 refused.
+  d.Feed("\x1b[<0;10000;10000M\x1b[<0;1;0Mc", 0);
+  const std::vector<KeyEvent> edge = d.TakeEvents();
+  ASSERT_EQ(edge.size(), 2u);
+  EXPECT_EQ(edge[0].col, 10000);
+  EXPECT_EQ(edge[0].row, 10000);
+  EXPECT_EQ(edge[1].word, 0x2E63);
 }
 
 TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
@@ -201,6 +209,9 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
   EXPECT_EQ(Words(d, "5R", 20), std::vector<uint16_t>{0x6000});
   EXPECT_TRUE(Words(d, "\xc3", 30).empty());
   EXPECT_EQ(Words(d, "\xa9", 31), std::vector<uint16_t>{0x0082});
+  // An SS3 key split after its "O".
+  EXPECT_TRUE(Words(d, "\x1bO", 32).empty());
+  EXPECT_EQ(Words(d, "P", 33), std::vector<uint16_t>{0x3B00});
   // A mouse report of the old encoding, its last byte in the next read.
   d.Feed("\x1b[M *", 40);
   EXPECT_TRUE(d.TakeEvents().empty());
@@ -229,6 +240,10 @@ TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
   EXPECT_EQ(d.TakeEvents().at(0).word, 0x1A00);
   Words(d, "\x1b[1;5", 300);
   EXPECT_EQ(Words(d, "x", 400), std::vector<uint16_t>{0x2D78});
+  // ESC ] left alone is Alt-].
+  Words(d, "\x1b]", 500);
+  d.Timeout(550);
+  EXPECT_EQ(d.TakeEvents().at(0).word, 0x1B00);
 }
 
 TEST(KeyDecoderTest, BackspaceFollowsTheTerminalsEraseByte) {

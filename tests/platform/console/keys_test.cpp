@@ -291,6 +291,8 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       {"\x1b[13;5~", {S(0x04), K(0x6000, kModCtrl)}},
       {"\x1b[57399;;48u", {K(0x0B30)}},           // keypad 0 with Num Lock
       {"\x1b[57419u", {K(0x4800)}},               // keypad Up
+      {"\x1b[57417u", {K(0x4B00)}},               // keypad Left, the first of its kind
+      {"\x1b[57399u", {K(0x5200)}},               // keypad 0 without Num Lock: Ins
       // Modifier keys themselves.
       {"\x1b[57441;2u", {S(0x02)}},
       {"\x1b[57441;2u\x1b[57441;1:3u", {S(0x02), S(0)}},
@@ -301,6 +303,9 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       // Alt with 2, 0, 0 on the numeric pad gives 200 when Alt is let go.
       {"\x1b[57443;3u\x1b[57401;3u\x1b[57401;3:3u\x1b[57399;3u\x1b[57399;3u\x1b[57443;1:3u",
        {S(0x08), S(0), K(0x00C8)}},
+      // And with 8, 9: 89.
+      {"\x1b[57443;3u\x1b[57407;3u\x1b[57407;3:3u\x1b[57408;3u\x1b[57408;3:3u\x1b[57443;1:3u",
+       {S(0x08), S(0), K(0x0059)}},
   };
   for (const KittyCase& c : cases) {
     KeyDecoder d;

@@ -206,6 +206,14 @@ TEST_F(Refusals, EachAsTheRealArchiverSaysIt) {
       EXPECT_FALSE(r.message.empty());
     }
   }
+  // What a refusing extraction says after "the archive's headers cannot be checked: ".
+  for (const auto& [at, field, value, why] :
+       {std::tuple{honest.headers[2], kMethod, 5, std::string("method 5")},
+        std::tuple{honest.headers[1], kType, 7, std::string("file type 7")}}) {
+    std::string d = *honest_;
+    SetByte(d, at, field, static_cast<uint8_t>(value));
+    EXPECT_EQ(ReadArchiveBytes(d).message, why + " at offset " + std::to_string(at));
+  }
 }
 
 TEST_F(Refusals, ExtendedHeadersSkippedByTheirSizesAndChecked) {

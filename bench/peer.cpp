@@ -449,6 +449,15 @@ double LayerList(const Machine& m) {
 
 // ---- the figures -------------------------------------------------------------------
 
+// PEER_ONLY=2,7 measures only the figures named (all when unset): one
+// figure again after a change, under the same load as its peer.
+bool Wanted(int figure) {
+  const char* only = std::getenv("PEER_ONLY");
+  if (only == nullptr || *only == '\0') return true;
+  const std::string list = std::string(",") + only + ",";
+  return list.find("," + std::to_string(figure) + ",") != std::string::npos;
+}
+
 struct Verdict {
   int met = 0, missed = 0, unmeasured = 0;
   const char* Mark(bool ok) {
@@ -596,13 +605,35 @@ SearchFigures MolvekSearch(const Machine& m) {
 
 // 200,000 entries in all; the file list of the small directory, 500 rows,
 // is the measure of a page and of the memory of an ordinary panel.
-constexpr int kBigFiles = 199700, kBigArchives = 300, kBigRuns = 3, kSmallFiles = 500;
+constexpr int kBigFiles = 199700, kBigArchives = 300, kSmallFiles = 500;
+// Rounds of figure 7 after the warm one (PEER_BIG_RUNS sets another number).
+int BigRuns() {
+  const char* n = std::getenv("PEER_BIG_RUNS");
+  return n != nullptr && std::atoi(n) > 0 ? std::atoi(n) : 3;
+}
 
 struct BigDirFigures {
   std::vector<double> start_ms, tab_ms, peak_kb, mc_start_ms, mc_peak_kb;
   std::vector<double> end_ms, end_bytes, pgup_ms, pgup_bytes;  // in the file list of every entry
   std::vector<double> small_page_bytes, small_peak_kb;         // PgDn in a 500-row file list
+  std::vector<double> small_end_bytes, small_pgup_bytes;       // Home, then End and PgUp there
 };
+
+// PEER_DUMP=1: the bytes a key made the program send, escaped, on stderr.
+void DumpBytes(const char* what, const std::string& out, size_t from, size_t to) {
+  if (std::getenv("PEER_DUMP") == nullptr) return;
+  std::string text;
+  for (size_t i = from; i < to && i < out.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(out[i]);
+    if (c == 0x1b) text += "\\e";
+    else if (c < 0x20 || c >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      text += hex;
+    } else text += static_cast<char>(c);
+  }
+  std::fprintf(stderr, "---- %s, %zu bytes:\n%s\n", what, to - from, text.c_str());
+}
 
 void MakeBigDirectory(const fs::path& dir) {
   fs::create_directories(dir);
@@ -631,7 +662,7 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
     std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
     WriteText(m.d / "small" / name, "");
   }
-  for (int i = 0; i < kBigRuns + 1; ++i) {  // the first round warms the caches
+  for (int i = 0; i < BigRuns() + 1; ++i) {  // the first round warms the caches
     {
       Session s(m, Molvek(m), {}, big);
       const Wait w = s.Started([&] { return MolvekPanel(s) && s.Has("ARJ"); });
@@ -641,8 +672,12 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
         f.start_ms.push_back(w.ms);
         f.tab_ms.push_back(tab.ms);
         f.peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+        const size_t before_end = s.t().BytesReceived();
         const Wait end = s.AfterKey("End", [] { return true; }, kKeyQuietMs);
+        const size_t before_up = s.t().BytesReceived();
         const Wait up = s.AfterKey("PgUp", [] { return true; }, kKeyQuietMs);
+        DumpBytes("End", s.t().Output(), before_end, before_up);
+        DumpBytes("PgUp", s.t().Output(), before_up, s.t().BytesReceived());
         if (end.ok && up.ok) {
           f.end_ms.push_back(end.ms);
           f.end_bytes.push_back(static_cast<double>(end.bytes));
@@ -659,8 +694,18 @@ BigDirFigures BigDirectory(const Machine& m, bool have_mc) {
       Session s(m, Molvek(m), {}, m.d / "small");
       if (s.Started([&] { return MolvekPanel(s); }).ok && s.AfterKey("Tab", [&] { return s.Has("[FILE LIST]"); }).ok) {
         f.small_peak_kb.push_back(static_cast<double>(PeakResidentKb(s.t().pid())));
+        const size_t before_page = s.t().BytesReceived();
         const Wait page = s.AfterKey("PgDn", [] { return true; }, kKeyQuietMs);
+        DumpBytes("PgDn in 500 rows", s.t().Output(), before_page, s.t().BytesReceived());
         if (page.ok) f.small_page_bytes.push_back(static_cast<double>(page.bytes));
+        // The same keys as in the big panel, from its first page.
+        s.AfterKey("Home", [] { return true; }, kKeyQuietMs);
+        const Wait end = s.AfterKey("End", [] { return true; }, kKeyQuietMs);
+        const Wait up = s.AfterKey("PgUp", [] { return true; }, kKeyQuietMs);
+        if (end.ok && up.ok) {
+          f.small_end_bytes.push_back(static_cast<double>(end.bytes));
+          f.small_pgup_bytes.push_back(static_cast<double>(up.bytes));
+        }
       }
       s.t().Key("Esc");
       s.t().WaitForQuiet(100, 2000);
@@ -706,35 +751,37 @@ int main(int argc, char** argv) {
   }
 
   // Warm-up of every program and of the files, then the interleaved runs.
-  MolvekOpen(m);
-  if (have_mc) McOpen(m);
-  TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
   Samples mol, mc;
   std::vector<double> arj, arj_pinned, layer_l;
-  for (int i = 0; i < kRuns; ++i) {
-    const double l = LayerList(m);
-    if (l >= 0) layer_l.push_back(l);
-    mol.Add(MolvekOpen(m));
-    if (have_mc) mc.Add(McOpen(m));
-    const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
-    if (a >= 0) arj.push_back(a);
-    const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing(), true);
-    if (p >= 0) arj_pinned.push_back(p);
-  }
-  for (int i = 0; i < kStartOnlyRuns; ++i) {
-    OpenRun r;
-    r.start = MolvekStart(m);
-    mol.Add(r);
-    if (have_mc) {
-      r.start = McStart(m);
-      mc.Add(r);
+  if (Wanted(1) || Wanted(2) || Wanted(5)) {
+    MolvekOpen(m);
+    if (have_mc) McOpen(m);
+    TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
+    for (int i = 0; i < kRuns; ++i) {
+      const double l = LayerList(m);
+      if (l >= 0) layer_l.push_back(l);
+      mol.Add(MolvekOpen(m));
+      if (have_mc) mc.Add(McOpen(m));
+      const double a = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing());
+      if (a >= 0) arj.push_back(a);
+      const double p = TimedRun({"arj", "l", "big.arj"}, m.proj, m.SideListing(), true);
+      if (p >= 0) arj_pinned.push_back(p);
+    }
+    for (int i = 0; i < kStartOnlyRuns; ++i) {
+      OpenRun r;
+      r.start = MolvekStart(m);
+      mol.Add(r);
+      if (have_mc) {
+        r.start = McStart(m);
+        mc.Add(r);
+      }
     }
   }
   const bool mc_browses = have_mc && !mc.open_ms.empty();
 
   Verdict v;
   // 1. Start-up.
-  {
+  if (Wanted(1)) {
     const double mt = Median(mol.start_ms), ct = Median(mc.start_ms);
     if (mol.start_ms.empty()) {
       std::printf("1 start-up      molvek: the first screen did not appear\n");
@@ -752,7 +799,7 @@ int main(int argc, char** argv) {
     }
   }
   // 2. Opening the 500-entry archive.
-  {
+  if (Wanted(2)) {
     const double mo = Median(mol.open_ms), a = Median(arj);
     std::string mc_part = !have_mc     ? "mc not installed"
                           : mc_browses ? ""
@@ -784,9 +831,10 @@ int main(int argc, char** argv) {
     }
   }
   // 3 and 4. Bar moves, idle.
-  const BarFigures mb = MolvekBar(m);
-  const BarFigures cb = have_mc ? McBar(m) : BarFigures{};
-  {
+  const bool bars = Wanted(3) || Wanted(4);
+  const BarFigures mb = bars ? MolvekBar(m) : BarFigures{};
+  const BarFigures cb = bars && have_mc ? McBar(m) : BarFigures{};
+  if (bars) {
     if (mb.row_bytes.empty()) {
       std::printf("3 bar move      molvek: the bar did not move\n");
       ++v.unmeasured;
@@ -814,7 +862,7 @@ int main(int argc, char** argv) {
     }
   }
   // 5. Peak memory over the session that opened the archive.
-  {
+  if (Wanted(5)) {
     const double mk = Median(mol.peak_kb), ck = Median(mc.peak_kb);
     if (mol.peak_kb.empty() || mc.peak_kb.empty() || !mc_browses) {
       std::printf("5 peak memory   molvek %s KB | mc %s | target <= 1/2 of mc's: not judged\n",
@@ -830,7 +878,7 @@ int main(int argc, char** argv) {
     }
   }
   // 6. The ARJ file search.
-  {
+  if (Wanted(6)) {
     const SearchFigures s = MolvekSearch(m);
     char alone[120];
     std::snprintf(alone, sizeof alone, "the walk and the list alone, in this process: %.2f ms (%d directories, %d archives)",
@@ -845,8 +893,8 @@ int main(int argc, char** argv) {
                   Median(s.ms), alone);
     }
   }
-  // 7. A directory of 20,000 long-named files and 300 long-named archives.
-  {
+  // 7. A directory of 200,000 long-named files and archives.
+  if (Wanted(7)) {
     const BigDirFigures b = BigDirectory(m, have_mc);
     if (b.start_ms.empty()) {
       std::printf("7 big directory molvek: the first screen or the file list did not appear\n");
@@ -876,6 +924,14 @@ int main(int argc, char** argv) {
                   "%.0f bytes; a page of a %d-row panel %.0f bytes (target: no more) %s\n",
                   kBigFiles + kBigArchives, em, v.Mark(em < 5), eb, um, v.Mark(um < 5), ub, kSmallFiles, page,
                   v.Mark(eb <= page * 1.1 && ub <= page * 1.1));
+      if (!b.small_end_bytes.empty()) {
+        // Not judged: the rows a key brings differ from the rows it replaces
+        // in as many characters as their names do, and the last rows of the
+        // big directory have aliases with six hash characters (Q~XXXXXX),
+        // the 500-row panel's three (QUAR~XXX).
+        std::printf("7 big panel     the same keys in the %d-row panel: End %.0f bytes, PgUp %.0f bytes (no target)\n",
+                    kSmallFiles, Median(b.small_end_bytes), Median(b.small_pgup_bytes));
+      }
       const double per_row =
           (Median(b.peak_kb) - Median(b.small_peak_kb)) * 1024 / (kBigFiles + kBigArchives - kSmallFiles);
       std::printf("7 memory a row  %.0f bytes a row above the %d-row figure (%s KB against %s KB) (target <= 300) %s\n",

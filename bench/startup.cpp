@@ -22,6 +22,8 @@
 #include "support/pty_harness.h"
 #include "ui/colors.h"
 
+#include "scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -29,25 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-struct Scratch {
-  fs::path root;
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-bench-XXXXXX").string();
-    root = mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-
-void WriteConfig(const fs::path& dir) {
-  std::array<std::string, molvek::kConfigSlots> slots{"molvek-arj", "less", "vi", "", "", "",
-                                                      "molvek-convert", "", "1", ""};
-  const molvek::ConfigRecord r = molvek::MakeConfigRecord(slots);
-  std::ofstream(dir / "MOLVEK.CFG", std::ios::binary)
-      .write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
-}
+using molvek::bench::Scratch;
+using molvek::bench::WriteConfig;
 
 long PeakResidentKb(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/status");

@@ -13,6 +13,8 @@
 #include "program/config.h"
 #include "support/pty_harness.h"
 
+#include "scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,25 +22,8 @@ using Clock = std::chrono::steady_clock;
 using molvek::test::PtyHarness;
 using molvek::test::PtyOptions;
 
-struct Scratch {
-  fs::path root;
-  Scratch() {
-    std::string tmpl = (fs::temp_directory_path() / "molvek-bench-XXXXXX").string();
-    root = mkdtemp(tmpl.data());
-  }
-  ~Scratch() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
-};
-
-void WriteConfig(const fs::path& dir) {
-  std::array<std::string, molvek::kConfigSlots> slots{"molvek-arj", "less", "vi", "", "", "",
-                                                      "molvek-convert", "", "1", ""};
-  const molvek::ConfigRecord r = molvek::MakeConfigRecord(slots);
-  std::ofstream(dir / "MOLVEK.CFG", std::ios::binary)
-      .write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
-}
+using molvek::bench::Scratch;
+using molvek::bench::WriteConfig;
 
 struct Figures {
   double startup_ms = 0;
@@ -57,7 +42,8 @@ Figures Measure(int rows) {
     std::snprintf(name, sizeof name, "file%03d.arj", i);
     std::ofstream(proj / name) << "x";
   }
-  WriteConfig(proj);
+  fs::create_directories(home / ".config" / "molvek");
+  WriteConfig(home / ".config" / "molvek");
   PtyOptions o;
   o.program = std::string(MOLVEK_BIN_DIR) + "/molvek";
   o.cwd = proj.string();

@@ -1,7 +1,7 @@
 // libFuzzer target: molvek-arj's reading of its command line (the command
 // letter, the DOS archiver's switches and the operands). Whatever the text,
 // it is refused with a line or gives a known command and operands without
-// blanks.
+// blanks, and its parts written again read back as the same parts.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (o.empty() || o.find_first_of(" \t") != std::string::npos) std::abort();
   }
   if (line.operands.size() > size) std::abort();
+  if (ParseDosCommandLine(WriteArchiverLine(line.parts)).parts != line.parts) std::abort();
   return 0;
 }

@@ -27,12 +27,15 @@ constexpr int kPasswordFieldWidth = 46;
 // Black on black: what is typed never shows (the terminal receives blanks).
 constexpr uint8_t kHiddenField = 0x00;
 
-// "x -v -i1" + password + overwrite + " " + archive + " " + extraction path:
-// the part the three extraction lines share.
-std::string ExtractHead() {
-  const ArchiveState& a = Archive();
-  return "x -v -i1" + a.PasswordOption + a.OverwriteOption + " " + CurrentArchiveName() + " " +
-         Program().ExtractPath;
+// "x -v -i1", the password, the overwrite switch, the archive and the
+// extraction path: the part the three extraction lines share.
+arj::ArchiverLine ExtractHead() {
+  arj::ArchiverLine line{.command = 'x', .switches = {"-v", "-i1"}};
+  line.AddPassword(PasswordWord());
+  AddOverwriteSwitch(line);
+  line.archive = CurrentArchiveName();
+  line.operands = {Program().ExtractPath.str()};
+  return line;
 }
 
 }  // namespace
@@ -46,27 +49,28 @@ std::string HighlightedEntryName() {
 std::string TaggedListPath() { return ListFile(kListL); }
 
 std::optional<ArchiveCommand> ExtractionCommand(uint8_t number) {
-  const ArchiveState& a = Archive();
+  arj::ArchiverLine line = ExtractHead();
   switch (number) {
-    case cmdno::ExtractHighlighted: {
-      const std::string name = HighlightedEntryName();
+    case cmdno::ExtractHighlighted:
       // Without an entry the archiver would take every entry.
-      if (name.empty()) return std::nullopt;
-      return ArchiveCommand{WithHighlightedRow(ExtractHead()), 0};
+      if (HighlightedEntryName().empty()) return std::nullopt;
+      AddHighlightedRow(line);
+      break;
+    case cmdno::ExtractTagged:
+      line.by_number = TaggedByNumber();
+      line.list_file = TaggedListPath();
+      break;
+    case cmdno::ExtractAll: line.operands.insert(line.operands.end(), {arj::kBlank, "*.*"}); break;
+    case cmdno::RemovePaths: {
+      arj::ArchiverLine r{.command = 'r', .switches = {arj::kBlank}};
+      r.AddPassword(PasswordWord());
+      r.archive = CurrentArchiveName();
+      r.operands = {Program().ExtractPath.str(), arj::kBlank, "*.*", arj::kBlank};
+      return ArchiveCommand{arj::WriteArchiverLine(r), 2};
     }
-    case cmdno::ExtractTagged: {
-      std::string head = ExtractHead();
-      if (TaggedByNumber()) head.insert(1, " -#");
-      return ArchiveCommand{head + " !" + TaggedListPath(), 0};
-    }
-    case cmdno::ExtractAll:
-      return ArchiveCommand{ExtractHead() + " " + " *.*", 0};
-    case cmdno::RemovePaths:
-      return ArchiveCommand{"r " + a.PasswordOption + " " + CurrentArchiveName() + " " + Program().ExtractPath +
-                                " " + " *.* ",
-                            2};
     default: return std::nullopt;
   }
+  return ArchiveCommand{arj::WriteArchiverLine(line), 0};
 }
 
 void UntagAllRows() {
@@ -82,6 +86,10 @@ void SetOverwriteMode(bool on) {
   ArchiveState& a = Archive();
   a.OverwriteMode = on;
   a.OverwriteOption = on ? " -y" : "";
+}
+
+void AddOverwriteSwitch(arj::ArchiverLine& line) {
+  if (Archive().OverwriteMode) line.switches.push_back("-y");
 }
 
 void RunArchiveCommand(uint8_t number) {
@@ -156,7 +164,7 @@ void PasswordDialog() {
     if (typed.empty()) break;
     if (IsBlank(typed)) continue;
     a.PasswordText = EncodePassword(typed);
-    a.PasswordOption = " -g" + a.PasswordText;
+    a.PasswordOption = arj::PasswordOption(a.PasswordText.view());
     break;
   }
   RestoreRect(1, 2, 80, 25, *saved);
@@ -176,7 +184,7 @@ void ExtractPathDialog() {
   // Up to the frame: a shorter path must not leave the end of a longer one.
   SetTextAttr(BackgroundAttr(c.PanelBackground));
   ClearRect(5, 3, 76, 3);
-  WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + p.ExtractPath);
+  WriteAtAttr(3, 4, c.RowText, 0, ExtractedDirLine());
   SetCursorShape(con::kCursorHidden);
   FullScreenWindow();
 }

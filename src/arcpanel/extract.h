@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "arcpanel/codes.h"
+#include "platform/arj/switches.h"
 
 namespace molvek {
 
@@ -42,5 +43,7 @@ std::string TaggedListPath();
 
 // Sets OverwriteMode and OverwriteOption (" -y" while on).
 void SetOverwriteMode(bool on);
+// The overwrite switch -y after the line's switches while OverwriteMode is on.
+void AddOverwriteSwitch(arj::ArchiverLine& line);
 
 }  // namespace molvek

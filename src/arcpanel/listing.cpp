@@ -10,6 +10,7 @@
 #include "platform/cmd/interpreter.h"
 #include "dirpanel/filelist.h"
 #include "platform/arj/dos_listing.h"
+#include "platform/arj/switches.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -132,15 +133,17 @@ std::string EncodePassword(std::string_view field) {
 }
 
 std::string GarbleOption(std::string_view password_option) {
-  std::string s(password_option);
-  const size_t word = s.find("-g");
-  if (word == std::string::npos) return s;
-  size_t end = s.size();
-  while (end > word + 2 && s[end - 1] == '*') --end;
+  std::string word = arj::PasswordOfOption(password_option);
+  size_t end = word.size();
+  while (end > 0 && word[end - 1] == '*') --end;
   // A word of stars alone stays as it is.
-  if (end > word + 2) s.resize(end);
-  return s;
+  if (end > 0) word.resize(end);
+  return arj::PasswordOption(word);
 }
+
+std::string PasswordWord() { return arj::PasswordOfOption(Archive().PasswordOption.view()); }
+
+std::string GarbleWord() { return arj::PasswordOfOption(GarbleOption(Archive().PasswordOption.view())); }
 
 std::string CurrentArchiveName() {
   const ArchiveState& a = Archive();
@@ -161,7 +164,8 @@ void ListArchive(uint8_t mode) {
   }
   // A run that leaves no K.L must not let an earlier listing pass for this one.
   DeleteFiles(ListFile(kListK));
-  RunCommand(Config().ArjProgram.view(), "l " + name + " > " + ListFile(kListK));
+  RunCommand(Config().ArjProgram.view(),
+             arj::WriteArchiverLine({.command = 'l', .archive = name, .redirection = ListFile(kListK)}));
   Archive().ListingStatus = Runs().LastStatus;
   if (boxed) RestoreRect(1, 2, 80, 25, *saved);
 }

@@ -80,6 +80,10 @@ std::string EncodePassword(std::string_view field);
 // word without the trailing "*" of the field's padding, so that any ARJ
 // tool opens it with the word as typed ("" stays "").
 std::string GarbleOption(std::string_view password_option);
+// The words of the password switch: the one of PasswordOption, which takes
+// entries out, and the one that garbles new entries (GarbleOption's).
+std::string PasswordWord();
+std::string GarbleWord();
 
 // Each row's RowTime: the year of its entry's date with the century, from
 // the archive's headers (the listing shows two digits); 0 where the headers

@@ -12,6 +12,7 @@
 #include "dirpanel/panel.h"
 #include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
+#include "platform/arj/switches.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -26,16 +27,17 @@ namespace molvek {
 
 namespace {
 
-constexpr const char* kAddStarts[] = {
-    "",
-    "a -i1 -va -e -m",  // 1 add tagged
-    "m -i1 -va -e -m",  // 2 move tagged
-    "u -i1 -va -e -m",  // 3 update tagged
-    "a -i1 -va -e -m",  // 4 add all
-    "m -i1 -va -e -m",  // 5 move all
-    "u -i1 -va -e -m",  // 6 update all
-    "f -i1 -va -e -m",  // 7 freshen all
-    "f -i1 -va -e -m",  // 8 freshen tagged
+// The command letters; every one goes with -i1 -va -e and the method.
+constexpr char kAddCommands[] = {
+    0,
+    'a',  // 1 add tagged
+    'm',  // 2 move tagged
+    'u',  // 3 update tagged
+    'a',  // 4 add all
+    'm',  // 5 move all
+    'u',  // 6 update all
+    'f',  // 7 freshen all
+    'f',  // 8 freshen tagged
 };
 
 constexpr const char* kAddTitles[] = {
@@ -69,8 +71,8 @@ bool TempFileExists(std::string_view pattern) {
 bool RunArchiver(std::string_view arguments) { return RunArchiverCommand(Config().ArjProgram.view(), arguments); }
 
 // Builds ArchiveCommandLine and runs it; false when it was too long to run.
-bool RunArchiveLine(const std::string& line) {
-  if (!SetArchiveCommandLine(line)) return false;
+bool RunArchiveLine(const arj::ArchiverLine& line) {
+  if (!SetArchiveCommandLine(arj::WriteArchiverLine(line))) return false;
   RunArchiver(Archive().ArchiveCommandLine.view());
   return true;
 }
@@ -89,20 +91,28 @@ void TellKept(const KeptChanges& kept, std::string_view title) {
   if (!lines.empty()) ShowLinesMessage(title, lines);
 }
 
-// "e -i1 -y " + password + [" " + overwrite] + " " + Dir + "\" + archive +
-// " " + T$$ + " " + names: entries taken out into T$$. The highlighted row
-// goes as WithHighlightedRow gives it. An edit that could not be put back
-// and still lies there would be written over: it is moved out first, and
-// while it cannot be nothing is taken out.
-bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite, bool highlighted = false) {
+// "e -i1 -y", a blank, the password, [a blank, the overwrite switch], Dir +
+// "\" + archive, T$$ and the names: entries taken out into T$$. The
+// highlighted row goes as AddHighlightedRow gives it. An edit that could
+// not be put back and still lies there would be written over: it is moved
+// out first, and while it cannot be nothing is taken out.
+bool TakeOutIntoTempDir(const std::vector<std::string>& names, bool with_overwrite, bool highlighted = false) {
   const KeptChanges kept = KeepChangedTakeOuts();
   TellKept(kept, "[MESSAGE]");
   if (!kept.all_moved) return false;
-  const ArchiveState& a = Archive();
-  std::string line = "e -i1 -y " + a.PasswordOption;
-  if (with_overwrite) line += " " + a.OverwriteOption;
-  line += " " + ArchiveDirectory() + "\\" + CurrentArchiveName() + " " + TempDir();
-  line = highlighted ? WithHighlightedRow(line) : line + " " + std::string(names);
+  arj::ArchiverLine line{.command = 'e', .switches = {"-i1", "-y", arj::kBlank}};
+  line.AddPassword(PasswordWord());
+  if (with_overwrite) {
+    line.switches.push_back(arj::kBlank);
+    AddOverwriteSwitch(line);
+  }
+  line.archive = ArchiveDirectory() + "\\" + CurrentArchiveName();
+  line.operands = {TempDir()};
+  if (highlighted) {
+    AddHighlightedRow(line);
+  } else {
+    line.operands.insert(line.operands.end(), names.begin(), names.end());
+  }
   const TempDirSnapshot before = SnapshotTempDir();
   const bool ran = RunArchiveLine(line);
   NoteTakenOut(before);
@@ -114,8 +124,11 @@ bool TakeOutIntoTempDir(std::string_view names, bool with_overwrite, bool highli
 // box with the archiver's words says where it is.
 // True when the archiver ran, so the listing may have changed.
 bool PutBackEdit(const std::string& name) {
-  if (!SetArchiveCommandLine("m -i1 -y -e" + GarbleOption(Archive().PasswordOption.view()) + " " + ArchiveDirectory() + "\\" +
-                             CurrentArchiveName() + " " + TempFile(name))) {
+  arj::ArchiverLine line{.command = 'm', .switches = {"-i1", "-y", "-e"}};
+  line.AddPassword(GarbleWord());
+  line.archive = ArchiveDirectory() + "\\" + CurrentArchiveName();
+  line.operands = {TempFile(name)};
+  if (!SetArchiveCommandLine(arj::WriteArchiverLine(line))) {
     TellKept(KeepChangedTakeOuts(), "[ERROR MESSAGE]");
     return false;
   }
@@ -125,25 +138,24 @@ bool PutBackEdit(const std::string& name) {
 }
 
 // The four confirmed commands that change the archive's entries.
-void ChangeEntries(std::string_view title, std::string_view question, bool tagged, const char* command) {
+void ChangeEntries(std::string_view title, std::string_view question, bool tagged, char command) {
   FullScreenWindow();
   if (!arccmd::AskLongYesNo(title, question)) {
     RestoreDialogArea(kWholeScreen);
     return;
   }
-  const std::string archive = CurrentArchiveName();
-  std::string arguments;
+  arj::ArchiverLine line{.command = command, .archive = CurrentArchiveName()};
   if (tagged) {
-    const bool numbers = TaggedByNumber();
-    if (!WriteTaggedList(numbers)) {
+    line.by_number = TaggedByNumber();
+    if (!WriteTaggedList(line.by_number)) {
       RestoreDialogArea(kWholeScreen);
       return;
     }
-    arguments = std::string(command) + (numbers ? " -#" : "") + " " + archive + " !" + TaggedListPath();
+    line.list_file = TaggedListPath();
   } else {
-    arguments = WithHighlightedRow(std::string(command) + " " + archive);
+    AddHighlightedRow(line);
   }
-  RunArchiver(arguments);
+  RunArchiver(arj::WriteArchiverLine(line));
   FullScreenWindow();
   RestoreDialogArea(kWholeScreen);
   RereadArchive();
@@ -203,41 +215,71 @@ std::string ArchiveListName(std::string_view archive) {
 }
 
 std::optional<ArchiveCommand> MaintenanceCommand(uint8_t number) {
-  const ArchiveState& a = Archive();
-  const std::string pw = a.PasswordOption.str();
-  const std::string ow = a.OverwriteOption.str();
   const std::string arc = CurrentArchiveName();
   const std::string ep = Program().ExtractPath.str();
-  const std::string list = TaggedListPath();
   const std::string name = HighlightedEntryName();
   const bool highlighted = number == cmdno::CommentHighlighted || number == cmdno::PrintHighlighted ||
                            number == cmdno::ShowHighlighted;
   // Without an entry the archiver would take every entry.
   if (highlighted && name.empty()) return std::nullopt;
-  // The tagged rows of a shared name go by number (the list holds numbers then).
-  auto tagged = [](std::string line) {
-    if (TaggedByNumber()) line.insert(1, " -#");
+  // The command's own switches, then the password (and for some the
+  // overwrite switch), the archive and the extraction path.
+  auto head = [&](char command, std::vector<std::string> switches, bool overwrite = false) {
+    arj::ArchiverLine line{.command = command, .switches = std::move(switches)};
+    line.AddPassword(PasswordWord());
+    if (overwrite) AddOverwriteSwitch(line);
+    line.archive = arc;
+    line.operands = {ep};
     return line;
   };
+  // The tagged rows of a shared name go by number (the list holds numbers then).
+  auto tagged = [](arj::ArchiverLine line, std::string list) {
+    line.by_number = TaggedByNumber();
+    line.list_file = std::move(list);
+    return line;
+  };
+  auto highlighted_row = [](arj::ArchiverLine line) {
+    AddHighlightedRow(line);
+    return line;
+  };
+  auto every = [](arj::ArchiverLine line, bool blank_after) {
+    line.operands.insert(line.operands.end(), {arj::kBlank, "*.*"});
+    if (blank_after) line.operands.push_back(arj::kBlank);
+    return line;
+  };
+  auto lpt1 = [](arj::ArchiverLine line) {
+    line.redirection = "LPT1";
+    return line;
+  };
+  auto command = [](const arj::ArchiverLine& line, uint8_t run_mode) {
+    return ArchiveCommand{arj::WriteArchiverLine(line), run_mode};
+  };
+  const std::vector<std::string> comment = {"-v", "-y", "-i1"};
   switch (number) {
-    case cmdno::CommentHighlighted: return ArchiveCommand{WithHighlightedRow("c -v -y -i1" + pw + " " + arc + " " + ep), 0};
-    case cmdno::CommentTagged: return ArchiveCommand{tagged("c -v -y -i1" + pw + " " + arc + " " + ep + " !" + list), 0};
-    case cmdno::CommentAll: return ArchiveCommand{"c -v -y -i1" + pw + " " + arc + " " + ep + " " + " *.*", 0};
-    case cmdno::ViewComments:
-      return ArchiveCommand{"v -v -y -i1" + pw + " " + arc + " > " + FreshListFile(kListComment), 0};
-    case cmdno::Test: return ArchiveCommand{"t -v -y -i1" + pw + " " + arc, 2};
-    case cmdno::PrintHighlighted:
-      return ArchiveCommand{WithHighlightedRow("p " + pw + ow + " " + arc + " " + ep) + " > LPT1", 0};
-    case cmdno::PrintTagged:
-      return ArchiveCommand{tagged("p " + pw + ow + " " + arc + " " + ep + " !" + WorkRoot() + "L.L > LPT1"), 0};
-    case cmdno::PrintAll: return ArchiveCommand{"p " + pw + " " + arc + " " + ep + " " + " *.*  > LPT1", 0};
+    case cmdno::CommentHighlighted: return command(highlighted_row(head('c', comment)), 0);
+    case cmdno::CommentTagged: return command(tagged(head('c', comment), TaggedListPath()), 0);
+    case cmdno::CommentAll: return command(every(head('c', comment), false), 0);
+    case cmdno::ViewComments: {
+      arj::ArchiverLine line = head('v', comment);
+      line.operands.clear();
+      line.redirection = FreshListFile(kListComment);
+      return command(line, 0);
+    }
+    case cmdno::Test: {
+      arj::ArchiverLine line = head('t', comment);
+      line.operands.clear();
+      return command(line, 2);
+    }
+    case cmdno::PrintHighlighted: return command(lpt1(highlighted_row(head('p', {arj::kBlank}, true))), 0);
+    case cmdno::PrintTagged: return command(lpt1(tagged(head('p', {arj::kBlank}, true), WorkRoot() + "L.L")), 0);
+    case cmdno::PrintAll: return command(lpt1(every(head('p', {arj::kBlank}), true)), 0);
     // Without the overwrite switch, which would answer the archiver's
     // "Scanned enough text" itself: the user reads each page and ends it.
-    case cmdno::ShowHighlighted: return ArchiveCommand{WithHighlightedRow("s " + pw + " " + arc + " " + ep), 0};
-    case cmdno::ShowTagged: return ArchiveCommand{tagged("s " + pw + " " + arc + " " + ep + " !" + list), 0};
-    case cmdno::ShowAll: return ArchiveCommand{"s " + pw + " " + arc + " " + ep + " " + " *.* ", 0};
-    case cmdno::CheckArchiver: return ArchiveCommand{"i ", 2};
-    case cmdno::WhereStrings: return ArchiveCommand{"w " + pw + " " + arc + " " + ep + " " + " *.* ", 2};
+    case cmdno::ShowHighlighted: return command(highlighted_row(head('s', {arj::kBlank})), 0);
+    case cmdno::ShowTagged: return command(tagged(head('s', {arj::kBlank}), TaggedListPath()), 0);
+    case cmdno::ShowAll: return command(every(head('s', {arj::kBlank}), true), 0);
+    case cmdno::CheckArchiver: return command({.command = 'i', .switches = {arj::kBlank}}, 2);
+    case cmdno::WhereStrings: return command(every(head('w', {arj::kBlank}), true), 2);
     default: return std::nullopt;
   }
 }
@@ -256,11 +298,13 @@ std::string_view AddTitle(uint8_t pending_add) {
 std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std::string_view password,
                            std::string_view mask) {
   if (pending_add < addno::AddList || pending_add > addno::FreshenList) return std::string();
-  std::string line = std::string(kAddStarts[pending_add]) + Config().CompressionMethod + std::string(password) +
-                     " " + std::string(directory) + "\\" + CurrentArchiveName();
-  if (ListForm(pending_add)) line += " !" + TaggedListPath();
-  else line += " " + std::string(mask);
-  return line;
+  arj::ArchiverLine line{.command = kAddCommands[pending_add],
+                         .switches = {"-i1", "-va", "-e", "-m" + Config().CompressionMethod.str()}};
+  line.AddPassword(password);
+  line.archive = std::string(directory) + "\\" + CurrentArchiveName();
+  if (ListForm(pending_add)) line.list_file = TaggedListPath();
+  else line.operands = {std::string(mask)};
+  return arj::WriteArchiverLine(line);
 }
 
 void RunAddCommand() {
@@ -323,10 +367,9 @@ void RunAddCommand() {
     std::string directory = place.original_directory;
     if (directory.size() == 3 && directory.back() == '\\') directory.pop_back();
     // A password field left blank (Esc in the password dialog) is no password.
-    a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : " -g" + a.PasswordText;
+    a.PasswordOption = IsBlank(a.PasswordText.view()) ? "" : arj::PasswordOption(a.PasswordText.view());
     // New entries are garbled with the word as typed.
-    const std::string garble = GarbleOption(a.PasswordOption.view());
-    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, garble, source.mask.view()));
+    const bool fits = SetArchiveCommandLine(AddCommandLine(pending, directory, GarbleWord(), source.mask.view()));
     int count = ListForm(pending) ? 0 : 1;
     for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) count += f.RowTagged[i] ? 1 : 0;
     if (fits && count != 0) {
@@ -361,23 +404,23 @@ void RunPendingAdd() { RunAddCommand(); }
 void DeleteHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
   const std::string shared = SharedNameQuestion(SharedUse::kDelete, "D", false);
-  ChangeEntries("[Delete Highlighted File]", shared.empty() ? "DELETE HIGHLIGHTED FILE (Y/N) :" : shared, false, "d");
+  ChangeEntries("[Delete Highlighted File]", shared.empty() ? "DELETE HIGHLIGHTED FILE (Y/N) :" : shared, false, 'd');
 }
 
 void DeleteTaggedEntries() {
   const std::string shared = SharedNameQuestion(SharedUse::kDelete, "Alt-D", true);
-  ChangeEntries("[Delete Taged File(s)]", shared.empty() ? "DELETE TAGED FILES (Y/N) :" : shared, true, "d");
+  ChangeEntries("[Delete Taged File(s)]", shared.empty() ? "DELETE TAGED FILES (Y/N) :" : shared, true, 'd');
 }
 
 void RenameHighlightedEntry() {
   if (HighlightedEntryName().empty()) return;
   const std::string shared = SharedNameQuestion(SharedUse::kRename, "R", false);
-  ChangeEntries("[Rename Highlighted File]", shared.empty() ? "RENAME HIGHLIGHTED FILE (Y/N) :" : shared, false, "n");
+  ChangeEntries("[Rename Highlighted File]", shared.empty() ? "RENAME HIGHLIGHTED FILE (Y/N) :" : shared, false, 'n');
 }
 
 void RenameTaggedEntries() {
   const std::string shared = SharedNameQuestion(SharedUse::kRename, "Alt-R", true);
-  ChangeEntries("[Rename Taged File(s)]", shared.empty() ? "RENAME TAGED FILES (Y/N) :" : shared, true, "n");
+  ChangeEntries("[Rename Taged File(s)]", shared.empty() ? "RENAME TAGED FILES (Y/N) :" : shared, true, 'n');
 }
 
 void ViewEntry() {
@@ -387,7 +430,7 @@ void ViewEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, false, true) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
+  if (TakeOutIntoTempDir({}, false, true) && TempFileExists(name)) RunCommand(Config().ViewerProgram.view(), TempFile(name));
   FullScreenWindow();
   RestoreScreen(*saved);
 }
@@ -401,7 +444,7 @@ void EditEntry() {
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
   bool put_back = false;
-  if (TakeOutIntoTempDir(name, false, true) && TempFileExists(name)) {
+  if (TakeOutIntoTempDir({}, false, true) && TempFileExists(name)) {
     RunCommand(Config().EditorProgram.view(), TempFile(name));
     put_back = PutBackEdit(name);
   }
@@ -418,7 +461,7 @@ void RunHighlightedEntry() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir(name, true, true) && TempFileExists(name)) {
+  if (TakeOutIntoTempDir({}, true, true) && TempFileExists(name)) {
     RunState& r = Runs();
     r.RunMode = 2;
     RunCommand(TempFile(name), "");
@@ -432,7 +475,7 @@ void CheckForViruses() {
   FullScreenWindow();
   auto saved = std::make_unique<SaveBuffer>();
   SaveScreen(*saved);
-  if (TakeOutIntoTempDir("*.exe *.com *.ovl", true) && TempFileExists("*.*")) {
+  if (TakeOutIntoTempDir({"*.exe", "*.com", "*.ovl"}, true) && TempFileExists("*.*")) {
     RunState& r = Runs();
     r.RunMode = 2;
     RunCommand(Config().VirusCheckProgram.view(), TempFile("*.*"));
@@ -450,7 +493,8 @@ void CreateArchiveList() {
   }
   const std::string list_name = ArchiveListName(CurrentArchiveName());
   WriteAtAttr(13, 12, Colors().MessageText, 0, "CREATING " + list_name + " ...");
-  RunArchiver("l -v -y " + CurrentArchiveName() + " > " + list_name);
+  RunArchiver(arj::WriteArchiverLine(
+      {.command = 'l', .switches = {"-v", "-y"}, .archive = CurrentArchiveName(), .redirection = list_name}));
   RunCommand(Config().ViewerProgram.view(), list_name);
   FullScreenWindow();
   RestoreDialogArea(kWholeScreen);

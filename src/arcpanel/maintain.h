@@ -34,7 +34,8 @@ std::string_view AddTitle(uint8_t pending_add);
 
 // The add family's line for PendingAdd 1 to 8 (before the cut to 120).
 // directory is where the archive lies (a root without its backslash),
-// password the PasswordOption, mask the file mask of the all-files forms.
+// password the word of its password switch ("" for none), mask the file
+// mask of the all-files forms.
 std::string AddCommandLine(uint8_t pending_add, std::string_view directory, std::string_view password,
                            std::string_view mask);
 

@@ -13,6 +13,7 @@
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "platform/arj/switches.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -343,10 +344,12 @@ void UntagRowsFirst() {
 void PutBackInnerArchive(int level, bool speak = false) {
   ArchiveState& a = Archive();
   const std::string inner = a.ArchiveNameStack[static_cast<size_t>(level)].str();
-  const bool put_back = RunArchiverKeeping(Config().ArjProgram.view(),
-                                           "u -e -d -y" + GarbleOption(a.PasswordOption.view()) + " " +
-                                               a.ArchiveNameStack[static_cast<size_t>(level - 1)] + " " + inner +
-                                               " > " + FreshListFile(kListK));
+  arj::ArchiverLine line{.command = 'u', .switches = {"-e", "-d", "-y"}};
+  line.AddPassword(GarbleWord());
+  line.archive = a.ArchiveNameStack[static_cast<size_t>(level - 1)].str();
+  line.operands = {inner};
+  line.redirection = FreshListFile(kListK);
+  const bool put_back = RunArchiverKeeping(Config().ArjProgram.view(), arj::WriteArchiverLine(line));
   a.OpenInnerArchives = static_cast<uint8_t>(level - 1);
   if (FileExists(inner)) KeepInRecovery(inner);
   if (!put_back && speak) ShowArchiverFailure();
@@ -375,12 +378,16 @@ void EnterStoredArchive() {
   }
   const uint8_t outer = a.ArchiveLevel;
   const std::string arj = Config().ArjProgram.str();
-  const std::string take_out = WithHighlightedRow("e" + a.PasswordOption + " " + a.ArchiveNameStack[outer]);
+  arj::ArchiverLine take_out{.command = 'e'};
+  take_out.AddPassword(PasswordWord());
+  take_out.archive = a.ArchiveNameStack[outer].str();
+  AddHighlightedRow(take_out);
   a.ArchiveLevel = static_cast<uint8_t>(outer + 1);
   a.ArchiveNameStack[a.ArchiveLevel] = name;
   WriteArchiveNameRow();
   // A take-out that failed says why (its words are in K.L).
-  RunArchiverCommand(arj, take_out + " > " + FreshListFile(kListK));
+  take_out.redirection = FreshListFile(kListK);
+  RunArchiverCommand(arj, arj::WriteArchiverLine(take_out));
   dos::SearchRec rec;
   if (dos::FindFirst(name, dos::kArchive, rec) == 0) {
     a.OpenInnerArchives = static_cast<uint8_t>(outer + 1);
@@ -633,11 +640,17 @@ void DrawOverwriteLabel() {
   else WriteAtAttr(5, 56, c.TagMark, 0, "[NOT OVERWRITE MODE]");
 }
 
+std::string ExtractedDirLine() {
+  // Columns 20 to 76: a whole DOS current directory is longer.
+  constexpr size_t kRoom = 57;
+  return "Extracted dir : " + FitDosPath(Program().ExtractPath.view(), kRoom);
+}
+
 void DrawArchiveFurniture() {
   const ArchivePlace& p = Place();
   const ColorScheme& c = Colors();
   OpenWindow(2, 2, 77, Low(23), c.PanelBackground, c.ShadowAttr, 4);
-  WriteAtAttr(3, 4, c.RowText, 0, "Extracted dir : " + Program().ExtractPath);
+  WriteAtAttr(3, 4, c.RowText, 0, ExtractedDirLine());
   // A deep directory is cut where the frame begins.
   WriteAtAttr(4, 4, c.TagMark, 0, Copy(ArchiveFileNameText(), 1, 72));
   DrawOverwriteLabel();

@@ -40,6 +40,8 @@ void RedrawArchivePanel();
 void ClearArchiveEntries();      // columns 3-76, rows 8-22, PanelBackground
 void DrawArchiveStatus();        // row 23
 void DrawArchiveFurniture();     // frame, rows 3 to 7, status line
+// Row 3's "Extracted dir : " and the extraction path, cut to the frame.
+std::string ExtractedDirLine();
 void WriteArchiveNameRow();      // row 4 with the bare name of the current archive
 void DrawOverwriteLabel();       // row 5 as OverwriteMode says
 void DrawArchiveKeyBar();        // row 24 for the shift state; Shift alone keeps it

@@ -99,17 +99,17 @@ RowOperand HighlightedRowOperand() {
   std::string name = out.operand;
   if (!name.empty() && name.back() == '.') name.pop_back();  // a sort's "README."
   if (arj::AssignArchiveNames(r).DosNameOf(e.path) != name) return out;
-  out.number_switch = " -#";
+  out.by_number = true;
   out.operand = std::to_string(n);
   out.first_of_name = true;
   for (size_t i = 0; i < numbered[n - 1]; ++i) out.first_of_name = out.first_of_name && r.entries[i].path != e.path;
   return out;
 }
 
-std::string WithHighlightedRow(std::string line) {
+void AddHighlightedRow(arj::ArchiverLine& line) {
   const RowOperand row = HighlightedRowOperand();
-  if (!line.empty()) line.insert(1, row.number_switch);
-  return line + " " + row.operand;
+  line.by_number = line.by_number || row.by_number;
+  line.operands.push_back(row.operand);
 }
 
 std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged) {
@@ -117,7 +117,7 @@ std::string SharedNameQuestion(SharedUse use, std::string_view key, bool tagged)
   if (tagged && TaggedByNumber()) return std::string();
   if (!tagged) {
     const RowOperand row = HighlightedRowOperand();
-    numbered = !row.number_switch.empty();
+    numbered = row.by_number;
     // The archiver takes that entry alone.
     if (numbered && (use != SharedUse::kChange || row.first_of_name)) return std::string();
   }

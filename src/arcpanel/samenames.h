@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/arj/switches.h"
+
 namespace molvek {
 
 // What a command does with every entry of the name.
@@ -20,12 +22,12 @@ enum class SharedUse {
 };
 
 // The highlighted row as the archiver is to get it: where other rows share
-// its name and the archive's rows can be told by number, the switch " -#"
+// its name and the archive's rows can be told by number, the switch -#
 // and the row's number in the listing (that entry alone); else no switch
 // and its name. first_of_name: the entry is the first stored under its
 // path (a put-back replaces that one).
 struct RowOperand {
-  std::string number_switch;
+  bool by_number = false;
   std::string operand;
   bool first_of_name = false;
 };
@@ -34,9 +36,9 @@ RowOperand HighlightedRowOperand();
 // the list file): a tagged row shares its name with another row, and the
 // archive's rows can be told by number.
 bool TaggedByNumber();
-// A command line for the highlighted row: the switch after the command
-// letter, the operand at the end.
-std::string WithHighlightedRow(std::string line_without_operand);
+// A command line for the highlighted row: its -# and its operand, after
+// those the line has.
+void AddHighlightedRow(arj::ArchiverLine& line);
 
 // The question for a command on the highlighted row (or on the tagged rows)
 // whose name other rows share, "" when there is none: "2 ENTRIES ARE STORED

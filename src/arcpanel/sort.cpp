@@ -5,12 +5,14 @@
 #include <string>
 
 #include "arcpanel/commands.h"
+#include "arcpanel/extract.h"
 #include "arcpanel/sort.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/panel.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/sort.h"
 #include "exec/exec.h"
+#include "platform/arj/switches.h"
 #include "program/program.h"
 #include "program/workarea.h"
 #include "ui/colors.h"
@@ -47,9 +49,13 @@ uint8_t AskSortKey(std::string_view title) {
 }  // namespace
 
 std::string ArchiveOrderCommandLine() {
-  const ArchiveState& a = Archive();
-  return "o " + a.PasswordOption.str() + a.OverwriteOption.str() + " " + CurrentArchiveName() + " !" +
-         ListFile(kListL) + " > " + ListFile(kListT);
+  arj::ArchiverLine line{.command = 'o', .switches = {arj::kBlank}};
+  line.AddPassword(PasswordWord());
+  AddOverwriteSwitch(line);
+  line.archive = CurrentArchiveName();
+  line.list_file = ListFile(kListL);
+  line.redirection = ListFile(kListT);
+  return arj::WriteArchiverLine(line);
 }
 
 // Every row's name, in the sorted order, to the order command.

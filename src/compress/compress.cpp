@@ -13,6 +13,7 @@
 #include "dirpanel/panel.h"
 #include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
+#include "platform/arj/switches.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "program/program.h"
@@ -129,7 +130,7 @@ bool AskCompressQuestions() {
     a.PasswordText = "";
   } else {
     a.PasswordText = answer;
-    a.PasswordOption = GarbleOption(" -g" + EncodePassword(answer));
+    a.PasswordOption = GarbleOption(arj::PasswordOption(EncodePassword(answer)));
   }
   return true;
 }
@@ -189,7 +190,14 @@ void OpenArchive() {
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
-  if (s.OpenedFromSearch) {
+  if (s.OpenedFromSearch && s.SearchDrive >= 0) {
+    // A drive of its own cannot be stayed on: back where the search began.
+    dos::ChDir(s.SearchReturnDirectory.view());
+    dos::DropSubstDrive(s.SearchDrive);
+    s.SearchDrive = -1;
+    Program().ExtractPath = s.SearchExtractPath;
+    s.OpenedFromSearch = false;
+  } else if (s.OpenedFromSearch) {
     if (s.AskChangeDirectory) s.AskChangeDirectory();
     if (!s.SearchReturnDirectory.Empty()) dos::ChDir(s.SearchReturnDirectory.view());
     s.OpenedFromSearch = false;
@@ -304,25 +312,34 @@ bool ArchiveNameAcceptable(std::string_view name) {
 
 std::string CompressCommandLine() {
   const CompressState& s = Compress();
-  const ArchiveState& a = Archive();
-  const std::string cmd = s.AddMoveAnswer.str();
-  const std::string pw = a.PasswordOption.str();
-  const std::string r = s.RecurseOption.str();
-  const std::string target = Program().CompressedFilesPath.str() + "\\" + RemoveSpaces(s.ArchiveFileName.view());
-  const std::string list = " !" + ListFile(kListL);
-  std::string line;
+  // The dialog keeps the command's letter and its method together ("A -m1"):
+  // the letter, then a switch after each blank, as they stand (a method the
+  // configuration got wrong is the archiver's to refuse).
+  const std::string answer = s.AddMoveAnswer.str();
+  if (answer.empty()) return std::string();
+  arj::ArchiverLine line{.command = answer[0]};
+  for (size_t at = answer.find(' '); at != std::string::npos;) {
+    const size_t end = answer.find(' ', at + 1);
+    line.switches.push_back(answer.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1));
+    at = end;
+  }
+  line.switches.push_back("-i1");
   switch (Files().CompressKind) {
-    case compresskind::Plain: line = cmd + " -i1 -va" + pw + r + " " + target + list; break;
-    case compresskind::Volumes360: line = cmd + " -i1 -v360" + pw + r + " " + target + list; break;
-    case compresskind::Volumes720: line = cmd + " -i1 -v720" + pw + r + " " + target + list; break;
-    case compresskind::Volumes1200: line = cmd + " -i1 -v1200" + pw + r + " " + target + list; break;
-    case compresskind::Volumes1440: line = cmd + " -i1 -v1440" + pw + r + " " + target + list; break;
+    case compresskind::Plain: line.switches.push_back("-va"); break;
+    case compresskind::Volumes360: line.switches.push_back("-v360"); break;
+    case compresskind::Volumes720: line.switches.push_back("-v720"); break;
+    case compresskind::Volumes1200: line.switches.push_back("-v1200"); break;
+    case compresskind::Volumes1440: line.switches.push_back("-v1440"); break;
     case compresskind::Kilobytes:
-      line = cmd + " -i1 -e -e1 -v" + std::to_string(s.VolumeBytes) + " " + pw + r + " " + target + list;
+      line.switches.insert(line.switches.end(), {"-e", "-e1", "-v" + std::to_string(s.VolumeBytes), arj::kBlank});
       break;
     default: return std::string();
   }
-  return line;
+  line.AddPassword(arj::PasswordOfOption(Archive().PasswordOption.view()));
+  if (!s.RecurseOption.Empty()) line.switches.push_back("-r");
+  line.archive = Program().CompressedFilesPath.str() + "\\" + RemoveSpaces(s.ArchiveFileName.view());
+  line.list_file = ListFile(kListL);
+  return arj::WriteArchiverLine(line);
 }
 
 void CompressDialog() {

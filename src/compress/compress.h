@@ -23,7 +23,7 @@ struct CompressState {
   Str<2> SubdirAnswer = "N";
   Str<120> RecurseOption;       // " -r" or empty
   // The source of the new archive, as PathDialog answered.
-  Str<53> SourceDirectory;
+  Str<80> SourceDirectory;
   Str<100> SourceMask = "*.*";
   uint16_t PathResult = 0;  // a pathresult:: value
 
@@ -33,6 +33,10 @@ struct CompressState {
   bool OpenedFromSearch = false;
   void (*AskChangeDirectory)() = nullptr;
   Str<80> SearchReturnDirectory;
+  // The drive made for an archive too deep for a current directory (-1:
+  // none), given up with the panel, and ExtractPath from before it.
+  int SearchDrive = -1;
+  Str<80> SearchExtractPath;
 };
 
 CompressState& Compress();

@@ -8,6 +8,7 @@
 #include "dirpanel/panel.h"
 #include "compress/compress.h"
 #include "exec/exec.h"
+#include "platform/arj/switches.h"
 #include "platform/convertname.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
@@ -92,7 +93,8 @@ void MakeSelfExtractingArchive() {
   WriteAtAttr(12, 12, c.PromptText, 0, "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
   if (IsYes(ReadKeyCode())) {
     WriteAtAttr(13, 12, c.MessageText, 0, "CREATING " + SelfExtractorName(name) + " ...");
-    RunArchiver("f -je -y " + name + " > " + ListFile(kListT));
+    RunArchiver(arj::WriteArchiverLine(
+        {.command = 'f', .switches = {"-je", "-y"}, .archive = name, .redirection = ListFile(kListT)}));
     FullScreenWindow();
     DeleteFiles(ListFile(kListT));
   }
@@ -119,7 +121,8 @@ void JoinArchives() {
       if (!FileExists(second) || Pos(".ARJ", second) == 0) continue;
       WriteAtAttr(13, 12, c.MessageText, 0, std::string(59, ' '));
       WriteAtAttr(13, 12, c.MessageText, 0, "JOIN " + second + " TO " + name + " ...");
-      a.ArchiveCommandLine = "j " + name + " " + second + " > " + ListFile(kListT);
+      a.ArchiveCommandLine = arj::WriteArchiverLine(
+          {.command = 'j', .archive = name, .operands = {second}, .redirection = ListFile(kListT)});
       RunArchiver(a.ArchiveCommandLine.view());
       FullScreenWindow();
       DeleteFiles(ListFile(kListT));

@@ -229,6 +229,7 @@ void OpeningSteps(const PanelPlace& p) {
   f.PageCount = (f.RowCount + p.visible_rows - 1) / p.visible_rows;
   for (int line = 1; line <= p.visible_rows && line <= f.RowCount; ++line) DrawNormal(p, line, line);
   DrawBarAt(p, 1, 1);
+  dos::ReadAheadAttributes();  // while the first key is awaited
 }
 
 // ---- the keys of the panel itself ---------------------------------------------

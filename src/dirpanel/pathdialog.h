@@ -29,7 +29,7 @@ struct PathAnswer {
   uint16_t result = pathresult::kDirectory;
   // The field without blanks, "\" added to a bare drive; empty when
   // cancelled.
-  Str<53> directory;
+  Str<80> directory;
   Str<100> mask = "*.*";
   uint8_t drive = 0;  // the drive that was current when the dialog opened (0 = A)
 };

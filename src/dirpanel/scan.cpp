@@ -36,7 +36,9 @@ int BrowseScan(FileList& f) {
   f.DirectoryCount = 0;
   f.RowsLeftOut = 0;
   dos::SearchRec rec;
-  for (int rc = dos::FindFirst("*.*", dos::kDirectory, rec); rc == 0; rc = dos::FindNext(rec)) {
+  // The files that cannot be rows are not looked at: in a large directory
+  // they are nearly all of it.
+  for (int rc = dos::FindFirstKeeping("*.*", dos::kDirectory, IsArchiveName, rec); rc == 0; rc = dos::FindNext(rec)) {
     if (rec.attr & dos::kDirectory) {
       if (n < RowLimit()) ++f.DirectoryCount;
       AppendRow(f, n, DirectoryRowText(rec.name), "", rec);
@@ -58,10 +60,7 @@ int MaskScan(FileList& f, std::string_view mask) {
 }
 
 std::string DirectoryTotalSize(size_t width) {
-  int64_t sum = 0;
-  dos::SearchRec rec;
-  for (int rc = dos::FindFirst("*.*", dos::kAnyFile, rec); rc == 0; rc = dos::FindNext(rec)) sum += rec.size;
-  return FormatThousandsIn(sum, width);
+  return FormatThousandsIn(dos::FileBytes("*.*"), width);
 }
 
 }  // namespace molvek

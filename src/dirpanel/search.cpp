@@ -1,5 +1,6 @@
 #include "dirpanel/search.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -49,16 +50,7 @@ bool EscTyped() {
 
 std::string SearchListLine(const std::string& dos_path) {
   constexpr size_t kRoom = kSearchPathWidth - 1;
-  std::string shown = dos_path;
-  if (shown.size() > kRoom) {
-    // "D:\...\" and the longest end that begins at a "\" and fits.
-    const std::string head = shown.substr(0, 2) + "\\...";
-    size_t from = shown.size() - (kRoom - head.size());
-    const size_t slash = shown.find('\\', from);
-    from = slash == std::string::npos ? from : slash;
-    shown = head + shown.substr(from);
-  }
-  std::string line = " " + shown;
+  std::string line = " " + FitDosPath(dos_path, kRoom);
   line.resize(kSearchPathWidth, ' ');
   return line;
 }
@@ -72,14 +64,16 @@ SearchResult WalkDrive(const std::function<bool(int64_t)>& keep_going) {
       dos::CurrentDrive(), "ARJ", [&](const std::string& host) { hosts.push_back(host); }, keep_going);
   r.directories = w.directories;
   r.stopped = w.stopped;
-  for (const std::string& host : hosts) {
+  for (std::string& host : hosts) {
     std::string path = dos::DosPathOf(host);
-    if (!path.empty()) r.archives.push_back(std::move(path));
+    if (path.empty()) continue;
+    r.archives.push_back(std::move(path));
+    r.hosts.push_back(std::move(host));
   }
   return r;
 }
 
-bool SearchArjFiles(std::string& directory) {
+bool SearchArjFiles(std::string& directory, std::string* host_directory) {
   const ColorScheme& c = Colors();
   SaveBuffer& under = SaveBuffers().Dialog;
   SaveRect(1, 2, 80, 25, under);
@@ -128,6 +122,10 @@ bool SearchArjFiles(std::string& directory) {
     f.RowLine[static_cast<size_t>(f.CurrentRow)] = name;
     f.RowName[static_cast<size_t>(f.CurrentRow)] = name;
     directory = dir;
+    if (host_directory) {
+      const std::string& host = found.hosts[static_cast<size_t>(chosen - 1)];
+      *host_directory = host.substr(0, std::max<size_t>(host.rfind('/'), 1));
+    }
   }
   con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, under);
@@ -138,13 +136,19 @@ void FindArjFiles() {
   if (Files().SelectMode) return;
   CompressState& s = Compress();
   s.SearchReturnDirectory = dos::GetDir(0);
-  std::string directory;
-  if (!SearchArjFiles(directory)) return;
+  std::string directory, host_directory;
+  if (!SearchArjFiles(directory, &host_directory)) return;
   // A directory deeper than DOS holds as a current directory (66
-  // characters), or one removed meanwhile, cannot be entered, and the
-  // archiver is given bare names: say so, and the rows get their own names
-  // back.
+  // characters) is entered on a drive of its own, as SUBST made one, since
+  // the archiver is given bare names. One removed meanwhile (or with no
+  // drive letter free) cannot be entered: say so, and the rows get their
+  // own names back.
+  int drive = -1;
+  if (directory.size() > dos::kMaxDirectoryPath && (drive = dos::SubstDirectory(host_directory)) >= 0) {
+    directory = std::string(1, static_cast<char>('A' + drive)) + ":\\";
+  }
   if (dos::ChDir(directory) != 0) {
+    dos::DropSubstDrive(drive);
     ShowMessage(kPanelArea, 1, "[MESSAGE]", " CANNOT ENTER THE DIRECTORY OF " +
                                                 Files().RowName[static_cast<size_t>(Files().CurrentRow)].str() + " !");
     RefreshPanel();
@@ -152,6 +156,8 @@ void FindArjFiles() {
   }
   s.OpenedFromSearch = true;
   s.AskChangeDirectory = &AskChangeDirectory;
+  s.SearchDrive = drive;
+  s.SearchExtractPath = Program().ExtractPath;
   Program().ExtractPath = directory;
   StuffKey(key::Enter);
 }

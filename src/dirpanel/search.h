@@ -21,15 +21,19 @@ inline constexpr int kSearchPathWidth = 60;
 // started, runs SearchArjFiles and, when an archive was chosen, changes into
 // its directory, sets ExtractPath there and stuffs Enter, which the panel
 // reads on the row that now names the archive. The opener then calls
-// AskChangeDirectory (CompressState). Does nothing while the members of a
-// new archive are being chosen, where Enter would build an archive.
+// AskChangeDirectory (CompressState). A directory deeper than a DOS current
+// directory can be gets a drive of its own (dos::SubstDirectory) for as
+// long as the archive's panel is open (CompressState::SearchDrive); the
+// opener then goes back without asking. Does nothing while the members of
+// a new archive are being chosen, where Enter would build an archive.
 void FindArjFiles();
 
 // The progress box, the walk, the list of archives and the picker. True when
 // an archive was chosen: directory is its whole directory ("C:\" for a
-// root) and the highlighted FileList row holds its file name. The screen
-// under the boxes is restored in every case.
-bool SearchArjFiles(std::string& directory);
+// root), host_directory (when given) the same on the host, and the
+// highlighted FileList row holds its file name. The screen under the boxes
+// is restored in every case.
+bool SearchArjFiles(std::string& directory, std::string* host_directory = nullptr);
 
 // After an archive panel opened from the search: asks whether to stay in the
 // archive's directory. Yes: CurrentDirectory becomes it and
@@ -44,6 +48,7 @@ struct SearchResult {
   int64_t directories = 0;
   bool stopped = false;
   std::vector<std::string> archives;  // "D:\A\B\X.ARJ"
+  std::vector<std::string> hosts;     // the same as the walk found them on the host
 };
 SearchResult WalkDrive(const std::function<bool(int64_t)>& keep_going = {});
 

@@ -5,6 +5,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
+#include "platform/text.h"
 #include "program/program.h"
 #include "ui/colors.h"
 #include "ui/lineinput.h"
@@ -66,8 +67,6 @@ std::vector<std::string> ShownLines(std::string_view output) {
   end_line();
   return lines;
 }
-
-bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
 // What the archiver says of an entry or a file it did not process.
 bool RefusalLine(std::string_view line) {

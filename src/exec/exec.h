@@ -9,12 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/version.h"
 #include "ui/pstring.h"
 
 namespace molvek {
 
-inline constexpr std::string_view kExitBanner = "Type EXIT to return to MOLVEK v 5.00";
-inline constexpr std::string_view kPauseText = "Press any key to return to MOLVEK v 5.00";
+inline constexpr std::string_view kExitBanner = "Type EXIT to return to " MOLVEK_TITLE;
+inline constexpr std::string_view kPauseText = "Press any key to return to " MOLVEK_TITLE;
 inline constexpr std::string_view kRunFailureText = "Out of memory !";
 
 struct RunState {

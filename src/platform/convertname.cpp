@@ -2,11 +2,11 @@
 
 #include <array>
 
+#include "platform/text.h"
+
 namespace molvek {
 
 namespace {
-
-char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The extensions of the formats the converter reads and of their compressions.
 constexpr std::array<std::string_view, 28> kArchiveExtensions = {
@@ -17,7 +17,7 @@ bool IsArchiveExtension(std::string_view ext) {
   for (std::string_view known : kArchiveExtensions) {
     if (known.size() != ext.size()) continue;
     bool same = true;
-    for (size_t i = 0; i < ext.size() && same; ++i) same = LowerChar(ext[i]) == known[i];
+    for (size_t i = 0; i < ext.size() && same; ++i) same = LowerAscii(ext[i]) == known[i];
     if (same) return true;
   }
   return false;

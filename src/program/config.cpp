@@ -119,13 +119,9 @@ void RememberAgreement(const ConfigRecord& record) {
 // it does not fit and carried on under it.
 void AddWrapped(std::vector<std::string>& lines, const std::string& label, std::string text, size_t width) {
   const std::string indent(label.size(), ' ');
-  std::string lead = label;
-  do {
-    const size_t room = width - lead.size();
-    lines.push_back(lead + text.substr(0, room));
-    text.erase(0, std::min(room, text.size()));
-    lead = indent;
-  } while (!text.empty());
+  const std::vector<std::string> parts = CutLine(text, width - label.size());
+  if (parts.empty()) lines.push_back(label);
+  for (size_t i = 0; i < parts.size(); ++i) lines.push_back((i == 0 ? label : indent) + parts[i]);
 }
 
 // The box that names what the file would run; true for "Y" or Enter.

@@ -15,8 +15,9 @@ struct ProgramState {
   uint8_t StartDrive = 2;  // 0 = A
   Str<80> StartDirectory;  // with drive, as DOS reports it
   Str<80> CurrentDirectory;
-  Str<53> ExtractPath;
-  Str<53> CopyTargetPath;
+  // Whole DOS current directories: they are set from CurrentDirectory.
+  Str<80> ExtractPath;
+  Str<80> CopyTargetPath;
   Str<3> WorkRoot;  // "C:\"
   Str<5> ArchiveExtension = ".ARJ";
   uint16_t SavedCursorShape = 0x0B0C;

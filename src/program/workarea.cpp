@@ -9,6 +9,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/workdrive.h"
+#include "platform/text.h"
 #include "program/program.h"
 #include "ui/colors.h"
 #include "ui/msgbox.h"
@@ -33,20 +34,13 @@ std::vector<std::string>& PendingNotes() {
   return notes;
 }
 
-std::string Upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
-
 bool InsideTempDir(std::string_view path) {
   const std::string prefix = TempDir() + "\\";
-  return path.size() > prefix.size() && Upper(path.substr(0, prefix.size())) == prefix;
+  return path.size() > prefix.size() && UpperAscii(path.substr(0, prefix.size())) == prefix;
 }
 
 bool IsListFile(std::string_view path) {
-  const std::string up = Upper(path);
+  const std::string up = UpperAscii(path);
   for (std::string_view list : {kListL, kListK, kListY, kListT, kListComment}) {
     if (up == ListFile(list)) return true;
   }
@@ -181,7 +175,7 @@ void RemoveTempDirOf(const std::string& root_host, const std::string& base) {
 void LeaveTempDir() {
   const Str<3>& root = Program().WorkRoot;
   const int work_drive = root.view()[0] - 'A' + 1;
-  if (!InsideTempDir(dos::GetDir(work_drive) + "\\") && Upper(dos::GetDir(work_drive)) != TempDir()) return;
+  if (!InsideTempDir(dos::GetDir(work_drive) + "\\") && UpperAscii(dos::GetDir(work_drive)) != TempDir()) return;
   const int drive = dos::CurrentDrive();
   dos::ChDir(root.view());
   dos::SelectDrive(drive);
@@ -321,6 +315,13 @@ std::vector<std::string> WrapLine(std::string_view line, size_t width) {
   return out;
 }
 
+std::vector<std::string> CutLine(std::string_view line, size_t width) {
+  std::vector<std::string> out;
+  if (width == 0) width = line.size();
+  for (size_t at = 0; at < line.size(); at += width) out.emplace_back(line.substr(at, width));
+  return out;
+}
+
 void TellKeptFiles() {
   constexpr size_t kWidth = 74;  // columns 4 to 77
   std::vector<std::string>& notes = PendingNotes();
@@ -328,7 +329,7 @@ void TellKeptFiles() {
   // Each note whole: a path too long for one row goes on in the next.
   std::vector<std::string> rows;
   for (const std::string& note : notes) {
-    for (size_t at = 0; at < note.size(); at += kWidth) rows.push_back(note.substr(at, kWidth));
+    for (std::string& part : CutLine(note, kWidth)) rows.push_back(std::move(part));
   }
   notes.clear();
   const int most = 21;  // rows 3 to 23 inside the frame

@@ -87,6 +87,9 @@ KeptChanges KeepChangedTakeOuts();
 // The line cut into pieces of at most width characters, at a blank or a
 // path separator where one is near the end.
 std::vector<std::string> WrapLine(std::string_view line, size_t width);
+// The line cut into pieces of width characters wherever they end (a path
+// goes on in the next); none for an empty line.
+std::vector<std::string> CutLine(std::string_view line, size_t width);
 
 // Shows, once, the lines that tell where changed files were kept (or left),
 // each whole, in a box with a key to go on; nothing when there are none.

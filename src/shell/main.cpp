@@ -11,11 +11,8 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/workdrive.h"
 #include "platform/endsignal.h"
+#include "platform/version.h"
 #include "shell/shell.h"
-
-#ifndef MOLVEK_VERSION
-#define MOLVEK_VERSION "5.0.0"
-#endif
 
 namespace {
 
@@ -46,7 +43,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-      std::printf("molvek %s (MOLVEK v 5.00)\n", MOLVEK_VERSION);
+      std::printf("molvek %s (%s)\n", MOLVEK_VERSION, MOLVEK_TITLE);
       return 0;
     }
     std::fprintf(stderr, "molvek: takes no arguments but --help and --version (got \"%s\")\n", argv[1]);

@@ -14,6 +14,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/workdrive.h"
+#include "platform/version.h"
 #include "program/workarea.h"
 #include "exec/exec.h"
 #include "program/config.h"
@@ -28,8 +29,8 @@ namespace molvek {
 
 namespace {
 
-constexpr std::string_view kTitle = "MOLVEK v 5.00";
-constexpr std::string_view kRowName = "MOLVEK v 5.0 ";  // row 25, before the long name
+constexpr std::string_view kTitle = MOLVEK_TITLE;
+constexpr std::string_view kRowName = MOLVEK_SHORT_TITLE " ";  // row 25, before the long name
 constexpr int kWorkFreeMinimum = 70000;  // a work drive needs more than this
 
 }  // namespace
@@ -59,7 +60,7 @@ void FindWorkDrive() {
   }
   FullScreenWindow();
   con::ClrScr();
-  WriteStandardOutputLine("No free disk space to run MOLVEK v 5.00 !");
+  WriteStandardOutputLine("No free disk space to run " MOLVEK_TITLE " !");
   WriteStandardOutputLine("Free space = 70000 bytes");
   EndProcess(1);
 }

@@ -92,6 +92,17 @@ std::string PadRight(std::string s, size_t width) {
   return s;
 }
 
+std::string FitDosPath(std::string_view path, size_t room) {
+  std::string shown(path);
+  if (shown.size() <= room) return shown;
+  const std::string head = shown.substr(0, 2) + "\\...";
+  if (room <= head.size()) return shown.substr(shown.size() - room);
+  size_t from = shown.size() - (room - head.size());
+  const size_t slash = shown.find('\\', from);
+  from = slash == std::string::npos ? from : slash;
+  return head + shown.substr(from);
+}
+
 int LastPos(char c, std::string_view s) {
   const size_t at = s.rfind(c);
   return at == std::string_view::npos ? 0 : static_cast<int>(at) + 1;

@@ -27,6 +27,9 @@ std::string PlaceRightAligned(std::string_view a, std::string_view b, int w);
 bool IsBlank(std::string_view s);
 // s followed by spaces up to width characters; a longer s stays whole.
 std::string PadRight(std::string s, size_t width);
+// A DOS path shown in room characters: whole when it fits, else its drive,
+// "\..." and the longest end that begins at a "\" and fits.
+std::string FitDosPath(std::string_view path, size_t room);
 // The 1-based position of the last c in s, 0 when there is none.
 int LastPos(char c, std::string_view s);
 // How many times c occurs in s.

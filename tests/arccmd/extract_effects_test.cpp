@@ -174,6 +174,31 @@ TEST_F(ArcCmdTest, ExtractionPathDialogSetsThePathAndRow3) {
   });
 }
 
+TEST_F(ArcCmdTest, AWholeCurrentDirectoryIsTheExtractionPathAndRow3ShowsItsEnd) {
+  // A DOS current directory runs to 66 characters: the extraction path set
+  // from it must hold it whole, or E would write into a cut path.
+  MakeThreeEntryArchive();
+  const std::string parts[] = {"AAAAAAAA", "BBBBBBBB", "CCCCCCCC", "DDDDDDDD", "EEEEEEEE", "FFFFFFFF", "GGGGGGGG"};
+  std::string dos = "E:";
+  fs::path host = Drive('E');
+  for (const std::string& part : parts) {
+    dos += "\\" + part;
+    host /= part;
+  }
+  ASSERT_EQ(dos.size(), 65u);
+  fs::create_directories(host);
+  Detached([&] {
+    Program().ExtractPath = dos;
+    Keys().Keys({ak::Down, 'E'});
+    OpenArchive("X.ARJ");
+    ASSERT_TRUE(end_.exhausted);
+    EXPECT_EQ(Program().ExtractPath.str(), dos);
+    EXPECT_EQ(con::TextAt(4, 3, 74), "Extracted dir : E:\\...\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG" +
+                                         std::string(6, ' ') + std::string(1, static_cast<char>(0xBA)));
+    EXPECT_EQ(ReadFile(host / "b.txt"), "bravo\n");
+  });
+}
+
 TEST_F(ArcCmdTest, RemovePathsAsksFirstAndTakesThePathsOut) {
   fs::create_directories(Work() / "sub");
   WriteFile(Work() / "sub" / "inner.txt", "inner\n");

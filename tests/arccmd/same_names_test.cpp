@@ -336,6 +336,8 @@ TEST_F(SharedPaths, EnterOpensTheStoredArchiveOfItsRow) {
     EXPECT_EQ(lines[0], "e -# X.ARJ 2 > C:\\K.L") << ::testing::PrintToString(lines);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "l IN.ARJ > C:\\K.L"), lines.end())
         << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "u -e -d -y X.ARJ IN.ARJ > C:\\K.L"), lines.end())
+        << ::testing::PrintToString(lines);
   });
   EXPECT_NE(Entries().find("o.txt\nin.arj\nin.arj\n"), std::string::npos) << Entries();
   const std::string before = ReadFile(Work() / "x.arj");

@@ -194,7 +194,7 @@ TEST_F(ArjLayer, AStopFromOutsideIsNamedAndEndsByItsSignal) {
   File(D("small.txt"), "small\n");
   Archive("big.arj", {"-m0", "big.bin"});
   fs::create_directories(D("OUT"));
-  for (int sig : {SIGHUP, SIGINT}) {
+  for (int sig : {SIGHUP, SIGINT, SIGTERM}) {
     SCOPED_TRACE(sig);
     RunOptions o;
     o.signal = sig;

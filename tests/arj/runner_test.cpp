@@ -1,9 +1,12 @@
 // Running the real arj: the watchdog for runs that spin, the private response.
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 
 #include <gtest/gtest.h>
 
 #include "arj/arj_fixture.h"
+#include "platform/arj/leftovers.h"
 #include "platform/arj/runner.h"
 #include "platform/arj/visible.h"
 
@@ -74,6 +77,36 @@ TEST(ArjRunner, ResponseHoldsNamesWithBlanks) {
   std::string out = RunRealArj(spec).output;
   EXPECT_NE(out.find(")  lead.txt\n"), std::string::npos) << out;
   EXPECT_NE(out.find(") trail.txt \n"), std::string::npos) << out;
+}
+
+// Every private directory goes into $TMPDIR only when that is an absolute
+// path: a relative one would follow the working directory.
+TEST(PrivateDir, InTheTemporaryDirectoryOnlyWhenItIsAbsolute) {
+  ArjMachine m;
+  const std::string own = m.tmp().string();
+  const char* was = std::getenv("TMPDIR");
+  const std::string saved = was ? was : "";
+  struct Case {
+    std::optional<std::string> tmpdir;
+    std::string in;
+  } cases[] = {{own, own}, {"relative", "/tmp"}, {"", "/tmp"}, {std::nullopt, "/tmp"}};
+  for (const Case& c : cases) {
+    if (c.tmpdir) {
+      setenv("TMPDIR", c.tmpdir->c_str(), 1);
+    } else {
+      unsetenv("TMPDIR");
+    }
+    const std::string dir = MakePrivateDir("molvek-test");
+    EXPECT_EQ(TempDirectory(), c.in) << c.tmpdir.value_or("(unset)");
+    EXPECT_EQ(fs::path(dir).parent_path().string(), c.in) << c.tmpdir.value_or("(unset)");
+    EXPECT_EQ(fs::status(dir).permissions() & fs::perms::all, fs::perms::owner_all) << dir;
+    fs::remove(dir);
+  }
+  if (was) {
+    setenv("TMPDIR", saved.c_str(), 1);
+  } else {
+    unsetenv("TMPDIR");
+  }
 }
 
 }  // namespace

@@ -92,10 +92,12 @@ struct Case {
   size_t entries_kept;
 };
 
-// Byte offsets within a basic header (after id and size).
-constexpr size_t kBasic = 4;
-constexpr size_t kVersion = kBasic + 1, kMinVersion = kBasic + 2, kHost = kBasic + 3, kFlags = kBasic + 4,
-                 kMethod = kBasic + 5, kType = kBasic + 6, kCompressed = kBasic + 12, kNamePos = kBasic + 24;
+// Byte offsets from a header's id.
+constexpr size_t kBasic = layout::kBasicStart;
+constexpr size_t kVersion = kBasic + layout::kVersion, kMinVersion = kBasic + layout::kMinVersion,
+                 kHost = kBasic + layout::kHostOs, kFlags = kBasic + layout::kFlags, kMethod = kBasic + layout::kMethod,
+                 kType = kBasic + layout::kType, kCompressed = kBasic + layout::kCompressed,
+                 kNamePos = kBasic + layout::kNamePosition;
 
 void SetByte(std::string& d, size_t header, size_t field, uint8_t v) {
   d[header + field] = static_cast<char>(v);

@@ -5,6 +5,9 @@
 
 #include <cctype>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
 
 #include "cmd/cmdtest.h"
 #include "platform/dos/names.h"
@@ -124,6 +127,25 @@ TEST_F(Interpreter, ShellCharactersInNamesAndCommandsAreData) {
 TEST_F(Interpreter, ExitStatusIsPassedOn) {
   m_.SetEnv("CMD_RECORD_EXIT=7");
   EXPECT_EQ(m_.Run("/C " + kRecord, work_).status, 7);
+}
+
+// While an ordinary program runs, Ctrl-C and Ctrl-\ are its own: the
+// interpreter ignores them, the program gets them as the interpreter had them.
+TEST_F(Interpreter, WhileAProgramRunsCtrlCIsItsOwn) {
+  const fs::path signals = m_.D() / "signals";
+  m_.SetEnv("CMD_RECORD_SIGNALS=" + signals.string());
+  ASSERT_EQ(m_.Run("/C " + kRecord, work_).status, 0);
+  std::istringstream lines(ReadFile(signals));
+  std::string own, parent;
+  std::getline(lines, own);
+  std::getline(lines, parent);
+  auto ignores = [](const std::string& line, int sig) {
+    return line.size() > 8 && ((std::strtoull(line.c_str() + 8, nullptr, 16) >> (sig - 1)) & 1) != 0;
+  };
+  EXPECT_TRUE(ignores(parent, SIGINT)) << parent;
+  EXPECT_TRUE(ignores(parent, SIGQUIT)) << parent;
+  EXPECT_FALSE(ignores(own, SIGINT)) << own;
+  EXPECT_FALSE(ignores(own, SIGQUIT)) << own;
 }
 
 TEST_F(Interpreter, WhatCannotRunIsABadCommand) {

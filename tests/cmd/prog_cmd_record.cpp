@@ -5,7 +5,8 @@
 // argument, argv[0] first. It copies its standard input to standard output
 // when CMD_RECORD_ECHO is set, else writes "record-out", and ends with the
 // status in CMD_RECORD_EXIT. With CMD_RECORD_PARENT it writes its parent's
-// process id into that file.
+// process id into that file; with CMD_RECORD_SIGNALS, its own and its
+// parent's ignored signals (the SigIgn lines of /proc/PID/status).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,14 @@ int main(int argc, char** argv) {
   }
   if (const char* parent = std::getenv("CMD_RECORD_PARENT")) {
     std::ofstream(parent) << getppid();
+  }
+  if (const char* signals = std::getenv("CMD_RECORD_SIGNALS")) {
+    std::ofstream out(signals);
+    for (const std::string& who : {std::string("self"), std::to_string(getppid())}) {
+      std::ifstream status("/proc/" + who + "/status");
+      for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigIgn:", 0) == 0) out << line << "\n";
+    }
   }
   if (std::getenv("CMD_RECORD_ECHO") != nullptr) {
     int c;

@@ -340,40 +340,7 @@ TEST_F(CopyMove, FreeSpaceIsComparedIn64Bits) {
 // mounted, or "" when the body ran.
 std::string WithTmpfs(const fs::path& at, unsigned long flags, const char* options,
                       const std::function<void()>& body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid < 0) return "no child process";
-  if (pid == 0) {
-    bool ok = false;
-    if (geteuid() == 0) {
-      ok = unshare(CLONE_NEWNS) == 0;
-    } else {
-      const uid_t uid = geteuid();
-      const gid_t gid = getegid();
-      ok = unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
-      auto put = [](const char* file, const std::string& text) {
-        const int fd = open(file, O_WRONLY);
-        const bool done = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        if (fd >= 0) close(fd);
-        return done;
-      };
-      ok = ok && put("/proc/self/setgroups", "deny") && put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") &&
-           put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1");
-    }
-    ok = ok && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-         mount("tmpfs", at.c_str(), "tmpfs", flags, options) == 0;
-    if (!ok) _exit(77);
-    body();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "no mount namespace for a tmpfs here";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the test body failed (see above)";
-  return "";
+  return test::WithPrivateMounts([&] { return mount("tmpfs", at.c_str(), "tmpfs", flags, options) == 0; }, body);
 }
 
 // A move into a directory nobody may write (a read-only file system, which

@@ -65,6 +65,22 @@ TEST_F(Path, CompressSourceSplitsTheAnswer) {
   }
 }
 
+TEST_F(Path, AMaskAloneKeepsAWholeLongCurrentDirectory) {
+  // 65 characters: a DOS current directory may be longer than the field.
+  const std::string deep = "\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF";
+  const fs::path host = scratch_.Drive('D') / "WORK/AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF";
+  fs::create_directories(host);
+  testing::WriteFile(host / "n.txt", "n");
+  ASSERT_EQ(dos::ChDir("D:\\WORK" + deep), 0);
+  const std::string whole = "D:\\WORK" + deep;
+  ASSERT_EQ(whole.size(), 61u);
+  for (PathContext context : {PathContext::kCompressSource, PathContext::kCopyMove}) {
+    ASSERT_TRUE(Ask("*.TXT", context));
+    EXPECT_EQ(answer_.directory, whole);
+    EXPECT_EQ(Program().CopyTargetPath, whole);
+  }
+}
+
 TEST_F(Path, AnswersThatFindNothingAreAskedAgain) {
   for (const char* answer : {"D:\\NOWHERE", "*.ZZZ", "Q:\\", ""}) {
     SetUp();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "support/molvek_install.h"
 
@@ -19,13 +20,31 @@ using namespace molvek::test;
 class ArchiveRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
 
   // Rows 7 and on of the directory panel, line k of the panel at column 5.
   static std::string DirLine(const PtyHarness& t, int k) { return t.RowText(6 + k).substr(4, 24); }
   static std::string EntryLine(const PtyHarness& t, int k) { return t.RowText(7 + k).substr(2, 74); }
+
+  // F7, and the compress dialog answered: `archive`, add, no subdirectories,
+  // no password, the files of `dir`; the selection panel comes next.
+  static void Compress(PtyHarness& t, std::string_view archive, std::string_view dir) {
+    t.Key("F7");
+    ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 5000)) << t.ScreenUtf8();
+    Slowly(t, archive);
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
+    t.Key("Enter");
+    ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
+    t.Key("Ctrl-Backspace");
+    Slowly(t, dir);
+    t.Key("Enter");
+  }
 
   MolvekInstall m_{"molvek-arc-e2e"};
   const fs::path &root_ = m_.root(), &proj_ = m_.proj(), &work_ = m_.work();
@@ -99,20 +118,7 @@ TEST_F(ArchiveRoad, F7IntoADirectoryThatCannotBeWrittenSaysWhy) {
   const std::string why = WithPrivateMounts([&] { return BindReadOnly(ro); }, [&] {
     PtyHarness t = m_.Start();
     WaitForPanel(t);
-    t.Key("F7");
-    ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 5000)) << t.ScreenUtf8();
-    Slowly(t, "D:\\PROJ\\RO\\NEW.ARJ");
-    t.Key("Enter");
-    ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
-    t.Key("Enter");
-    ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
-    t.Key("Enter");
-    ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
-    t.Key("Enter");
-    ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
-    t.Key("Ctrl-Backspace");
-    Slowly(t, "D:\\PROJ\\SRC");
-    t.Key("Enter");
+    ASSERT_NO_FATAL_FAILURE(Compress(t, "D:\\PROJ\\RO\\NEW.ARJ", "D:\\PROJ\\SRC"));
     ASSERT_TRUE(t.WaitForTextAt(7, 5, "  ONE        TXT", 5000)) << t.ScreenUtf8();
     t.WaitForQuiet(150, 2000);
     t.Key("Space");
@@ -236,20 +242,7 @@ TEST_F(ArchiveRoad, AFileWithoutAnExtensionIsAddedAfterASort) {
 
   PtyHarness t = m_.Start();
   WaitForPanel(t);
-  t.Key("F7");
-  ASSERT_TRUE(t.WaitForTextAt(10, 7, "ENTER ARJ PATH/NAME : ", 5000)) << t.ScreenUtf8();
-  Slowly(t, "D:\\PROJ\\NEW.ARJ");
-  t.Key("Enter");
-  ASSERT_TRUE(t.WaitForTextAt(11, 7, "ADD/MOVE FILES (A/M): A", 3000)) << t.ScreenUtf8();
-  t.Key("Enter");
-  ASSERT_TRUE(t.WaitForTextAt(12, 7, "INCLUDE SUBDIR (Y/N): N", 3000)) << t.ScreenUtf8();
-  t.Key("Enter");
-  ASSERT_TRUE(t.WaitForTextAt(13, 7, "ENTER PASSWORD      : ", 3000)) << t.ScreenUtf8();
-  t.Key("Enter");
-  ASSERT_TRUE(t.WaitForTextAt(14, 7, "ENTER PATH          : ", 3000)) << t.ScreenUtf8();
-  t.Key("Ctrl-Backspace");
-  Slowly(t, "D:\\PROJ\\SRC");
-  t.Key("Enter");
+  ASSERT_NO_FATAL_FAILURE(Compress(t, "D:\\PROJ\\NEW.ARJ", "D:\\PROJ\\SRC"));
   ASSERT_TRUE(t.WaitForTextAt(7, 5, "  AA         TXT", 5000)) << t.ScreenUtf8();
   t.WaitForQuiet(150, 2000);
   t.Type("s");

@@ -23,8 +23,7 @@ constexpr int kTag = 0xFB;
 class KeysTogether : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
 
   // Line k of the directory panel: its tag mark and whether the bar is on it.

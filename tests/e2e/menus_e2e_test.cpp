@@ -33,8 +33,7 @@ std::vector<std::pair<int, int>> Cells(const PtyHarness& t) {
 class MenuRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
   // Opens the menu with "/" and waits for its bar.
   void OpenMenu(PtyHarness& t, const char* first_item) {

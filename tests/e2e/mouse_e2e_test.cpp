@@ -33,8 +33,7 @@ std::string Wheel(int col, int row, bool down) {
 class MouseRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
     WriteFile(m_.proj() / "notes.txt", "notes\n");
     ASSERT_TRUE(RealArj(m_.proj(), "a -y pack.arj notes.txt"));
     for (const char* n : {"b1.arj", "b2.arj", "b3.arj", "b4.arj", "b5.arj"}) WriteFile(m_.proj() / n, "x");

@@ -30,8 +30,7 @@ PtyOptions WithoutRootDrive(const MolvekInstall& m, const fs::path& cwd) {
 
 TEST(StartedOutsideTheDrives, TheFirstScreenSaysWhereAndOnWhichDrive) {
   MolvekInstall m("molvek-away");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   const fs::path away = m.root() / "away";
   fs::create_directories(away);
   PtyHarness t(WithoutRootDrive(m, away));
@@ -49,8 +48,7 @@ TEST(StartedOutsideTheDrives, TheFirstScreenSaysWhereAndOnWhichDrive) {
 
 TEST(StartedOutsideTheDrives, InsideADriveNothingIsSaid) {
   MolvekInstall m("molvek-away");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   PtyHarness t(WithoutRootDrive(m, m.proj()));
   WaitForPanel(t);
   EXPECT_EQ(t.ScreenUtf8().find("No drive reaches"), std::string::npos) << t.ScreenUtf8();
@@ -61,8 +59,7 @@ TEST(StartedOutsideTheDrives, InsideADriveNothingIsSaid) {
 // shows it inside its frame, which stays whole with its shadow.
 TEST(DiskInfoBox, AfterF7AndEscTheCompressedFilesRowStaysInsideTheFrame) {
   MolvekInstall m("molvek-info");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   PtyHarness t = m.Start();
   WaitForPanel(t);
   const TermCell edge = t.Cell(76, 17), shadow = t.Cell(77, 17), beyond = t.Cell(79, 17);
@@ -87,8 +84,7 @@ TEST(DiskInfoBox, AfterF7AndEscTheCompressedFilesRowStaysInsideTheFrame) {
 // shows up in it while the list is on the screen.
 TEST(ArjFileSearch, WalksTheDriveWithoutWritingToIt) {
   MolvekInstall m("molvek-find");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   fs::create_directories(m.home() / "a");
   fs::create_directories(m.home() / "z");
   ASSERT_TRUE(RealArj(m.home() / "a", "a -y one.arj ../../bin/MOLVEK.HLP"));
@@ -118,8 +114,7 @@ TEST(ArjFileSearch, WalksTheDriveWithoutWritingToIt) {
 // until a key is pressed.
 TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
   MolvekInstall m("molvek-print");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   // The archive in a directory below the one molvek starts in.
   const fs::path sub = m.proj() / "sub";
   fs::create_directories(sub);
@@ -175,8 +170,7 @@ TEST(PrintWithoutSpooler, TheLineNamingThePrinterFileIsSeen) {
 // would stay ahead of " 30000000".
 TEST(WideSizes, ArchiveRowsShowThemApartAndSortByTheExactSize) {
   MolvekInstall m("molvek-sizes");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   fs::resize_file((WriteFile(m.proj() / "huge.txt", ""), m.proj() / "huge.txt"), 200000000);
   fs::resize_file((WriteFile(m.proj() / "big.bin", ""), m.proj() / "big.bin"), 30000000);
   ASSERT_TRUE(RealArj(m.proj(), "a -y pack.arj huge.txt"));
@@ -242,8 +236,7 @@ std::vector<BarStop> WalkTheBar(PtyHarness& t, int top, int left, int width, int
 // ".."), cut with "..." before the last cell when it is longer than the row.
 TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
   MolvekInstall m("molvek-long");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   const std::string very_long =
       "an-archive-name-so-long-that-it-runs-past-the-end-of-row-twenty-five-of-the-screen.arj";
   // The last row of each list has a long name too.
@@ -280,8 +273,7 @@ TEST(LongNames, RowTwentyFiveShowsTheHostNameOfTheHighlightedRow) {
 // name's alias or a name under a directory, blank for a plain top-level name.
 TEST(LongNames, RowTwentyFiveShowsTheStoredPathInTheArchivePanel) {
   MolvekInstall m("molvek-long");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   fs::create_directories(m.proj() / "docs");
   WriteFile(m.proj() / "docs" / "report-2023.txt", "one\n");
   WriteFile(m.proj() / "docs" / "short.txt", "two\n");
@@ -352,8 +344,7 @@ std::string RowTwentyFiveName(const PtyHarness& t) {
 // name stored by a DOS host in code page 437.
 TEST(LongNames, RowTwentyFiveShowsNamesInTheirOwnLetters) {
   MolvekInstall m("molvek-long");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe5\x90\x8d\xe5\x89\x8d.arj";  // 日本語の名前.arj
   const std::string accented = "caf\xc3\xa9-r\xc3\xa9sum\xc3\xa9.arj";  // café-résumé.arj
   std::string wide;

@@ -90,8 +90,7 @@ void SetTime(const fs::path& p) {
 
 TEST(Screens, TheMainScreensAt80x25AreAsCaptured) {
   MolvekInstall m("molvek-screens");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   fs::create_directories(m.proj() / "docs");
   WriteFile(m.proj() / "docs" / "report-2023.txt", "one\n");
   WriteFile(m.proj() / "notes.txt", "two\n");

@@ -66,8 +66,7 @@ class Tall : public ::testing::TestWithParam<Size> {};
 TEST_P(Tall, ThePanelsStretchToTheWindowAndTheColumnsStandCentred) {
   const Size s = GetParam();
   MolvekInstall m("molvek-tall");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   FillProject(m);
   PtyOptions o = m.Options();
   o.cols = s.cols;
@@ -133,8 +132,7 @@ std::string Cells(const PtyHarness& t) {
 
 TEST(TallResize, From25To40AndBackWhileThePanelWaits) {
   MolvekInstall m("molvek-tall");
-  ASSERT_TRUE(m.Install());
-  ASSERT_TRUE(m.Configure());
+  ASSERT_TRUE(m.InstallAndConfigure());
   FillProject(m);
   PtyHarness t = m.Start();
   WaitForBar(t, 24, 80);

@@ -311,32 +311,65 @@ TEST_F(SearchTest, EscLeavesEverythingAsItWas) {
 }
 
 // A path of 60 to 66 characters is shown cut and entered whole; a directory
-// deeper than a DOS current directory can be is not entered, and a message
-// says so.
+// deeper than a DOS current directory can be is entered on a drive of its
+// own, and only when none can be made (every letter taken) a message says
+// it cannot be entered.
 TEST_F(SearchTest, TheWholePathIsEnteredOrAMessageSaysItCannotBe) {
   const std::string six = "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff";
-  Make({(six + "/x.arj").c_str(), "start/keep.arj"});
+  Make({(six + "/abcdefg.h/x.arj").c_str(), "start/keep.arj"});  // a directory of 66 characters
   StartIn("start");
   script_->Key(kw::Enter);
   ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
   EXPECT_TRUE(Compress().OpenedFromSearch);
-  EXPECT_EQ(dos::GetDir(0), "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF");
+  EXPECT_EQ(Compress().SearchDrive, -1);
+  EXPECT_EQ(dos::GetDir(0), "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\ABCDEFG.H");
   EXPECT_EQ(Files().RowName[static_cast<size_t>(Files().CurrentRow)], "X.ARJ");
 
   SetUp();
-  fs::remove(D() / six / "x.arj");
+  fs::remove(D() / six / "abcdefg.h" / "x.arj");
   Make({(six + "/gggggggg/hhhhhhhh/y.arj").c_str()});
   Compress().OpenedFromSearch = false;
   StartIn("start");
+  Program().ExtractPath = "D:\\START";
+  script_->Keys({kw::Enter});
+  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
+  EXPECT_TRUE(Compress().OpenedFromSearch);
+  EXPECT_EQ(Compress().SearchDrive, 25);
+  EXPECT_EQ(dos::GetDir(0), "Z:\\");
+  EXPECT_EQ(Program().ExtractPath, "Z:\\");
+  EXPECT_EQ(Compress().SearchExtractPath, "D:\\START");
+  EXPECT_EQ(Compress().SearchReturnDirectory, "D:\\START");
+  EXPECT_EQ(Files().RowName[static_cast<size_t>(Files().CurrentRow)], "Y.ARJ");
+  dos::SearchRec rec;
+  EXPECT_EQ(dos::FindFirst("Y.ARJ", 0, rec), 0) << "the archive bare in the current directory";
+  EXPECT_FALSE(testing::ScreenHas("CANNOT ENTER"));
+  EXPECT_EQ(ReadKeyCode(), key::Enter) << "stuffed for the panel";
+  dos::ChDir("D:\\START");
+  dos::DropSubstDrive(25);
+  Compress().OpenedFromSearch = false;
+  Compress().SearchDrive = -1;
+
+  const auto every_letter_taken = [&] {
+    SetUp();
+    StartIn("start");
+    dos::DriveMap every = dos::Drives();
+    const fs::path spare = D().parent_path() / "spare";
+    fs::create_directories(spare);
+    for (std::string& root : every.root) {
+      if (root.empty()) root = spare.string();
+    }
+    dos::InitializeWith(every, (D() / "start").string());
+  };
+  every_letter_taken();
   script_->Keys({kw::Enter});
   ASSERT_TRUE(RunToEnd([] { FindArjFiles(); }).exhausted);
   EXPECT_TRUE(testing::ScreenHas(" CANNOT ENTER THE DIRECTORY OF Y.ARJ !"));
 
-  SetUp();
-  StartIn("start");
+  every_letter_taken();
   script_->Keys({kw::Enter, kw::Space});
   ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
   EXPECT_FALSE(Compress().OpenedFromSearch);
+  EXPECT_EQ(Compress().SearchDrive, -1);
   EXPECT_FALSE(KeyWaiting());
   EXPECT_EQ(dos::GetDir(0), "D:\\START");
   EXPECT_EQ(Files().RowName[3], "KEEP.ARJ") << "the panel is scanned again";
@@ -441,6 +474,39 @@ TEST_P(SearchRoadTest, OpenFromTheSearchThenStayOrGoBack) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SearchRoadTest,
                          ::testing::Values(AnswerCase{0x1559, true}, AnswerCase{0x314E, false}));
+
+// An archive deeper than a current directory can be: listed by the archiver
+// on a drive of its own, which goes with the panel; no question, back where
+// the search began, the extraction path as it was.
+TEST_F(SearchRoadTest, ADeepArchiveOpensOnADriveOfItsOwnThatGoesWithThePanel) {
+  if (!testing::HaveArchiver()) GTEST_SKIP() << "molvek-cmd and molvek-arj are not built";
+  const fs::path deep = scratch_.Drive('D') / "aaaaaaaa/bbbbbbbb/cccccccc/dddddddd/eeeeeeee/ffffffff/gggggggg/hhhhhhhh";
+  fs::create_directories(deep);
+  WriteFile(deep / "member.txt", "hello");
+  ASSERT_TRUE(testing::RealArj(deep, "a deep.arj member.txt"));
+  fs::remove(deep / "member.txt");
+  DrawDesktop();
+  Files().RowCount = 1;
+  Files().CurrentRow = 1;
+  Keys().Keys({kw::Enter, kw::Esc});
+  ASSERT_FALSE(RunToEnd([] {
+                FindArjFiles();
+                EXPECT_EQ(dos::GetDir(0), "Z:\\");
+                ASSERT_EQ(ReadKeyCode(), key::Enter);
+                OpenOrCompress();
+              }).exhausted);
+  EXPECT_EQ(Archive().ArchiveNameStack[0], "DEEP.ARJ");
+  EXPECT_EQ(Keys().Pending(), 0u) << "the archive panel took the Esc";
+  EXPECT_TRUE(Runs().CommandRan) << "listed by the archiver";
+  EXPECT_FALSE(Compress().OpenedFromSearch);
+  EXPECT_EQ(Compress().SearchDrive, -1);
+  EXPECT_FALSE(dos::DriveValid(25)) << "the drive goes with the panel";
+  EXPECT_EQ(dos::GetEnv(dos::kLentDrivesVariable), "");
+  EXPECT_EQ(dos::GetDir(0), "D:\\WORK");
+  EXPECT_EQ(Program().CurrentDirectory, "D:\\WORK");
+  EXPECT_EQ(Program().ExtractPath, "D:\\WORK");
+  EXPECT_FALSE(testing::ScreenHas("DO YOU WISH CHANGE DIRECTORY"));
+}
 
 }  // namespace
 }  // namespace molvek

@@ -82,6 +82,13 @@ TEST_F(ConfigFile, TheStartDirectorysFileIsUsedOnlyWhenTheUserAgreesToItsProgram
   SetUp();
   ASSERT_TRUE(Load().exhausted);
   EXPECT_TRUE(testing::ScreenHas("editor      ./other.sh")) << con::ScreenText();
+  // A name too long for its row goes on in the next, under the name.
+  evil[cfgslot::kEditor] = "./" + std::string(60, 'e') + ".sh";
+  WriteConfig(Here(), evil);
+  SetUp();
+  ASSERT_TRUE(Load().exhausted);
+  EXPECT_TRUE(testing::ScreenHas("editor      ./" + std::string(56, 'e') + " ")) << con::ScreenText();
+  EXPECT_TRUE(testing::ScreenHas("\xBA" + std::string(1 + 14, ' ') + "eeee.sh ")) << con::ScreenText();
 }
 
 // The start directory is one of the places whose files are the user's or

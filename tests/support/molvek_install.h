@@ -35,6 +35,11 @@ class MolvekInstall {
   // MOLVEK.CFG written into bin by molvek-cfg run in D:\PROJ; `options` go
   // before the directory argument.
   ::testing::AssertionResult Configure(std::string_view options = {});
+  // Install() and then Configure(): what most terminal runs start from.
+  ::testing::AssertionResult InstallAndConfigure() {
+    if (::testing::AssertionResult installed = Install(); !installed) return installed;
+    return Configure();
+  }
   // molvek in D:\PROJ, the test environment with this PATH and drive map,
   // and `env` ("NAME=value") after them.
   PtyOptions Options(const std::vector<std::string>& env = {}) const;

@@ -42,6 +42,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
 #include "platform/dos/tail.h"
+#include "platform/hostfiles.h"
 #include "platform/writeall.h"
 
 namespace {
@@ -257,65 +258,73 @@ class Unpacker {
       return true;
     }
     if (parts->empty()) return true;
-    const mode_t type = archive_entry_filetype(e);
-    if (type == AE_IFDIR) {
-      if (const char* why = WhyLeftOut(*parts)) {
-        LeaveOut(name, why);
-        return true;
-      }
-      if (OpenDirectoryBelow(root_, *parts, parts->size()).get() < 0)
-        LeaveOut(name, "refused, it would be written through a link");
-      return true;
-    }
     if (const char* why = WhyLeftOut(*parts)) {
       LeaveOut(name, why);
       return true;
     }
-    const std::string leaf = parts->back();
-    const std::string rel = JoinParts(*parts, parts->size());
+    const mode_t type = archive_entry_filetype(e);
+    if (type == AE_IFDIR) {
+      if (OpenDirectoryBelow(root_, *parts, parts->size()).get() < 0)
+        LeaveOut(name, "refused, it would be written through a link");
+      return true;
+    }
     if (const char* target = archive_entry_hardlink(e)) {
-      auto tparts = PartsBelow(target);
-      if (!tparts || tparts->empty()) {
-        LeaveOut(name, "refused, its link points outside the archive's folder");
-        return true;
-      }
-      Fd from = OpenDirectoryBelow(root_, *tparts, tparts->size() - 1);
-      Fd to = OpenDirectoryBelow(root_, *parts, parts->size() - 1);
-      unlinkat(to.get(), leaf.c_str(), 0);
-      if (from.get() < 0 || to.get() < 0 || linkat(from.get(), tparts->back().c_str(), to.get(), leaf.c_str(), 0) != 0) {
-        LeaveOut(name, "its link cannot be made");
-      } else {
-        Note(rel);
-      }
+      HardLink(name, *parts, target);
       return true;
     }
     if (type == AE_IFLNK) {
-      const char* target = archive_entry_symlink(e);
-      std::string t = target ? target : "";
-      // Only links that lead down from where they stand: no absolute
-      // target, no "..", so nothing they reach lies outside the tree.
-      if (t.empty() || t.front() == '/' || !PartsBelow(t)) {
-        LeaveOut(name, "refused, its link points outside the archive's folder");
-        return true;
-      }
-      Fd dir = OpenDirectoryBelow(root_, *parts, parts->size() - 1);
-      if (dir.get() < 0 || symlinkat(t.c_str(), dir.get(), leaf.c_str()) != 0) {
-        LeaveOut(name, "refused, it would be written through a link");
-        return true;
-      }
-      Note(rel);
+      SymbolicLink(name, *parts, archive_entry_symlink(e));
       return true;
     }
     if (type != AE_IFREG) {
       LeaveOut(name, "not a file");
       return true;
     }
+    return File(a, e, name, *parts);
+  }
+
+  void HardLink(const std::string& name, const std::vector<std::string>& parts, const char* target) {
+    auto tparts = PartsBelow(target);
+    if (!tparts || tparts->empty()) {
+      LeaveOut(name, "refused, its link points outside the archive's folder");
+      return;
+    }
+    const std::string& leaf = parts.back();
+    Fd from = OpenDirectoryBelow(root_, *tparts, tparts->size() - 1);
+    Fd to = OpenDirectoryBelow(root_, parts, parts.size() - 1);
+    unlinkat(to.get(), leaf.c_str(), 0);
+    if (from.get() < 0 || to.get() < 0 || linkat(from.get(), tparts->back().c_str(), to.get(), leaf.c_str(), 0) != 0) {
+      LeaveOut(name, "its link cannot be made");
+    } else {
+      Note(JoinParts(parts, parts.size()));
+    }
+  }
+
+  void SymbolicLink(const std::string& name, const std::vector<std::string>& parts, const char* target) {
+    std::string t = target ? target : "";
+    // Only links that lead down from where they stand: no absolute
+    // target, no "..", so nothing they reach lies outside the tree.
+    if (t.empty() || t.front() == '/' || !PartsBelow(t)) {
+      LeaveOut(name, "refused, its link points outside the archive's folder");
+      return;
+    }
+    Fd dir = OpenDirectoryBelow(root_, parts, parts.size() - 1);
+    if (dir.get() < 0 || symlinkat(t.c_str(), dir.get(), parts.back().c_str()) != 0) {
+      LeaveOut(name, "refused, it would be written through a link");
+      return;
+    }
+    Note(JoinParts(parts, parts.size()));
+  }
+
+  // A file entry: made new (a later entry of the same name replaces the
+  // earlier one), its data written, then its mode and time.
+  bool File(archive* a, archive_entry* e, const std::string& name, const std::vector<std::string>& parts) {
     if (archive_entry_size_is_set(e) && static_cast<uint64_t>(archive_entry_size(e)) >= kFourGiB) {
       LeaveOut(name, "4 GB or more");
       return true;
     }
-    Fd dir = OpenDirectoryBelow(root_, *parts, parts->size() - 1);
-    // A later entry of the same name replaces the earlier one: made new.
+    const std::string& leaf = parts.back();
+    Fd dir = OpenDirectoryBelow(root_, parts, parts.size() - 1);
     if (dir.get() >= 0) unlinkat(dir.get(), leaf.c_str(), 0);
     Fd file(dir.get() < 0 ? -1
                           : openat(dir.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -324,40 +333,15 @@ class Unpacker {
       LeaveOut(name, "refused, it would be written through a link");
       return true;
     }
-    const void* buf = nullptr;
-    size_t size = 0;
-    la_int64_t offset = 0;
     uint64_t written = 0;
-    for (;;) {
-      if (g_stop) return true;
-      int r = archive_read_data_block(a, &buf, &size, &offset);
-      if (r == ARCHIVE_EOF) break;
-      if (r < ARCHIVE_WARN) {
-        Say("Can't unpack " + name + " from " + shown_ + " (" + ErrorText(a) + "); nothing converted.");
-        return false;
-      }
-      const char* p = static_cast<const char*>(buf);
-      size_t left = size;
-      off_t at = offset;
-      while (left > 0) {
-        ssize_t n = pwrite(file.get(), p, left, at);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          if (errno == ENOSPC || errno == EDQUOT) return NoSpace();
-          Say("Can't write the unpacked " + name + ": " + std::strerror(errno) + "; nothing converted.");
-          return false;
-        }
-        p += n;
-        at += n;
-        left -= static_cast<size_t>(n);
-      }
-      written = static_cast<uint64_t>(at);
-      if (written >= kFourGiB) {
+    switch (WriteData(a, file.get(), name, written)) {
+      case Written::kFailed: return false;
+      case Written::kStopped: return true;
+      case Written::kTooLarge:
         LeaveOut(name, "4 GB or more");
         unlinkat(dir.get(), leaf.c_str(), 0);
         return true;
-      }
-      ShowProgress(a, false);
+      case Written::kDone: break;
     }
     if (archive_entry_size_is_set(e) && archive_entry_size(e) > static_cast<la_int64_t>(written)) {
       if (ftruncate(file.get(), archive_entry_size(e)) != 0) return NoSpace();
@@ -370,8 +354,48 @@ class Unpacker {
       times[1] = times[0];
       futimens(file.get(), times);
     }
-    Note(rel);
+    Note(JoinParts(parts, parts.size()));
     return true;
+  }
+
+  enum class Written { kDone, kStopped, kTooLarge, kFailed };
+
+  // The entry's data blocks into file, each at its offset; what was written
+  // up to the end of the last block goes into `written`. kFailed has said why.
+  Written WriteData(archive* a, int file, const std::string& name, uint64_t& written) {
+    const void* buf = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    for (;;) {
+      if (g_stop) return Written::kStopped;
+      int r = archive_read_data_block(a, &buf, &size, &offset);
+      if (r == ARCHIVE_EOF) return Written::kDone;
+      if (r < ARCHIVE_WARN) {
+        Say("Can't unpack " + name + " from " + shown_ + " (" + ErrorText(a) + "); nothing converted.");
+        return Written::kFailed;
+      }
+      const char* p = static_cast<const char*>(buf);
+      size_t left = size;
+      off_t at = offset;
+      while (left > 0) {
+        ssize_t n = pwrite(file, p, left, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          if (errno == ENOSPC || errno == EDQUOT) {
+            NoSpace();
+            return Written::kFailed;
+          }
+          Say("Can't write the unpacked " + name + ": " + std::strerror(errno) + "; nothing converted.");
+          return Written::kFailed;
+        }
+        p += n;
+        at += n;
+        left -= static_cast<size_t>(n);
+      }
+      written = static_cast<uint64_t>(at);
+      if (written >= kFourGiB) return Written::kTooLarge;
+      ShowProgress(a, false);
+    }
   }
 
   bool NoSpace() {
@@ -410,15 +434,12 @@ bool CopyInto(const std::string& from, int to_fd) {
 // taken, `name` and a random ending; never through a link. The name made
 // goes into `made` (empty when none was).
 int NewFileIn(int dir, const std::string& name, std::string& made) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   made.clear();
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = name;
     if (attempt > 0) {
-      unsigned char r[6];
-      if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
       candidate += '-';
-      for (unsigned char c : r) candidate += kLetters[c % (sizeof kLetters - 1)];
+      if (!molvek::AddRandomLetters(candidate, 6)) return -1;
     }
     int fd = openat(dir, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
@@ -435,30 +456,40 @@ bool Exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-int Convert(const std::string& argument) {
-  if (argument.empty()) {
-    Say("Usage: molvek-convert ARCHIVE  (builds NAME.ARJ in the current directory)");
-    return 2;
-  }
-  std::string host;
-  if (molvek::dos::HostPathOf(argument, host, true) != 0) host = argument;
-  std::string base = host.substr(host.find_last_of('/') + 1);
-  std::string dos_path = molvek::dos::DosPathOf(host);
-  std::string dos_name = dos_path.empty() ? molvek::dos::UpperAscii(base) : dos_path.substr(dos_path.rfind('\\') + 1);
-  std::string shown = dos_path.empty() ? base : dos_name;
-  // The source's host name without its archive extensions, and ".arj";
-  // shown by its DOS name where it has one of 8.3 characters.
-  std::string target_host = molvek::ConvertedArchiveName(base);
-  std::string target_dos = molvek::dos::IsValid83(target_host) ? molvek::dos::UpperAscii(target_host) : target_host;
+// The names of one conversion.
+struct Names {
+  std::string host;         // the source's host path
+  std::string shown;        // the source as the messages name it
+  std::string target_host;  // NAME.ARJ's host name
+  std::string target_dos;   // and as the messages name it
+};
 
-  Fd in(open(host.c_str(), O_RDONLY | O_CLOEXEC));
+// The source's host name without its archive extensions, and ".arj";
+// shown by its DOS name where it has one of 8.3 characters.
+Names NamesOf(const std::string& argument) {
+  Names n;
+  if (molvek::dos::HostPathOf(argument, n.host, true) != 0) n.host = argument;
+  std::string base = n.host.substr(n.host.find_last_of('/') + 1);
+  std::string dos_path = molvek::dos::DosPathOf(n.host);
+  std::string dos_name = dos_path.empty() ? molvek::dos::UpperAscii(base) : dos_path.substr(dos_path.rfind('\\') + 1);
+  n.shown = dos_path.empty() ? base : dos_name;
+  n.target_host = molvek::ConvertedArchiveName(base);
+  n.target_dos = molvek::dos::IsValid83(n.target_host) ? molvek::dos::UpperAscii(n.target_host) : n.target_host;
+  return n;
+}
+
+// The source opened (in), the directory NAME.ARJ goes to opened once (dir:
+// the check and the link are in it) and its path (cwd), NAME.ARJ not there
+// yet; else the exit status, the reason said.
+int OpenSourceAndTarget(const Names& n, Fd& in, Fd& dir, std::string& cwd) {
+  in = Fd(open(n.host.c_str(), O_RDONLY | O_CLOEXEC));
   if (in.get() < 0) {
-    Say("Can't read " + shown + ": " + std::strerror(errno) + "; nothing converted.");
+    Say("Can't read " + n.shown + ": " + std::strerror(errno) + "; nothing converted.");
     return 2;
   }
   struct stat st;
   if (fstat(in.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    Say("Can't read " + shown + ": it is a directory; nothing converted.");
+    Say("Can't read " + n.shown + ": it is a directory; nothing converted.");
     return 2;
   }
   char cwd_buf[PATH_MAX];
@@ -466,62 +497,47 @@ int Convert(const std::string& argument) {
     Say("The current directory cannot be found; nothing converted.");
     return 2;
   }
-  const std::string cwd = cwd_buf;
-  const std::string final_path = cwd + "/" + target_host;
-  // The directory NAME.ARJ goes to, opened once: the check and the link are in it.
-  Fd dir(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  cwd = cwd_buf;
+  dir = Fd(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) {
     Say("The current directory cannot be found; nothing converted.");
     return 2;
   }
-  auto there = [&] {
-    struct stat ts;
-    return fstatat(dir.get(), target_host.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0;
-  };
-  if (target_host.empty()) {
-    Say(shown + " leaves no name for the archive; nothing converted.");
+  if (n.target_host.empty()) {
+    Say(n.shown + " leaves no name for the archive; nothing converted.");
     return 1;
   }
-  if (there() || molvek::dos::HostNameOf(cwd, molvek::dos::UpperAscii(target_host))) {
-    Say(target_dos + " already exists; " + shown + " was not converted.");
+  struct stat ts;
+  if (fstatat(dir.get(), n.target_host.c_str(), &ts, AT_SYMLINK_NOFOLLOW) == 0 ||
+      molvek::dos::HostNameOf(cwd, molvek::dos::UpperAscii(n.target_host))) {
+    Say(n.target_dos + " already exists; " + n.shown + " was not converted.");
     return 1;
   }
+  return 0;
+}
 
-  TempDir temp;
-  if (temp.path().empty()) {
-    Say("No temporary directory can be made: " + std::string(std::strerror(errno)) + "; nothing converted.");
-    return 2;
-  }
-  const std::string tree = temp.path() + "/tree";
-  mkdir(tree.c_str(), 0700);
-  Fd root(open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (root.get() < 0) {
-    Say("No temporary directory can be made; nothing converted.");
-    return 2;
-  }
-  Outcome got = Unpacker(shown, root.get()).Run(in.get());
-  if (got.fatal || g_stop) return 2;
-  // Links that lead nowhere, or to no file, are no files to store.
+// The unpacked entries that are files: links that lead nowhere, or to no
+// file, are no files to store.
+std::vector<std::string> FilesIn(int root, const std::vector<std::string>& unpacked) {
   std::vector<std::string> files;
-  for (const auto& f : got.files) {
+  for (const auto& f : unpacked) {
     struct stat fs;
-    if (fstatat(root.get(), f.c_str(), &fs, 0) == 0 && S_ISREG(fs.st_mode)) files.push_back(f);
+    if (fstatat(root, f.c_str(), &fs, 0) == 0 && S_ISREG(fs.st_mode)) files.push_back(f);
   }
-  if (files.empty()) {
-    Say(shown + " holds no files to convert; nothing converted.");
-    return 1;
-  }
-  const std::string list = temp.path() + "/list";
-  {
-    std::string text;
-    for (const auto& f : files) text += f + "\n";
-    Fd lf(open(list.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (lf.get() < 0 || !molvek::WriteAll(lf.get(), text)) {
-      Say("Not enough disk space to convert " + shown + "; nothing converted.");
-      return 2;
-    }
-  }
-  const std::string built = temp.path() + "/" + target_host;
+  return files;
+}
+
+// The list file the archiver is given: one name a line.
+bool WriteList(const std::string& list, const std::vector<std::string>& files) {
+  std::string text;
+  for (const auto& f : files) text += f + "\n";
+  Fd lf(open(list.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  return lf.get() >= 0 && molvek::WriteAll(lf.get(), text);
+}
+
+// The real arj builds `built` from the tree and the list; 0, else the
+// exit status, the reason said.
+int BuildArchive(const Names& n, const std::string& tree, const std::string& list, const std::string& built) {
   molvek::arj::RunSpec spec;
   spec.args = {"a", "-+", "-y", "-i", built, "!" + list};
   spec.working_directory = tree;
@@ -536,49 +552,94 @@ int Convert(const std::string& argument) {
     return 2;
   }
   if (r.exit_code != 0 || !Exists(built)) {
-    Say(r.exit_code == 5 ? "Not enough disk space to build " + target_dos + "; nothing converted."
-                         : "The archiver could not build " + target_dos + "; nothing converted.");
+    Say(r.exit_code == 5 ? "Not enough disk space to build " + n.target_dos + "; nothing converted."
+                         : "The archiver could not build " + n.target_dos + "; nothing converted.");
     return 2;
   }
-  // Into place without overwriting anything that came meanwhile: a link
-  // fails where a file of that name exists.
-  if (linkat(AT_FDCWD, built.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
-    if (errno == EEXIST) {
-      Say(target_dos + " already exists; " + shown + " was not converted.");
-      return 1;
-    }
-    // Another file system: a copy made as a new file beside it (NAME.ARJ.part,
-    // or that and a random ending when a file of that name is there), and
-    // only that one removed again.
-    std::string part;
-    Fd out(NewFileIn(dir.get(), target_host + ".part", part));
-    bool ok = out.get() >= 0 && CopyInto(built, out.get()) && fsync(out.get()) == 0;
-    int saved = errno;
-    out = Fd();
-    bool taken = false;  // a file of that name came meanwhile
-    if (ok && linkat(dir.get(), part.c_str(), dir.get(), target_host.c_str(), 0) != 0) {
-      taken = errno == EEXIST;
-      // No hard links there: a rename that never replaces a file.
-      ok = !taken && renameat2(dir.get(), part.c_str(), dir.get(), target_host.c_str(), RENAME_NOREPLACE) == 0;
-      saved = errno;
-      taken = taken || (!ok && saved == EEXIST);
-      if (ok) part.clear();  // it is NAME.ARJ now
-    }
-    if (!part.empty()) unlinkat(dir.get(), part.c_str(), 0);
-    if (taken) {
-      Say(target_dos + " already exists; " + shown + " was not converted.");
-      return 1;
-    }
-    if (!ok) {
-      Say(saved == ENOSPC || saved == EDQUOT ? "Not enough disk space for " + target_dos + "; nothing converted."
-                                              : "Can't write " + target_dos + ": " + std::strerror(saved) +
-                                                    "; nothing converted.");
-      return 2;
-    }
+  return 0;
+}
+
+// `built` into place as NAME.ARJ in dir without overwriting anything that
+// came meanwhile: a link fails where a file of that name exists. 0, else
+// the exit status, the reason said.
+int PlaceArchive(const Names& n, int dir, const std::string& built) {
+  if (linkat(AT_FDCWD, built.c_str(), dir, n.target_host.c_str(), 0) == 0) return 0;
+  if (errno == EEXIST) {
+    Say(n.target_dos + " already exists; " + n.shown + " was not converted.");
+    return 1;
   }
-  const std::string made = molvek::dos::DosPathOf(final_path);
+  // Another file system: a copy made as a new file beside it (NAME.ARJ.part,
+  // or that and a random ending when a file of that name is there), and
+  // only that one removed again.
+  std::string part;
+  Fd out(NewFileIn(dir, n.target_host + ".part", part));
+  bool ok = out.get() >= 0 && CopyInto(built, out.get()) && fsync(out.get()) == 0;
+  int saved = errno;
+  out = Fd();
+  bool taken = false;  // a file of that name came meanwhile
+  if (ok && linkat(dir, part.c_str(), dir, n.target_host.c_str(), 0) != 0) {
+    taken = errno == EEXIST;
+    // No hard links there: a rename that never replaces a file.
+    ok = !taken && renameat2(dir, part.c_str(), dir, n.target_host.c_str(), RENAME_NOREPLACE) == 0;
+    saved = errno;
+    taken = taken || (!ok && saved == EEXIST);
+    if (ok) part.clear();  // it is NAME.ARJ now
+  }
+  if (!part.empty()) unlinkat(dir, part.c_str(), 0);
+  if (taken) {
+    Say(n.target_dos + " already exists; " + n.shown + " was not converted.");
+    return 1;
+  }
+  if (!ok) {
+    Say(saved == ENOSPC || saved == EDQUOT ? "Not enough disk space for " + n.target_dos + "; nothing converted."
+                                            : "Can't write " + n.target_dos + ": " + std::strerror(saved) +
+                                                  "; nothing converted.");
+    return 2;
+  }
+  return 0;
+}
+
+int Convert(const std::string& argument) {
+  if (argument.empty()) {
+    Say("Usage: molvek-convert ARCHIVE  (builds NAME.ARJ in the current directory)");
+    return 2;
+  }
+  const Names n = NamesOf(argument);
+  Fd in, dir;
+  std::string cwd;
+  if (int status = OpenSourceAndTarget(n, in, dir, cwd)) return status;
+
+  TempDir temp;
+  if (temp.path().empty()) {
+    Say("No temporary directory can be made: " + std::string(std::strerror(errno)) + "; nothing converted.");
+    return 2;
+  }
+  const std::string tree = temp.path() + "/tree";
+  mkdir(tree.c_str(), 0700);
+  Fd root(open(tree.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (root.get() < 0) {
+    Say("No temporary directory can be made; nothing converted.");
+    return 2;
+  }
+  Outcome got = Unpacker(n.shown, root.get()).Run(in.get());
+  if (got.fatal || g_stop) return 2;
+  const std::vector<std::string> files = FilesIn(root.get(), got.files);
+  if (files.empty()) {
+    Say(n.shown + " holds no files to convert; nothing converted.");
+    return 1;
+  }
+  const std::string list = temp.path() + "/list";
+  if (!WriteList(list, files)) {
+    Say("Not enough disk space to convert " + n.shown + "; nothing converted.");
+    return 2;
+  }
+  const std::string built = temp.path() + "/" + n.target_host;
+  if (int status = BuildArchive(n, tree, list, built)) return status;
+  if (int status = PlaceArchive(n, dir.get(), built)) return status;
+  std::string target_dos = n.target_dos;
+  const std::string made = molvek::dos::DosPathOf(cwd + "/" + n.target_host);
   if (!made.empty()) target_dos = made.substr(made.rfind('\\') + 1);
-  Say(shown + " converted into " + target_dos + " (" + std::to_string(files.size()) + " file(s)" +
+  Say(n.shown + " converted into " + target_dos + " (" + std::to_string(files.size()) + " file(s)" +
       (got.left_out ? ", " + std::to_string(got.left_out) + " left out)." : ")."));
   return got.left_out ? 1 : 0;
 }

@@ -20,9 +20,9 @@
 #include "platform/arj/exitcodes.h"
 #include "platform/arj/layer_private.h"
 #include "platform/arj/leftovers.h"
-#include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
+#include "platform/dos/tail.h"
 
 namespace molvek::arj {
 
@@ -171,7 +171,7 @@ std::vector<std::string> Layer::BaseArgs(char command) const {
   std::vector<std::string> a = {std::string(1, command), "-+"};
   if (sw_.yes) a.push_back("-y");
   if (!sw_.indicator.empty()) a.push_back("-" + sw_.indicator);
-  if (sw_.password) a.push_back("-g" + *sw_.password);
+  if (sw_.password) a.push_back(PasswordSwitch(*sw_.password));
   return a;
 }
 
@@ -594,8 +594,18 @@ int Layer::Integrity() {
 
 int Layer::Run(std::string_view text) {
   char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return exitcode::kFatal;
-  cwd_ = cwd;
+  if (getcwd(cwd, sizeof cwd)) {
+    cwd_ = cwd;
+  } else {
+    // Deeper than the host names whole: known only as a lent drive's root.
+    std::string here;
+    struct stat a, b;
+    if (dos::HostPathOf(dos::GetDir(0), here) != 0 || stat(here.c_str(), &a) != 0 || stat(".", &b) != 0 ||
+        a.st_dev != b.st_dev || a.st_ino != b.st_ino) {
+      return exitcode::kFatal;
+    }
+    cwd_ = here;
+  }
   DosCommandLine line = ParseDosCommandLine(text, [&](std::string_view token) {
     auto host = ResolveToken(std::string(token), true);
     struct stat st;
@@ -617,7 +627,7 @@ int Layer::Run(std::string_view text) {
     stdout_is_file_ = fstat(1, &out) == 0 &&
                       (S_ISREG(out.st_mode) ||
                        (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev) ||
-                       (S_ISFIFO(out.st_mode) && dos::GetEnv(cmd::kOutputToFileVariable) == "1"));
+                       (S_ISFIFO(out.st_mode) && dos::GetEnv(dos::kOutputToFileVariable) == "1"));
   }
   if (command_ == 'i') return Integrity();
   if (line.operands.empty()) {

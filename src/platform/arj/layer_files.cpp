@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,13 +25,6 @@ std::vector<std::string> SplitBlanks(std::string_view s) {
   return out;
 }
 
-std::string Trim(std::string_view s) {
-  size_t a = 0, b = s.size();
-  while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r' || s[a] == '\n')) ++a;
-  while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r' || s[b - 1] == '\n')) --b;
-  return std::string(s.substr(a, b - a));
-}
-
 FileState StateOf(const std::string& path) {
   FileState s;
   struct stat st;
@@ -45,24 +37,32 @@ FileState StateOf(const std::string& path) {
   return s;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::string RealPathOf(const std::string& p) {
   char buf[PATH_MAX];
-  return realpath(p.c_str(), buf) ? std::string(buf) : std::string();
+  if (realpath(p.c_str(), buf)) return std::string(buf);
+  // Deeper than the host names whole: reached through a drive lent over its
+  // directory ("/proc/self/fd/N", the same descriptor in every program the
+  // drive is lent to), and named by that way.
+  struct stat st;
+  if (errno != ENAMETOOLONG || !StartsWith(p, kLentRoot) || lstat(p.c_str(), &st) != 0) return "";
+  return dos::NormalHostPath(p);
+}
+
+std::string DirectoryOnLentDrive(int fd) {
+  struct stat here, root;
+  if (fstat(fd, &here) != 0) return "";
+  for (const std::string& r : dos::Drives().root) {
+    if (StartsWith(r, kLentRoot) && stat(r.c_str(), &root) == 0 && root.st_dev == here.st_dev &&
+        root.st_ino == here.st_ino)
+      return r;
+  }
+  return "";
 }
 
 std::string Parent(const std::string& host) {
   size_t slash = host.rfind('/');
   if (slash == std::string::npos || slash == 0) return "/";
   return host.substr(0, slash);
-}
-
-std::string Join(const std::string& dir, std::string_view name) {
-  return dir == "/" ? "/" + std::string(name) : dir + "/" + std::string(name);
 }
 
 bool HiddenOnHost(const std::string& dir, const std::string& name) {
@@ -125,12 +125,10 @@ bool CopyFile(const std::string& from, const std::string& to, mode_t mode) {
 }
 
 int CreateNewFile(int dir_fd, const std::string& stem, mode_t mode, std::string& name) {
-  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    unsigned char r[8];
-    if (getrandom(r, sizeof r, 0) != static_cast<ssize_t>(sizeof r)) return -1;
-    name = stem;
-    for (unsigned char c : r) name += kLetters[c % (sizeof kLetters - 1)];
+    std::string letters;
+    if (!AddRandomLetters(letters, 8)) return -1;
+    name = stem + letters;
     int fd = openat(dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "platform/arj/runner.h"
 #include "platform/arj/switches.h"
 #include "platform/arj/visible.h"
+#include "platform/hostfiles.h"
+#include "platform/text.h"
 #include "platform/writeall.h"
 
 namespace molvek::arj {
@@ -25,13 +28,8 @@ namespace molvek::arj {
 inline constexpr uint64_t kFourGiB = 4294967296ull;
 
 // Text.
-inline bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 inline bool Contains(std::string_view s, char c) { return s.find(c) != std::string_view::npos; }
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-inline bool HasWildcard(std::string_view s) { return Contains(s, '*') || Contains(s, '?'); }
 std::vector<std::string> SplitBlanks(std::string_view s);
-// Blanks, tabs and line ends taken off both ends.
-std::string Trim(std::string_view s);
 // A stored path that would leave the target directory.
 bool LeavesTarget(std::string_view path);
 
@@ -44,10 +42,12 @@ struct FileState {
   bool operator==(const FileState&) const = default;
 };
 FileState StateOf(const std::string& path);  // of the path itself, a link not followed
-bool IsDirectory(const std::string& path);
 std::string RealPathOf(const std::string& p);  // "" when it does not resolve
+// The root of a drive lent over a directory deeper than the host names
+// whole (dos::SubstDirectory) that the descriptor stands for, else "".
+std::string DirectoryOnLentDrive(int fd);
+inline constexpr std::string_view kLentRoot = "/proc/self/fd/";
 std::string Parent(const std::string& host);
-std::string Join(const std::string& dir, std::string_view name);
 // A dot name, or the hidden bit in the DOS attributes the DOS layer stores.
 bool HiddenOnHost(const std::string& dir, const std::string& name);
 void RemoveTree(const std::string& path);
@@ -77,6 +77,13 @@ struct HeldArchive {
   HeldArchive& operator=(const HeldArchive&) = delete;
   ~HeldArchive();
 };
+
+// Extraction's state, passed from step to step, and its items (layer_extract.cpp).
+struct ExtractItem;
+struct ExtractJob;
+struct ExtractPlacing;
+// Addition's state, passed from step to step (layer_add.cpp).
+struct AddJob;
 
 struct AddFile {
   std::string host;  // absolute host path
@@ -134,6 +141,23 @@ class Layer {
   int Extract(bool with_paths);
   int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
                   bool force_yes, bool note_origins);
+  // Its steps over the state that passes between them, each -1 to go on or
+  // the exit code to end with, and their parts.
+  int CheckEntries(ExtractJob& job, const std::vector<size_t>& selected);
+  std::set<std::string> WantedByNumber(ExtractJob& job);
+  void ChooseEntries(ExtractJob& job, const std::set<std::string>& wanted, bool all_files);
+  void Refuse(ExtractJob& job, const std::string& reason, const std::string& path);
+  int StageEntries(ExtractJob& job);
+  int OpenStaging(ExtractJob& job);
+  void StageRun(ExtractJob& job, char command, const std::string& into, const std::vector<ExtractItem*>& these,
+                bool names);
+  void EndBySignal(ExtractJob& job, int sig);
+  int PlaceEntries(ExtractJob& job);
+  void PlaceEntry(ExtractPlacing& pl, ExtractItem* it);
+  bool AskToReplace(ExtractPlacing& pl, const ExtractItem* it, int from_dir, const std::string& from_last,
+                    const struct stat& st, const struct stat& old, const std::string& dest);
+  int OpenDirsFor(ExtractPlacing& pl, const std::vector<std::string>& parts, size_t n, const ExtractItem* it);
+  void Fail(ExtractPlacing& pl, const std::string& reason, const ExtractItem* it);
   int Print();
   bool HoldArchive(HeldArchive& held);
   // Before garbled entries are read: the password tried on the smallest
@@ -148,6 +172,13 @@ class Layer {
   int EntryCommand(char command, bool keep_order, bool always_list);
   int Test();
   int Add();
+  // Its steps over the state that passes between them (-1 to go on, or the
+  // exit code to end with).
+  int OpenForAdd(AddJob& job);
+  int GatherAddFiles(AddJob& job);
+  void SortAddFiles(AddJob& job);
+  std::vector<std::string> AddSwitches(bool keep_paths) const;
+  void PutBack(AddJob& job);
   int SelfExtractor();
   int JoinArchives();
   int Integrity();

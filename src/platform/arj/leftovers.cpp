@@ -13,11 +13,6 @@ namespace molvek::arj {
 
 namespace {
 
-std::string TempDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  return tmp && *tmp == '/' ? tmp : "/tmp";
-}
-
 // The process id that follows `prefix` in `name`, up to `end`; 0 when the
 // name is not of that form.
 long PidAfter(std::string_view name, std::string_view prefix, char end) {
@@ -59,8 +54,13 @@ void EmptyAndClose(int fd) {
 
 }  // namespace
 
+std::string TempDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  return tmp && *tmp == '/' ? tmp : "/tmp";
+}
+
 std::string MakePrivateDir(std::string_view stem) {
-  std::string templ = TempDir() + "/" + std::string(stem) + "." + std::to_string(getpid()) + ".XXXXXX";
+  std::string templ = TempDirectory() + "/" + std::string(stem) + "." + std::to_string(getpid()) + ".XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
@@ -68,7 +68,7 @@ std::string MakePrivateDir(std::string_view stem) {
 
 void RemoveDeadRunsDirectories(std::string_view stem) {
   const std::string prefix = std::string(stem) + ".";
-  int dir_fd = open(TempDir().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int dir_fd = open(TempDirectory().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return;
   std::vector<std::string> dead;
   if (DIR* d = fdopendir(dup(dir_fd))) {

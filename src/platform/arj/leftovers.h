@@ -11,6 +11,10 @@
 
 namespace molvek::arj {
 
+// The temporary directory: $TMPDIR when it is an absolute path (a relative
+// one would follow the working directory), else /tmp.
+std::string TempDirectory();
+
 // A new private directory (mode 0700) of this process in the temporary
 // directory, "$TMPDIR/STEM.PID.XXXXXX"; "" when none can be made.
 std::string MakePrivateDir(std::string_view stem);

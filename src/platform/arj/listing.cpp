@@ -13,6 +13,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
+#include "platform/text.h"
 
 namespace molvek::arj {
 
@@ -27,7 +28,6 @@ constexpr std::string_view kClosingRule = "------------ ---------- ---------- --
 constexpr std::string_view kCreatedPrefix = "Archive created: ";
 constexpr std::string_view kProcessingPrefix = "Processing archive: ";
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
 bool Contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
 std::string_view TrimRight(std::string_view s) {
@@ -140,8 +140,6 @@ bool IsComplaint(std::string_view line) {
     if (Contains(line, t)) return true;
   return false;
 }
-
-std::string Upper(std::string_view s) { return dos::UpperAscii(s); }
 
 std::string DosAttributes(const RealEntry& e, std::string_view path) {
   const std::string& a = e.unix_attributes;
@@ -467,7 +465,7 @@ const std::string& ArchiveNames::DosNameOf(std::string_view path) const {
 }
 
 bool ArchiveNames::IsAlias(size_t i) const {
-  return dos_names[i] != Upper(LastPart(paths[i]));
+  return dos_names[i] != UpperAscii(LastPart(paths[i]));
 }
 
 ArchiveNames AssignEntryNames(const RealListing& listing) {
@@ -511,14 +509,14 @@ std::vector<size_t> MatchEntries(const ArchiveNames& names, std::string_view pat
   std::string_view name_pattern = pattern;
   size_t sep = pattern.find_last_of("\\/");
   if (sep != std::string_view::npos) {
-    dir_pattern = Upper(pattern.substr(0, sep));
+    dir_pattern = UpperAscii(pattern.substr(0, sep));
     std::replace(dir_pattern.begin(), dir_pattern.end(), '\\', '/');
     while (!dir_pattern.empty() && dir_pattern.front() == '/') dir_pattern.erase(0, 1);
     name_pattern = pattern.substr(sep + 1);
   }
   for (size_t i = 0; i < names.paths.size(); ++i) {
-    if (sep != std::string_view::npos && Upper(DirectoryPart(names.paths[i])) != dir_pattern) continue;
-    if (dos::WildcardMatch(Upper(name_pattern), names.dos_names[i])) out.push_back(i);
+    if (sep != std::string_view::npos && UpperAscii(DirectoryPart(names.paths[i])) != dir_pattern) continue;
+    if (dos::WildcardMatch(UpperAscii(name_pattern), names.dos_names[i])) out.push_back(i);
   }
   return out;
 }

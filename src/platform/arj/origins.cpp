@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/arj/leftovers.h"
+
 namespace molvek::arj {
 
 namespace {
@@ -21,8 +23,7 @@ std::string NotesDirectory() {
   if (runtime && *runtime == '/') {
     dir = std::string(runtime) + "/molvek-arj";
   } else {
-    const char* tmp = std::getenv("TMPDIR");
-    dir = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/molvek-arj-" + std::to_string(getuid());
+    dir = TempDirectory() + "/molvek-arj-" + std::to_string(getuid());
   }
   mkdir(dir.c_str(), 0700);
   struct stat st;

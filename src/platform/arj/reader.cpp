@@ -16,7 +16,7 @@ namespace molvek::arj {
 namespace {
 
 constexpr uint8_t kId0 = 0x60, kId1 = 0xEA;
-constexpr size_t kFixedSize = 30;        // the fixed part that every header has
+using layout::kFixedSize;                // the fixed part that every header has
 constexpr uint8_t kMainHeaderType = 2;
 constexpr uint8_t kKnownFlags = flags::kGarbled | flags::kVolume | flags::kExtFile | flags::kPathSymbols | flags::kBackup;
 constexpr uint8_t kNewestMethod = 4;
@@ -128,14 +128,14 @@ struct Basic {
 
 // The basic header at `offset`: its id, size, bytes and CRC.
 Step ReadBasic(Source& src, uint64_t offset, Basic& b) {
-  const uint8_t* p = src.View(offset, 4);
+  const uint8_t* p = src.View(offset, layout::kBasicStart);
   if (!p) return Step::kTruncated;
   if (p[0] != kId0 || p[1] != kId1) return Step::kBadHeader;
   b.offset = offset;
-  b.size = U16(p + 2);
+  b.size = U16(p + layout::kBasicSize);
   if (b.size == 0) return Step::kEnd;
   if (b.size > kMaxBasicHeaderSize) return Step::kBadHeader;
-  p = src.View(offset + 4, size_t{b.size} + 4);
+  p = src.View(offset + layout::kBasicStart, size_t{b.size} + layout::kCrcSize);
   if (!p) return Step::kTruncated;
   std::memcpy(b.bytes, p, b.size);
   return Crc32(p, b.size) == U32(p + b.size) ? Step::kOk : Step::kCrc;
@@ -144,15 +144,15 @@ Step ReadBasic(Source& src, uint64_t offset, Basic& b) {
 // Skips the extended headers after a basic header; `offset` ends after them.
 Step SkipExtended(Source& src, uint64_t& offset) {
   for (;;) {
-    const uint8_t* p = src.View(offset, 2);
+    const uint8_t* p = src.View(offset, layout::kExtendedStart);
     if (!p) return Step::kTruncated;
     uint16_t size = U16(p);
-    offset += 2;
+    offset += layout::kExtendedStart;
     if (size == 0) return Step::kOk;
-    p = src.View(offset, size_t{size} + 4);
+    p = src.View(offset, size_t{size} + layout::kCrcSize);
     if (!p) return Step::kTruncated;
     if (Crc32(p, size) != U32(p + size)) return Step::kBadHeader;
-    offset += size_t{size} + 4;
+    offset += size_t{size} + layout::kCrcSize;
   }
 }
 
@@ -173,7 +173,7 @@ struct Common {
 Step DecodeCommon(const Basic& b, Common& c, std::string& why) {
   if (b.size < kFixedSize + 2) return Step::kBadHeader;
   const uint8_t* p = b.bytes;
-  c.first_size = p[0];
+  c.first_size = p[layout::kFirstSize];
   if (c.first_size < kFixedSize || c.first_size > b.size - 2) return Step::kBadHeader;
   const char* text = reinterpret_cast<const char*>(p) + c.first_size;
   size_t room = b.size - c.first_size;
@@ -185,12 +185,12 @@ Step DecodeCommon(const Basic& b, Common& c, std::string& why) {
   size_t comment_len = static_cast<size_t>(static_cast<const char*>(z2) - (text + name_len + 1));
   c.name.assign(text, name_len);
   c.comment.assign(text + name_len + 1, comment_len);
-  c.version = p[1];
-  c.min_version = p[2];
-  c.host_os = p[3];
-  c.flags = p[4];
-  c.method = p[5];
-  c.type = p[6];
+  c.version = p[layout::kVersion];
+  c.min_version = p[layout::kMinVersion];
+  c.host_os = p[layout::kHostOs];
+  c.flags = p[layout::kFlags];
+  c.method = p[layout::kMethod];
+  c.type = p[layout::kType];
   char buf[96];
   if (c.version > kNewestHeaderVersion || c.min_version > kNewestHeaderVersion) {
     std::snprintf(buf, sizeof buf, "header version %u (to extract %u)", c.version, c.min_version);
@@ -277,16 +277,16 @@ VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, Archiv
   v.stored_name = std::move(c.name);
   v.comment = std::move(c.comment);
   v.archive_offset = b.offset;
-  v.created = U32(b.bytes + 8);
-  v.modified = U32(b.bytes + 12);
+  v.created = U32(b.bytes + layout::kCreated);
+  v.modified = U32(b.bytes + layout::kModified);
   v.version = c.version;
   v.min_version = c.min_version;
   v.host_os = c.host_os;
   v.flags = c.flags;
-  v.encryption_version = b.bytes[28];
-  v.last_chapter = b.bytes[29];
+  v.encryption_version = b.bytes[layout::kEncryptionVersion];
+  v.last_chapter = b.bytes[layout::kLastChapter];
   v.first_entry = out.entries.size();
-  uint64_t pos = b.offset + 8 + b.size;
+  uint64_t pos = b.offset + layout::kBasicStart + b.size + layout::kCrcSize;
   s = SkipExtended(src, pos);
   if (s != Step::kOk) return FromStep(s);
   out.volumes.push_back(std::move(v));
@@ -315,7 +315,7 @@ VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, Archiv
       return finish(Fail(ReadStatus::kFallback, "method " + std::to_string(c.method) + " at offset " +
                                                     std::to_string(b.offset)));
     ArchiveEntry e;
-    e.name_position = U16(b.bytes + 24);
+    e.name_position = U16(b.bytes + layout::kNamePosition);
     if (c.name.empty() || (!control_names && HasControl(c.name)) || e.name_position > c.name.size())
       return finish(Fail(ReadStatus::kDamaged, kBadHeaderText));
     e.path = std::move(c.name);
@@ -326,17 +326,17 @@ VolumeResult ReadVolume(Source& src, std::string host_path, size_t index, Archiv
     e.flags = c.flags;
     e.method = c.method;
     e.type = static_cast<EntryType>(c.type);
-    e.stamp = U32(b.bytes + 8);
-    e.compressed = U32(b.bytes + 12);
-    e.original = U32(b.bytes + 16);
-    e.crc32 = U32(b.bytes + 20);
-    e.access_mode = U16(b.bytes + 26);
-    e.first_chapter = b.bytes[28];
-    e.last_chapter = b.bytes[29];
+    e.stamp = U32(b.bytes + layout::kStamp);
+    e.compressed = U32(b.bytes + layout::kCompressed);
+    e.original = U32(b.bytes + layout::kOriginal);
+    e.crc32 = U32(b.bytes + layout::kCrc32);
+    e.access_mode = U16(b.bytes + layout::kAccessMode);
+    e.first_chapter = b.bytes[layout::kFirstChapter];
+    e.last_chapter = b.bytes[layout::kLastChapter];
     if (c.first_size >= kFixedSize + 4) e.start_position = U32(b.bytes + kFixedSize);
     e.volume = index;
     e.header_offset = b.offset;
-    pos = b.offset + 8 + b.size;
+    pos = b.offset + layout::kBasicStart + b.size + layout::kCrcSize;
     s = SkipExtended(src, pos);
     if (s != Step::kOk) return finish(FromStep(s));
     e.data_offset = pos;

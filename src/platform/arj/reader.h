@@ -54,6 +54,40 @@ inline constexpr uint64_t kMaxArchiveStart = 16777216;
 // The newest header version known here: the one the real arj 3.10 writes.
 inline constexpr uint8_t kNewestHeaderVersion = 11;
 
+// Where the parts of a header and the fields of its fixed part lie (the
+// layout above), for the reader and for whoever crafts a header.
+namespace layout {
+// From a header's id (60 EA).
+inline constexpr size_t kBasicSize = 2;   // the basic header's size, 2 bytes
+inline constexpr size_t kBasicStart = 4;  // the basic header; its CRC-32 follows it
+// After a basic or an extended header's bytes.
+inline constexpr size_t kCrcSize = 4;
+// From an extended header's start: its bytes, after their 2-byte size.
+inline constexpr size_t kExtendedStart = 2;
+// Into the basic header: the fixed part.
+inline constexpr size_t kFirstSize = 0;
+inline constexpr size_t kVersion = 1;
+inline constexpr size_t kMinVersion = 2;
+inline constexpr size_t kHostOs = 3;
+inline constexpr size_t kFlags = 4;
+inline constexpr size_t kMethod = 5;         // main header: security version
+inline constexpr size_t kType = 6;
+inline constexpr size_t kGarbleModifier = 7;
+inline constexpr size_t kStamp = 8;          // time modified
+inline constexpr size_t kCompressed = 12;
+inline constexpr size_t kOriginal = 16;
+inline constexpr size_t kCrc32 = 20;
+inline constexpr size_t kNamePosition = 24;  // where the last part starts in the name
+inline constexpr size_t kAccessMode = 26;
+inline constexpr size_t kFirstChapter = 28;
+inline constexpr size_t kLastChapter = 29;
+inline constexpr size_t kFixedSize = 30;     // the extra fields from here: a continued piece's start, ...
+// The main header's fields at the same places.
+inline constexpr size_t kCreated = kStamp;
+inline constexpr size_t kModified = kCompressed;
+inline constexpr size_t kEncryptionVersion = kFirstChapter;
+}  // namespace layout
+
 enum class EntryType : uint8_t {
   kBinary = 0,
   kText = 1,

@@ -23,18 +23,18 @@
 
 #include "platform/arj/leftovers.h"
 #include "platform/arj/visible.h"
+#include "platform/child.h"
 #include "platform/writeall.h"
 
 namespace molvek::arj {
 
 namespace {
 
-volatile sig_atomic_t g_child = 0;
 volatile sig_atomic_t g_terminate = 0;
 
 void PassOn(int sig) {
   g_terminate = sig;
-  if (g_child > 0) kill(static_cast<pid_t>(g_child), sig);
+  PassToChild(sig);
 }
 
 std::string RealPath(const std::string& p) {
@@ -172,6 +172,205 @@ std::vector<std::string> ArchiverTempFiles(const std::string& dir) {
   return names;
 }
 
+// The arj found, the private files of one run and its argument list.
+struct ArjCall {
+  std::string arj;
+  PrivateFile side;      // with a file switch
+  PrivateFile response;  // the whole argument list
+  std::string at;        // "@" and the response file's name
+
+  // False (errno set when no arj was found) when the run cannot be made.
+  bool Prepare(const RunSpec& spec) {
+    arj = FindRealArj();
+    if (arj.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    std::vector<std::string> args = spec.args;
+    if (!spec.file_switch.empty()) {
+      if (!MakePrivateFile("arj-file", "", side)) return false;
+      args.insert(args.begin() + (args.empty() ? 0 : 1), spec.file_switch + side.Path());
+    }
+    if (!MakePrivateFile("arj-response", ResponseText(args), response)) return false;
+    at = "@" + response.Path();
+    return true;
+  }
+};
+
+// The pipe the archiver writes its output into (blocking), read here
+// without waiting. A captured listing gets a large one (see the header).
+struct OutputPipe {
+  int read_end = -1, write_end = -1;
+  int size = 0;
+  ~OutputPipe() {
+    for (int fd : {read_end, write_end})
+      if (fd >= 0) close(fd);
+  }
+  bool Open(bool large) {
+    int p[2];
+    if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    read_end = p[0];
+    write_end = p[1];
+    fcntl(write_end, F_SETFL, 0);  // the archiver writes blocking
+    if (large) {
+      size = fcntl(write_end, F_SETPIPE_SZ, 1 << 20);
+      if (size < 0) size = fcntl(write_end, F_GETPIPE_SZ);
+    }
+    return true;
+  }
+  void CloseWriteEnd() {
+    if (write_end >= 0) close(write_end);
+    write_end = -1;
+  }
+};
+
+// The null device at 3 or above, for the child's standard input; -1 when
+// it cannot be opened (the input is then inherited).
+int OpenNullInput() {
+  int fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (fd < 0 || fd >= 3) return fd;
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+  close(fd);
+  return high;
+}
+
+// The watchdog (see the header): a run that used the CPU at least half of
+// a window of spin_seconds while it read and wrote nothing spins. The
+// first figures are taken once the run has lasted a while: most runs end
+// long before, and reading them while the child still starts costs.
+class SpinWatch {
+ public:
+  using Clock = std::chrono::steady_clock;
+  SpinWatch(pid_t pid, double spin_seconds)
+      : pid_(pid), spin_seconds_(spin_seconds), settle_seconds_(std::min(0.1, spin_seconds)) {}
+
+  double Elapsed() const { return Seconds(started_); }
+
+  // Looked at after every wake-up; true once the run spins.
+  bool Spins() {
+    if (!settled_) {
+      if (Elapsed() < settle_seconds_) return false;
+      settled_ = true;
+      Progress(pid_, cpu0_, io0_);
+      window_start_ = Clock::now();
+      return false;
+    }
+    const double elapsed = Seconds(window_start_);
+    if (elapsed < spin_seconds_) return false;
+    bool spins = false;
+    long long cpu = 0, io = 0;
+    if (Progress(pid_, cpu, io)) {
+      double busy = static_cast<double>(cpu - cpu0_) / static_cast<double>(ticks_);
+      spins = cpu0_ >= 0 && busy >= 0.5 * elapsed && io == io0_;
+      cpu0_ = cpu;
+      io0_ = io;
+    }
+    window_start_ = Clock::now();
+    return spins;
+  }
+
+ private:
+  static double Seconds(Clock::time_point since) {
+    return std::chrono::duration<double>(Clock::now() - since).count();
+  }
+
+  const pid_t pid_;
+  const double spin_seconds_, settle_seconds_;
+  const long ticks_ = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
+  const Clock::time_point started_ = Clock::now();
+  Clock::time_point window_start_ = started_;
+  bool settled_ = false;
+  long long cpu0_ = -1, io0_ = -1;
+};
+
+// Where the output goes while the archiver runs: into the result, or
+// (not captured) on to this program's output, made visible.
+struct OutputSink {
+  bool forward;
+  int forward_to;
+  VisibleStream& visible;
+  RunResult& result;
+
+  // What is in the pipe now; false once it is closed.
+  bool Take(int fd) {
+    if (!forward) return Drain(fd, result.output);
+    std::string piece;
+    bool open = Drain(fd, piece);
+    if (!piece.empty()) WriteAll(forward_to, visible.Feed(piece));
+    return open;
+  }
+  // Whatever the child left in the pipe once it ended.
+  void Finish(int fd) {
+    std::string rest;
+    for (;;) {
+      char buf[65536];
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        rest.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;
+    }
+    if (forward) {
+      WriteAll(forward_to, visible.Feed(rest) + visible.Finish());
+    } else {
+      result.output += rest;
+    }
+  }
+};
+
+// Waits for the child, reading its output meanwhile and stopping it on a
+// hang or past the hard limit; its wait status.
+int WatchRun(const RunSpec& spec, pid_t pid, const OutputPipe& out, OutputSink& sink, RunResult& result) {
+  // Woken when the child ends, not by a clock; without pidfds, by a short one.
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  SpinWatch watch(pid, spec.spin_seconds);
+  int status = 0;
+  bool reading = true;
+  for (;;) {
+    // A pipe of 1 MiB holds far more than the archiver writes in 5 ms (some
+    // 25 KiB); a smaller one, which a user over the kernel's quota gets, is
+    // read more often, so that the archiver is not kept waiting.
+    const int wait_ms = reading && !sink.forward ? std::clamp(out.size / (200 << 10), 1, 5) : 100;
+    if (sink.forward && reading) {
+      // Shown as soon as it comes: a question has no line end after it.
+      pollfd p[2] = {{out.read_end, POLLIN, 0}, {pidfd, POLLIN, 0}};
+      poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? wait_ms : 1);
+    } else if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      poll(&p, 1, wait_ms);
+    } else {
+      usleep(1000);
+    }
+    if (reading) reading = sink.Take(out.read_end);
+    if (waitpid(pid, &status, WNOHANG) == pid) break;
+    if (spec.timeout_seconds > 0 && watch.Elapsed() > spec.timeout_seconds) {
+      result.hung = true;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      break;
+    }
+    // Killed, it is waited for on the next round.
+    if (watch.Spins()) {
+      result.hung = true;
+      kill(pid, SIGKILL);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return status;
+}
+
+// The archiver's temporary files a run left that were not there before it:
+// a killed archiver cannot clean up after itself (SIGHUP and SIGKILL end it
+// before it removes its temporary file); one that was there before belongs
+// to another run.
+void RemoveLeftTempFiles(const std::string& dir, const std::vector<std::string>& before) {
+  for (const std::string& name : ArchiverTempFiles(dir)) {
+    if (std::find(before.begin(), before.end(), name) == before.end()) unlink((dir + "/" + name).c_str());
+  }
+}
+
 }  // namespace
 
 bool TerminationRequested() { return g_terminate != 0; }
@@ -211,193 +410,50 @@ std::string FindRealArj() {
 
 RunResult RunRealArj(const RunSpec& spec) {
   RunResult result;
-  std::string arj = FindRealArj();
-  if (arj.empty()) {
-    errno = ENOENT;
-    return result;
-  }
-  PrivateFile side;
-  std::vector<std::string> args = spec.args;
-  if (!spec.file_switch.empty()) {
-    if (!MakePrivateFile("arj-file", "", side)) return result;
-    args.insert(args.begin() + (args.empty() ? 0 : 1), spec.file_switch + side.Path());
-  }
-  PrivateFile response;
-  if (!MakePrivateFile("arj-response", ResponseText(args), response)) return result;
+  ArjCall call;
+  if (!call.Prepare(spec)) return result;
   const std::vector<std::string> temp_before = ArchiverTempFiles(spec.temp_dir);
-  // -+ only keeps ARJ_SW out when it follows the response file on the command line.
-  const std::string at = "@" + response.Path();
-  const char* argv[] = {"arj", at.c_str(), "-+", nullptr};
-  std::vector<std::string> env = ChildEnvironment();
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int out_pipe[2] = {-1, -1};
-  int pipe_size = 0;
   // Not captured: forwarded, made visible.
-  const bool forward = !spec.capture;
-  const int forward_to = spec.stdout_to_stderr ? 2 : 1;
   VisibleStream visible(spec.rewrite);
-  if (forward) {
-    if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
-    fcntl(out_pipe[1], F_SETFL, 0);
-  } else if (spec.capture) {
-    if (pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK) != 0) return result;
-    fcntl(out_pipe[1], F_SETFL, 0);  // the archiver writes blocking
-    pipe_size = fcntl(out_pipe[1], F_SETPIPE_SZ, 1 << 20);
-    if (pipe_size < 0) pipe_size = fcntl(out_pipe[1], F_GETPIPE_SZ);
-  }
+  OutputSink sink{!spec.capture, spec.stdout_to_stderr ? 2 : 1, visible, result};
+  OutputPipe out;
+  if (!out.Open(spec.capture)) return result;
+  const int null_input = spec.stdin_null ? OpenNullInput() : -1;
 
-  struct sigaction pass {}, old_term {}, old_hup {}, ign {}, old_int {}, old_quit {};
-  pass.sa_handler = PassOn;
-  sigemptyset(&pass.sa_mask);
-  ign.sa_handler = SIG_IGN;
-  sigemptyset(&ign.sa_mask);
-  sigaction(SIGTERM, &pass, &old_term);
-  sigaction(SIGHUP, &pass, &old_hup);
-  sigaction(SIGINT, &pass, &old_int);
-  sigaction(SIGQUIT, &ign, &old_quit);
-
-  pid_t pid = fork();
-  if (pid == 0) {
-    sigaction(SIGTERM, &old_term, nullptr);
-    sigaction(SIGHUP, &old_hup, nullptr);
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    if (spec.working_directory_fd >= 0 && fchdir(spec.working_directory_fd) != 0) _exit(127);
-    if (!spec.working_directory.empty() && chdir(spec.working_directory.c_str()) != 0) _exit(127);
-    if (spec.stdin_null) {
-      int null = open("/dev/null", O_RDONLY);
-      if (null >= 0) {
-        dup2(null, 0);
-        if (null != 0) close(null);
-      }
-    }
-    if (out_pipe[1] >= 0) dup2(out_pipe[1], 1);
-    // The in-memory files stay open across exec, under the numbers their names give.
-    for (int fd : {response.fd, side.fd})
-      if (fd >= 0) fcntl(fd, F_SETFD, 0);
-    execve(arj.c_str(), const_cast<char* const*>(argv), envp.data());
-    _exit(127);
-  }
-  if (pid < 0) {
-    if (out_pipe[0] >= 0) close(out_pipe[0]), close(out_pipe[1]);
-    sigaction(SIGTERM, &old_term, nullptr);
-    sigaction(SIGHUP, &old_hup, nullptr);
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
+  ChildSpec child;
+  child.path = call.arj;
+  // -+ only keeps ARJ_SW out when it follows the response file on the command line.
+  child.argv = {"arj", call.at, "-+"};
+  child.environment = ChildEnvironment();
+  child.working_directory_fd = spec.working_directory_fd;
+  child.working_directory = spec.working_directory;
+  child.stdin_fd = null_input;
+  child.stdout_fd = out.write_end;
+  // The in-memory files stay open across exec, under the numbers their names give.
+  child.keep_open = {call.response.fd, call.side.fd};
+  SignalGuard guard;
+  guard.Forward(SIGTERM, PassOn);
+  guard.Forward(SIGHUP, PassOn);
+  guard.Forward(SIGINT, PassOn);
+  guard.Set(SIGQUIT, SIG_IGN);
+  child.signals = &guard;
+  child.default_signals = {SIGINT, SIGQUIT};
+  const StartedChild started = StartChild(child);
+  if (null_input >= 0) close(null_input);
+  out.CloseWriteEnd();
+  if (!started.forked) return result;
+  result.started = true;
+  if (started.pid < 0) {
+    // It could not enter its directory or run the archiver.
+    result.exit_code = 127;
     return result;
   }
-  g_child = pid;
-  result.started = true;
-  if (out_pipe[1] >= 0) close(out_pipe[1]);
-  // Woken when the child ends, not by a clock; without pidfds, by a short one.
-  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-
-  using Clock = std::chrono::steady_clock;
-  const long ticks = sysconf(_SC_CLK_TCK) > 0 ? sysconf(_SC_CLK_TCK) : 100;
-  auto window_start = Clock::now();
-  const auto started = window_start;
-  // The first figures are taken once the run has lasted a while: most runs
-  // end long before, and reading them while the child still starts costs.
-  const double settle_seconds = std::min(0.1, spec.spin_seconds);
-  bool settled = false;
-  long long cpu0 = -1, io0 = -1;
-  int status = 0;
-  bool reading = out_pipe[0] >= 0;
-  for (;;) {
-    // A pipe of 1 MiB holds far more than the archiver writes in 5 ms (some
-    // 25 KiB); a smaller one, which a user over the kernel's quota gets, is
-    // read more often, so that the archiver is not kept waiting.
-    const int wait_ms = reading && !forward ? std::clamp(pipe_size / (200 << 10), 1, 5) : 100;
-    if (forward && reading) {
-      // Shown as soon as it comes: a question has no line end after it.
-      pollfd p[2] = {{out_pipe[0], POLLIN, 0}, {pidfd, POLLIN, 0}};
-      poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? wait_ms : 1);
-    } else if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      poll(&p, 1, wait_ms);
-    } else {
-      usleep(1000);
-    }
-    if (reading && forward) {
-      std::string piece;
-      reading = Drain(out_pipe[0], piece);
-      if (!piece.empty()) WriteAll(forward_to, visible.Feed(piece));
-    } else if (reading) {
-      reading = Drain(out_pipe[0], result.output);
-    }
-    pid_t w = waitpid(pid, &status, WNOHANG);
-    if (w == pid) break;
-    if (spec.timeout_seconds > 0 &&
-        std::chrono::duration<double>(Clock::now() - started).count() > spec.timeout_seconds) {
-      result.hung = true;
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      break;
-    }
-    if (!settled) {
-      if (std::chrono::duration<double>(Clock::now() - started).count() < settle_seconds) continue;
-      settled = true;
-      Progress(pid, cpu0, io0);
-      window_start = Clock::now();
-      continue;
-    }
-    double elapsed = std::chrono::duration<double>(Clock::now() - window_start).count();
-    if (elapsed >= spec.spin_seconds) {
-      long long cpu = 0, io = 0;
-      if (Progress(pid, cpu, io)) {
-        double busy = static_cast<double>(cpu - cpu0) / static_cast<double>(ticks);
-        if (cpu0 >= 0 && busy >= 0.5 * elapsed && io == io0) {
-          result.hung = true;
-          kill(pid, SIGKILL);
-        }
-        cpu0 = cpu;
-        io0 = io;
-      }
-      window_start = Clock::now();
-    }
-  }
-  if (pidfd >= 0) close(pidfd);
-  if (out_pipe[0] >= 0) {
-    // Whatever the child left in the pipe.
-    std::string rest;
-    for (;;) {
-      char buf[65536];
-      ssize_t n = read(out_pipe[0], buf, sizeof buf);
-      if (n > 0) {
-        rest.append(buf, static_cast<size_t>(n));
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      break;
-    }
-    close(out_pipe[0]);
-    if (forward) {
-      WriteAll(forward_to, visible.Feed(rest) + visible.Finish());
-    } else {
-      result.output += rest;
-    }
-  }
-  if (!spec.file_switch.empty()) result.file_output = ReadPrivateFile(side);
-  g_child = 0;
-  sigaction(SIGTERM, &old_term, nullptr);
-  sigaction(SIGHUP, &old_hup, nullptr);
-  sigaction(SIGINT, &old_int, nullptr);
-  sigaction(SIGQUIT, &old_quit, nullptr);
+  const int status = WatchRun(spec, started.pid, out, sink, result);
+  sink.Finish(out.read_end);
+  if (!spec.file_switch.empty()) result.file_output = ReadPrivateFile(call.side);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  // A killed archiver cannot clean up after itself (SIGHUP and SIGKILL end
-  // it before it removes its temporary file); one that was there before
-  // belongs to another run.
-  if (result.signal != 0 || result.hung) {
-    for (const std::string& name : ArchiverTempFiles(spec.temp_dir)) {
-      if (std::find(temp_before.begin(), temp_before.end(), name) == temp_before.end()) {
-        unlink((spec.temp_dir + "/" + name).c_str());
-      }
-    }
-  }
+  if (result.signal != 0 || result.hung) RemoveLeftTempFiles(spec.temp_dir, temp_before);
   return result;
 }
 

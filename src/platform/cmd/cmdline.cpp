@@ -1,23 +1,17 @@
 #include "platform/cmd/cmdline.h"
 
+#include "platform/text.h"
+
 namespace molvek::cmd {
 
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // DOS device names are the same in any case and may carry a colon.
 std::string DeviceName(std::string_view target) {
   std::string up;
-  for (char c : target) up += Upper(c);
+  for (char c : target) up += UpperAscii(c);
   if (!up.empty() && up.back() == ':') up.pop_back();
   return up;
 }
@@ -27,7 +21,7 @@ std::string DeviceName(std::string_view target) {
 bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
+    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
   }
   return true;
 }
@@ -35,7 +29,7 @@ bool SameWordIgnoringCase(std::string_view a, std::string_view b) {
 std::string_view CommandOfTail(std::string_view tail) {
   std::string_view s = tail;
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  if (s.size() >= 2 && s[0] == '/' && Upper(s[1]) == 'C') return s.substr(2);
+  if (s.size() >= 2 && s[0] == '/' && UpperAscii(s[1]) == 'C') return s.substr(2);
   return tail;
 }
 
@@ -92,11 +86,11 @@ CommandLine ParseCommandLine(std::string_view command) {
     }
   }
 
-  std::string_view text = Trim(rest);
+  std::string_view text = TrimBlanks(rest);
   size_t end = 0;
   while (end < text.size() && !IsBlank(text[end])) ++end;
   line.program = std::string(text.substr(0, end));
-  line.argument_text = std::string(Trim(text.substr(end)));
+  line.argument_text = std::string(TrimBlanks(text.substr(end)));
   line.words = SplitWords(line.argument_text);
   return line;
 }

@@ -18,17 +18,13 @@
 #include "platform/cmd/cmdline.h"
 #include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
+#include "platform/hostfiles.h"
+#include "platform/text.h"
 #include "platform/writeall.h"
 
 namespace molvek::cmd {
 
 namespace {
-
-void Say(int out, std::string_view line) {
-  std::string s(line);
-  s += '\n';
-  WriteAll(out, s);
-}
 
 void SayCount(int out, int count) {
   char buf[64];
@@ -36,29 +32,10 @@ void SayCount(int out, int count) {
   Say(out, buf);
 }
 
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-bool HasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
-
 // Where the last component starts.
 size_t LastStart(std::string_view path) {
   size_t cut = path.find_last_of("\\/:");
   return cut == std::string_view::npos ? 0 : cut + 1;
-}
-
-bool IsDirectory(const std::string& host) {
-  struct stat st {};
-  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-std::string JoinHost(const std::string& dir, const std::string& name) {
-  return dir + (dir.ends_with('/') ? "" : "/") + name;
 }
 
 // A directory word of COPY: "" is the current directory, "C:" that drive's.
@@ -233,12 +210,12 @@ struct Copier {
 std::string DestinationInDirectory(const std::string& dir, const Source& src) {
   std::vector<dos::DosEntry> view = dos::DirectoryView(dir);
   for (const dos::DosEntry& e : view) {
-    if (e.host_name == src.host_name) return JoinHost(dir, e.host_name);
+    if (e.host_name == src.host_name) return AppendName(dir, e.host_name);
   }
   for (const dos::DosEntry& e : view) {
-    if (SameWordIgnoringCase(e.dos_name, src.dos_name)) return JoinHost(dir, e.host_name);
+    if (SameWordIgnoringCase(e.dos_name, src.dos_name)) return AppendName(dir, e.host_name);
   }
-  return JoinHost(dir, src.host_name);
+  return AppendName(dir, src.host_name);
 }
 
 bool IsSwitch(std::string_view w) {
@@ -278,7 +255,7 @@ int CopyCommand(const std::vector<std::string>& words, int out) {
     }
   }
   std::string prefix = mask.substr(0, LastStart(mask));
-  if (dos_source) prefix = Upper(prefix);
+  if (dos_source) prefix = UpperAscii(prefix);
 
   std::vector<Source> sources;
   dos::SearchRec rec;
@@ -286,7 +263,7 @@ int CopyCommand(const std::vector<std::string>& words, int out) {
     sources.push_back({prefix + rec.name, rec.host_path, rec.host_name, rec.name});
   }
   if (sources.empty()) {
-    Say(out, "File not found - " + (dos_source ? Upper(source) : source));
+    Say(out, "File not found - " + (dos_source ? UpperAscii(source) : source));
     SayCount(out, 0);
     return 1;
   }
@@ -312,9 +289,9 @@ int CopyCommand(const std::vector<std::string>& words, int out) {
     }
     for (const Source& s : sources) {
       if (wildcard) Say(out, s.shown);
-      std::string name = ApplyTemplate(Upper(target_last), s.dos_name);
+      std::string name = ApplyTemplate(UpperAscii(target_last), s.dos_name);
       std::optional<std::string> host = dos::HostNameOf(dir, name);
-      if (!c.CopyFile(s, JoinHost(dir, host ? *host : dos::LowerAscii(name)))) break;
+      if (!c.CopyFile(s, AppendName(dir, host ? *host : dos::LowerAscii(name)))) break;
     }
   } else {
     std::string host;

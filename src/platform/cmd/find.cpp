@@ -8,6 +8,7 @@
 #include "platform/cmd/cmdline.h"
 #include "platform/cmd/interpreter.h"
 #include "platform/dos/dos.h"
+#include "platform/text.h"
 
 namespace molvek::cmd {
 
@@ -48,14 +49,6 @@ std::vector<std::string> Candidates(std::string_view name) {
   return c;
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (char& ch : out) {
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  }
-  return out;
-}
-
 std::optional<FoundProgram> Runnable(const std::string& host_path) {
   struct stat st {};
   if (stat(host_path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
@@ -63,7 +56,7 @@ std::optional<FoundProgram> Runnable(const std::string& host_path) {
   p.host_path = host_path;
   p.batch = IsBatch(host_path);
   if (!p.batch && access(host_path.c_str(), X_OK) != 0) return std::nullopt;
-  std::string base = Lower(LastComponent(host_path));
+  std::string base = LowerAscii(LastComponent(host_path));
   p.system = !p.batch && (base == "molvek-arj" || base == "molvek-convert");
   return p;
 }

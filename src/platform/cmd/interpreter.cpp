@@ -15,19 +15,20 @@
 #include "platform/cmd/spawn.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/tail.h"
+#include "platform/version.h"
 #include "platform/writeall.h"
 
 extern char** environ;
 
 namespace molvek::cmd {
 
-namespace {
-
 void Say(int fd, std::string_view line) {
   std::string s(line);
   s += '\n';
   WriteAll(fd, s);
 }
+
+namespace {
 
 bool MoveTo(int fd, int target) {
   if (fd < 0) return false;
@@ -131,7 +132,7 @@ void FinishPrinter(const PrinterJob& job, int terminal) {
     // line at once. The line may reach the terminal through the program.
     if (isatty(terminal) || isatty(STDIN_FILENO)) {
       Say(terminal, "");
-      Say(terminal, "Press any key to return to MOLVEK v 5.00");
+      Say(terminal, "Press any key to return to " MOLVEK_TITLE);
       dos::WaitKeyOnTerminal();
     }
   }
@@ -216,7 +217,7 @@ int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file
     if (output_to_file) {
       std::vector<std::string> env;
       for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
-      env.push_back(std::string(kOutputToFileVariable) + "=1");
+      env.push_back(std::string(dos::kOutputToFileVariable) + "=1");
       options.environment = env;
     }
     int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text, options);

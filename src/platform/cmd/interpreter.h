@@ -34,9 +34,6 @@
 namespace molvek::cmd {
 
 inline constexpr const char* kStartDirectoryVariable = "MOLVEK_START_DIRECTORY";
-// Set to 1 for a program of this system whose standard output, a pipe of
-// the interpreter's, goes into a file.
-inline constexpr const char* kOutputToFileVariable = "MOLVEK_OUTPUT_TO_FILE";
 inline constexpr std::string_view kBadCommand = "Bad command or file name";
 inline constexpr std::string_view kDiskFull = "Insufficient disk space";
 // DOS's error number for a full disk.
@@ -83,6 +80,9 @@ struct FoundProgram {
 //   - a name without an extension also as name.BAT, name.COM, name.EXE.
 // A candidate must be a regular file that may be executed, or a .BAT file.
 std::optional<FoundProgram> FindProgram(std::string_view name);
+
+// `line` and a line end on the descriptor `fd`: the interpreter's messages.
+void Say(int fd, std::string_view line);
 
 // The internal COPY over its words; messages on `out` (a descriptor).
 // Returns 0 when at least one file was copied and nothing failed, else 1.

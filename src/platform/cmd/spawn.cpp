@@ -1,103 +1,42 @@
 #include "platform/cmd/spawn.h"
 
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 
-extern char** environ;
+#include "platform/child.h"
 
 namespace molvek::cmd {
 
 namespace {
 
-struct SignalState {
-  bool saved = false;
-  struct sigaction old_int {}, old_quit {};
-};
-
-SignalState& Signals() {
-  static SignalState s;
-  return s;
-}
-
-// After fork: async-signal-safe calls only.
-[[noreturn]] void Child(const char* path, char* const* argv, char* const* sh_argv, int stdin_fd,
-                        int report_fd) {
-  const SignalState& s = Signals();
-  if (s.saved) {
-    sigaction(SIGINT, &s.old_int, nullptr);
-    sigaction(SIGQUIT, &s.old_quit, nullptr);
-  }
-  int err = 0;
-  if (stdin_fd >= 0 && dup2(stdin_fd, 0) < 0) err = errno;
-  if (err == 0) {
-    execve(path, argv, environ);
-    err = errno;
-    if (err == ENOEXEC) {
-      execve("/bin/sh", sh_argv, environ);
-      err = errno;
-    }
-  }
-  ssize_t ignored = write(report_fd, &err, sizeof err);
-  (void)ignored;
-  _exit(127);
+// Ctrl-C and Ctrl-\ ignored from the first child on, for as long as the
+// interpreter runs; every child gets the dispositions from before.
+SignalGuard*& Signals() {
+  static SignalGuard* guard = nullptr;
+  return guard;
 }
 
 }  // namespace
 
 void IgnoreTerminalSignals() {
-  SignalState& s = Signals();
-  if (s.saved) return;
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &s.old_int);
-  sigaction(SIGQUIT, &ignore, &s.old_quit);
-  s.saved = true;
+  SignalGuard*& guard = Signals();
+  if (guard != nullptr) return;
+  static SignalGuard kept;
+  kept.Set(SIGINT, SIG_IGN);
+  kept.Set(SIGQUIT, SIG_IGN);
+  guard = &kept;
 }
 
 pid_t StartProgram(const std::string& host_path, const std::vector<std::string>& argv,
                    int stdin_fd) {
-  std::vector<std::string> args = argv;
-  if (args.empty()) args.push_back(host_path);
-  std::vector<char*> argp;
-  for (std::string& a : args) argp.push_back(a.data());
-  argp.push_back(nullptr);
-  // The /bin/sh fallback: sh, the script, then the arguments after argv[0].
-  std::string sh = "/bin/sh", script = host_path;
-  std::vector<char*> sh_argp{sh.data(), script.data()};
-  for (size_t i = 1; i < args.size(); ++i) sh_argp.push_back(args[i].data());
-  sh_argp.push_back(nullptr);
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return -1;
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(report[0]);
-    Child(host_path.c_str(), argp.data(), sh_argp.data(), stdin_fd, report[1]);
-  }
-  int fork_errno = errno;
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
-    errno = fork_errno;
-    return -1;
-  }
-  int child_errno = 0;
-  ssize_t got;
-  do {
-    got = read(report[0], &child_errno, sizeof child_errno);
-  } while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof child_errno) && child_errno != 0) {
-    WaitProgram(pid);
-    errno = child_errno;
-    return -1;
-  }
-  return pid;
+  ChildSpec spec;
+  spec.path = host_path;
+  spec.argv = argv;
+  spec.stdin_fd = stdin_fd;
+  spec.signals = Signals();
+  spec.shell_fallback = true;
+  return StartChild(spec).pid;
 }
 
 int WaitProgram(pid_t pid) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/console/cp437.h"
+#include "platform/text.h"
 
 namespace molvek::con {
 
@@ -14,12 +15,6 @@ constexpr uint32_t kVga[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000,
                                0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 constexpr uint8_t kUnset = 0xFE;  // a colour the terminal was not told since the last reset
 
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return s;
-}
-
-bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
 bool EndsWith(const std::string& s, const std::string& p) {
   return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
@@ -56,13 +51,13 @@ TerminalEnv TerminalEnvFromProcess() {
 RenderOptions ChooseRenderOptions(const TerminalEnv& env) {
   RenderOptions o;
   const std::string& locale = !env.lc_all.empty() ? env.lc_all : !env.lc_ctype.empty() ? env.lc_ctype : env.lang;
-  std::string l = Lower(locale);
+  std::string l = LowerAscii(locale);
   o.utf8 = l.find("utf-8") != std::string::npos || l.find("utf8") != std::string::npos;
-  std::string term = Lower(env.term);
+  std::string term = LowerAscii(env.term);
   bool plain_vt = (StartsWith(term, "vt") && term.find("color") == std::string::npos) || StartsWith(term, "ansi-m");
   o.monochrome = !env.no_color.empty() || term.empty() || term == "dumb" || plain_vt || EndsWith(term, "-mono") ||
                  EndsWith(term, "-m");
-  std::string ct = Lower(env.colorterm);
+  std::string ct = LowerAscii(env.colorterm);
   o.truecolor = !o.monochrome && (ct == "truecolor" || ct == "24bit");
   return o;
 }

@@ -49,19 +49,16 @@ void SyncWorkingDirectory() {
 
 namespace {
 
-bool IsDir(const std::string& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // The working directory as the user's shell names it (symbolic links kept),
-// when $PWD still is the working directory.
+// when $PWD still is the working directory; also the one way to name a
+// working directory whose path is longer than the host returns (a lent
+// drive's "/proc/self/fd/N").
 std::string StartDirectory() {
   char buf[PATH_MAX];
   std::string real = getcwd(buf, sizeof buf) ? buf : "/";
   const char* pwd = std::getenv("PWD");
   struct stat a {}, b {};
-  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(real.c_str(), &b) == 0 &&
+  if (pwd != nullptr && pwd[0] == '/' && stat(pwd, &a) == 0 && stat(".", &b) == 0 &&
       a.st_dev == b.st_dev && a.st_ino == b.st_ino) {
     return NormalHostPath(pwd);
   }
@@ -81,11 +78,18 @@ std::string Initialize() {
 }
 
 void InitializeWith(const DriveMap& map, const std::string& host_start_directory) {
+  SettleDetails();
   DosState& s = S();
   for (OpenFile& f : s.files) {
     if (f.fd >= 0) close(f.fd);
   }
   if (s.details_dir.fd >= 0) close(s.details_dir.fd);
+  // Drives this process lent are given up; those it was lent are passed on.
+  bool lent = false;
+  for (int fd : s.subst_fd) {
+    if (fd >= 0) close(fd), lent = true;
+  }
+  if (lent) unsetenv(kLentDrivesVariable);
   s = DosState{};
   s.initialized = true;
   s.drives = map;
@@ -99,7 +103,7 @@ void InitializeWith(const DriveMap& map, const std::string& host_start_directory
   }
   std::string on;
   int d = DriveOf(NormalHostPath(host_start_directory), on);
-  if (d < 0 || !IsDir(on)) {
+  if (d < 0 || !IsDirectory(on)) {
     s.unreached_start = NormalHostPath(host_start_directory);
     d = -1;
     for (int i : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23,
@@ -135,7 +139,7 @@ void SelectDrive(int drive) {
 
 bool DriveValid(int drive) {
   DosState& s = S();
-  return s.drives.Mapped(drive) && IsDir(s.drives.root[static_cast<size_t>(drive)]);
+  return s.drives.Mapped(drive) && IsDirectory(s.drives.root[static_cast<size_t>(drive)]);
 }
 
 int64_t DiskFree(int drive) {
@@ -175,7 +179,7 @@ int ChDir(std::string_view path) {
   Resolved r;
   int err = Resolve(path, Leaf::kMustExist, r);
   if (err == kErrInvalidDrive) return err;
-  if (err != 0 || r.drive < 0 || !IsDir(r.host)) return kErrPathNotFound;
+  if (err != 0 || r.drive < 0 || !IsDirectory(r.host)) return kErrPathNotFound;
   std::string on;
   if (DriveOf(r.host, on) != r.drive) return kErrPathNotFound;
   if (DosPathOf(on).size() > kMaxDirectoryPath) return kErrPathNotFound;

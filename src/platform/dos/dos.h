@@ -114,6 +114,19 @@ bool DriveValid(int drive);        // 0 = A: mapped and its root is a directory
 int64_t DiskFree(int drive);       // 0 = current, 1 = A; -1 for a drive that does not exist
 int64_t DiskSize(int drive);       // 0 = current, 1 = A; -1 for a drive that does not exist
 
+// A drive of its own for one directory deeper than a current directory can
+// be, as SUBST made one: the free letter nearest Z: stands for host_dir, an
+// absolute host path under a mapped drive (of any length), opened one part
+// at a time from that drive's root, no part a link. Its root is the
+// descriptor held open ("/proc/self/fd/N"), which the programs started
+// later inherit and reach by the same name (kLentDrivesVariable tells
+// them). Returns the drive (0 = A), or -1: a part is missing or a link, no
+// letter is free, or the host has no /proc.
+int SubstDirectory(const std::string& host_dir);
+// The drive of SubstDirectory given up: unmapped, its descriptor closed,
+// no longer lent. The current drive moves off it to the first drive.
+void DropSubstDrive(int drive);
+
 // ---- Directories -------------------------------------------------------------
 // Current directory of a drive (0 = current, 1 = A) as DOS reports it, with
 // drive: "C:\" or "C:\A\B". A drive that does not exist gives its root form.
@@ -154,6 +167,7 @@ struct SearchRec {
   std::string pattern;
   uint8_t mask = 0;
   size_t next = 0;
+  bool (*keep)(std::string_view dos_name) = nullptr;
 };
 
 // DOS's rules: the mask's last component is the pattern, matched against
@@ -166,8 +180,20 @@ struct SearchRec {
 // 0 found (rec filled), 3 the directory does not exist, 18 nothing matches.
 // An unreadable directory has no entries besides "." and "..".
 int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec);
+// The same, but an entry the host lists as an ordinary file whose DOS name
+// keep rejects is passed over unread: a scan that wants only some of a
+// directory's files (and all its directories) reads no more than those.
+int FindFirstKeeping(std::string_view mask, uint8_t attr, bool (*keep)(std::string_view dos_name), SearchRec& rec);
 // 0 found, 18 no more entries.
 int FindNext(SearchRec& rec);
+// The sum of the sizes of every entry the mask matches, as FindFirst with
+// kAnyFile would find them (directories count 0); 0 when the directory does
+// not exist. Reads sizes only, no attributes.
+int64_t FileBytes(std::string_view mask);
+// The stored attributes of the directory FileBytes read last, read in the
+// background (a large directory only) while the program waits for a key:
+// a search of it afterwards (the file list) finds them read.
+void ReadAheadAttributes();
 
 // True when the DOS name matches the pattern by the rules above.
 bool WildcardMatch(std::string_view pattern, std::string_view dos_name);

@@ -1,6 +1,7 @@
 #include "platform/dos/drives.h"
 
 #include "platform/dos/workdrive.h"
+#include "platform/hostfiles.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,11 +14,6 @@
 namespace molvek::dos {
 
 namespace {
-
-bool IsDirectory(const std::string& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 std::string HomeDirectory() {
   const char* home = std::getenv("HOME");
@@ -137,7 +133,20 @@ std::string CacheDirectory() {
   return !dir.empty() && MakeDirectories(dir) ? dir : "";
 }
 
-std::string DriveMapFromEnvironment(DriveMap& out) {
+namespace {
+
+// The drives the starting program lent, on the letters the map leaves free;
+// one that no longer leads to a directory is left out.
+void AddLentDrives(DriveMap& map) {
+  const char* v = std::getenv(kLentDrivesVariable);
+  DriveMap lent;
+  if (v == nullptr || !ParseDriveMap(v, lent).empty()) return;
+  for (size_t d = 0; d < map.root.size(); ++d) {
+    if (map.root[d].empty()) map.root[d] = lent.root[d];
+  }
+}
+
+std::string MapWithoutLentDrives(DriveMap& out) {
   if (const char* v = std::getenv(kDrivesVariable)) return ParseDriveMap(v, out);
   DriveMap map;
   std::string home = HomeDirectory();
@@ -158,6 +167,14 @@ std::string DriveMapFromEnvironment(DriveMap& out) {
   map.root[4] = "/";
   out = map;
   return "";
+}
+
+}  // namespace
+
+std::string DriveMapFromEnvironment(DriveMap& out) {
+  std::string error = MapWithoutLentDrives(out);
+  if (error.empty()) AddLentDrives(out);
+  return error;
 }
 
 int DriveOfHostPath(const DriveMap& map, std::string_view host_path) {

@@ -20,6 +20,11 @@ namespace molvek::dos {
 
 inline constexpr int kDriveCount = 26;  // A: .. Z:, numbered 0 .. 25
 inline constexpr const char* kDrivesVariable = "MOLVEK_DRIVES";
+// The drives a running program lends the programs it starts, in the same
+// form ("Z=/proc/self/fd/12"): each over a directory it holds open (see
+// SubstDirectory in dos.h). Read on top of the map, for letters it leaves
+// free.
+inline constexpr const char* kLentDrivesVariable = "MOLVEK_SUBST";
 
 struct DriveMap {
   // Host directory of each drive, absolute and without a trailing "/" (the
@@ -36,8 +41,8 @@ struct DriveMap {
 std::string ParseDriveMap(std::string_view text, DriveMap& out);
 
 // The map the environment asks for: MOLVEK_DRIVES when set, else the
-// default map (making C:'s directory when it is missing). Returns the error
-// line or "".
+// default map (making C:'s directory when it is missing), and the lent
+// drives on the letters left free. Returns the error line or "".
 std::string DriveMapFromEnvironment(DriveMap& out);
 
 // The drive whose root is the longest leading part of an absolute host path

@@ -180,6 +180,7 @@ int Exec(std::string_view program, std::string_view tail, const ExecOptions& opt
   if (!S_ISREG(st.st_mode) || access(host.c_str(), X_OK) != 0) return kErrAccessDenied;
 
   DosState& s = S();
+  SettleDetails();  // no worker of ours runs while the child is forked
   SpawnOptions spawn;
   spawn.own_group = true;
   spawn.take_terminal = options.screen_run;

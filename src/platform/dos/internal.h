@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <cstdint>
 #include <ctime>
@@ -13,19 +14,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/drives.h"
+#include "platform/hostfiles.h"
 
 namespace molvek::dos::detail {
 
 struct EntryInfo {
-  bool exists = false;
-  bool is_dir = false;
-  bool regular = false;
   uint8_t attr = 0;
+  bool exists : 1 = false;
+  bool is_dir : 1 = false;
+  bool regular : 1 = false;
+  // A link that leads nowhere: no stored attributes to read.
+  bool dangling : 1 = false;
+  // attr holds the stored attributes (hidden, system, archive) too, not
+  // only what the host's file mode says.
+  bool stored_read : 1 = false;
+  bool on_view_device : 1 = false;  // on the file system of its directory
   uint32_t time = 0;
   int64_t size = 0;
   std::time_t mtime = 0;  // the host's time stamp that `time` packs
@@ -43,15 +52,58 @@ struct DirView {
   timespec read_at{};
   bool readable = false;
   std::vector<DosEntry> entries;  // in the order of the DOS names
-  std::unordered_map<std::string_view, size_t> by_dos;  // into entries
-  std::unordered_map<std::string_view, size_t> by_host;
+  // The kind readdir gave (DT_REG, DT_DIR, DT_LNK, DT_UNKNOWN...), by entry.
+  std::vector<uint8_t> kind;
+  // Open addressing over the host names: entry index + 1, 0 for a free slot.
+  std::vector<uint32_t> host_slots;
   std::string host_dir;
   mutable std::vector<EntryInfo> info;
   mutable std::vector<uint64_t> info_generation;  // 0: not read yet
+  // The bytes of every file of the directory, for that generation.
+  mutable uint64_t bytes_generation = 0;
+  mutable int64_t bytes = 0;
 };
+
+// The entry with that DOS name (in capitals) or host name.
+std::optional<size_t> FindDos(const DirView& v, std::string_view dos_name);
+std::optional<size_t> FindHost(const DirView& v, std::string_view host_name);
 
 struct OpenFile {
   int fd = -1;
+};
+
+// Whether to read the stored attributes, and the file system that said it
+// keeps none.
+struct XattrUse {
+  const std::vector<dev_t>* none = nullptr;  // not changed while workers run
+  std::optional<dev_t> unsupported;
+};
+
+// The stored attributes of a large directory read on workers while the
+// program waits for a key, once its first screen needed only the sizes.
+// The view's details are the workers' until SettleDetails: everything that
+// reads or writes them settles first. Stops its workers when replaced or
+// destroyed (the entries they did not reach are read when asked), so the
+// program's end does not wait for a large directory.
+struct DetailsPrefetch {
+  std::thread thread;
+  std::shared_ptr<const DirView> view;
+  std::vector<dev_t> none;  // the workers' copy of DosState::no_xattrs
+  std::vector<XattrUse> seen;
+  std::atomic<bool> stop{false};
+  DetailsPrefetch() = default;
+  DetailsPrefetch(const DetailsPrefetch&) = delete;
+  DetailsPrefetch& operator=(const DetailsPrefetch&) = delete;
+  DetailsPrefetch& operator=(DetailsPrefetch&&) noexcept {
+    Stop();
+    return *this;
+  }
+  ~DetailsPrefetch() { Stop(); }
+  void Stop() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+    stop = false;
+  }
 };
 
 struct DosState {
@@ -73,9 +125,20 @@ struct DosState {
     ino_t ino = 0;
   } details_dir;
   std::vector<OpenFile> files;  // handle = index + kFirstHandle
+  // The descriptor behind each drive SubstDirectory made, else -1.
+  std::array<int, kDriveCount> subst_fd = MakeNoSubst();
+  static std::array<int, kDriveCount> MakeNoSubst() {
+    std::array<int, kDriveCount> a;
+    a.fill(-1);
+    return a;
+  }
   std::array<std::optional<int64_t>, kDriveCount> free_space_override;
   std::optional<std::time_t> clock_override;
   int exit_code = 0;
+  // The view whose sizes FileBytes read last, for ReadAheadAttributes.
+  std::shared_ptr<const DirView> sized;
+  // Last: ended first, before the state its workers read goes.
+  DetailsPrefetch prefetch;
 };
 
 inline constexpr int kFirstHandle = 5;
@@ -91,22 +154,33 @@ std::shared_ptr<const DirView> View(const std::string& host_dir);
 // The details of entry i of the view, read once per generation.
 const EntryInfo& Details(const DirView& v, size_t i);
 // Reads the details of the view's entries that `wanted` picks and that are
-// not read yet, on a few threads when there are many (a big directory).
-void ReadAllDetails(const DirView& v, const std::function<bool(size_t)>& wanted);
+// not read yet, on a few threads when there are many (a big directory);
+// without `stored`, what the file mode says only (kind, size, time), which
+// Details completes when it is asked.
+void ReadAllDetails(const DirView& v, const std::function<bool(size_t)>& wanted, bool stored = true);
+// True when readdir said entry i is an ordinary file: it cannot be a
+// directory, whatever its details.
+inline bool KnownFile(const DirView& v, size_t i) { return v.kind[i] == 8; }  // DT_REG
 // Entry details read earlier may be out of date now.
 void FilesChanged();
+// The stored attributes of the view's entries whose sizes alone are read,
+// on workers in the background when there are many; SettleDetails waits
+// for them (and is called by everything that looks at details).
+void PrefetchStored(const std::shared_ptr<const DirView>& view);
+void SettleDetails();
 // Attributes, time and size of a host entry whose name is host_name.
 EntryInfo Inspect(const std::string& host_path, std::string_view host_name);
-// Whether to read the stored attributes, and the file system that said it
-// keeps none.
-struct XattrUse {
-  const std::vector<dev_t>* none = nullptr;  // not changed while workers run
-  std::optional<dev_t> unsupported;
-};
 // The same for the entry host_name of the open directory dir_fd (-1: by
 // host_path alone). Touches no shared state, so workers may call it; it
 // leaves `time` to the caller (the local-time conversion takes a lock).
-EntryInfo InspectAt(int dir_fd, const std::string& host_name, const std::string& host_path, XattrUse& xattrs);
+// Without `stored`, the stored attributes are left for StoredAttributesAt.
+// dir_dev: the directory's file system, which on_view_device compares with.
+EntryInfo InspectAt(int dir_fd, const std::string& host_name, const std::string& host_path, XattrUse& xattrs,
+                    bool stored = true, dev_t dir_dev = 0);
+// Completes info (read without its stored attributes) with them; dev is
+// the file system the entry is on.
+void StoredAttributesAt(EntryInfo& info, int dir_fd, const std::string& host_name, const std::string& host_path,
+                        XattrUse& xattrs, dev_t dev);
 
 // ---- paths ----
 enum class Leaf { kMustExist, kMayBeMissing };
@@ -134,7 +208,6 @@ bool IsDriveRoot(const std::string& host_path, int drive);
 std::string DosNameIn(const std::string& host_dir, const std::string& host_name);
 std::string ParentOf(const std::string& host_path);
 std::string BaseName(const std::string& host_path);
-std::string Join(const std::string& dir, const std::string& name);
 
 // The name DOS makes of a component it creates: capitals, base cut to 8 and
 // extension to 3; "" when it is no valid 8.3 name then.

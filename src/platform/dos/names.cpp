@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -70,17 +72,63 @@ uint32_t AliasHash(std::string_view name, unsigned variant) {
   return static_cast<uint32_t>(h % kHashSpace);
 }
 
-}  // namespace
-
-std::string AliasOf(std::string_view name, unsigned variant) {
+// The base and the last extension of a host name as an alias takes them:
+// leading dots dropped.
+void AliasParts(std::string_view name, std::string_view& base_part, std::string_view& ext_part) {
   size_t start = name.find_first_not_of('.');
   std::string_view s = start == std::string_view::npos ? std::string_view() : name.substr(start);
-  std::string_view base_part = s, ext_part;
+  base_part = s;
+  ext_part = {};
   size_t dot = s.rfind('.');
   if (dot != std::string_view::npos) {
     base_part = s.substr(0, dot);
     ext_part = s.substr(dot + 1);
   }
+}
+
+// The group of a DOS name that has the form of a narrow alias (one to four
+// characters, "~", three digits or capitals, an extension of up to three):
+// those characters and the extension, packed into one number.
+std::optional<uint64_t> NarrowGroupOfForm(std::string_view form) {
+  const size_t dot = form.find('.');
+  const std::string_view base = form.substr(0, dot);
+  const std::string_view ext = dot == std::string_view::npos ? std::string_view() : form.substr(dot + 1);
+  if (base.size() < 5 || base.size() > 8 || base[base.size() - 4] != '~' || ext.size() > 3) return std::nullopt;
+  for (size_t k = base.size() - 3; k < base.size(); ++k) {
+    const char c = base[k];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return std::nullopt;
+  }
+  // No character of a DOS name is 0: the padding tells the lengths apart.
+  uint64_t key = base.size() - 4;
+  for (size_t k = 0; k < base.size() - 4; ++k) key |= uint64_t{static_cast<unsigned char>(base[k])} << (8 * (k + 1));
+  for (size_t k = 0; k < ext.size(); ++k) key |= uint64_t{static_cast<unsigned char>(ext[k])} << (8 * (k + 5));
+  return key;
+}
+
+// f(0) .. f(n - 1), on a few threads when n is large (the aliases of a
+// directory of tens of thousands of names). Each f(k) touches only its own
+// result; the hash seam of the tests is called on one thread only.
+void InParallel(size_t n, const std::function<void(size_t)>& f) {
+  constexpr size_t kParallelFrom = 20000;
+  const unsigned workers = std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+  if (n < kParallelFrom || workers < 2 || HashOverride()) {
+    for (size_t k = 0; k < n; ++k) f(k);
+    return;
+  }
+  std::vector<std::thread> pool;
+  for (unsigned w = 0; w < workers; ++w) {
+    pool.emplace_back([&, w] {
+      for (size_t k = w; k < n; k += workers) f(k);
+    });
+  }
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace
+
+std::string AliasOf(std::string_view name, unsigned variant) {
+  std::string_view base_part, ext_part;
+  AliasParts(name, base_part, ext_part);
   static const char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
   std::string out;
   if (variant < kNarrowVariants) {
@@ -119,22 +167,6 @@ void SetAliasHashForTesting(std::function<uint32_t(std::string_view, unsigned)> 
   HashOverride() = std::move(hash);
 }
 
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
-std::string LowerAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 bool IsValid83(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
@@ -199,8 +231,8 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   std::vector<std::string> alias(n);
   std::unordered_map<std::string_view, size_t> owner;  // into alias
   owner.reserve(need_alias.size());
+  InParallel(need_alias.size(), [&](size_t k) { alias[need_alias[k]] = AliasOf(host_names[need_alias[k]]); });
   for (size_t i : need_alias) {
-    alias[i] = AliasOf(host_names[i]);
     auto [it, inserted] = owner.emplace(alias[i], i);
     if (inserted) continue;
     if (before(i, it->second)) {
@@ -219,11 +251,41 @@ std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_nam
   }
   if (moved.empty()) return out;
   std::sort(moved.begin(), moved.end(), before);
+  // The forms taken of each narrow group (the four characters and the
+  // extension around "~" and three of the hash): once all 46,656 of a group
+  // are taken, none of its narrow variants can be free, and a name of it
+  // goes straight to the wide ones. The choice is the same; a crowded
+  // directory just does not try seven taken forms a name.
+  std::unordered_map<uint64_t, uint32_t> taken_in;
+  auto count_form = [&](std::string_view form) {
+    if (std::optional<uint64_t> g = NarrowGroupOfForm(form)) ++taken_in[*g];
+  };
+  for (const auto& [form, i] : plain) count_form(form);
+  for (const auto& [form, i] : owner) {
+    if (!plain.count(form)) count_form(form);
+  }
+  // Its first alias, a narrow one, names its group; a full group stays full.
+  auto group_full = [&](size_t i) {
+    const auto full = taken_in.find(NarrowGroupOfForm(alias[i]).value_or(0));
+    return full != taken_in.end() && full->second >= kHashSpace;
+  };
+  // The first wide form of each name of a group full already, made ahead.
+  std::vector<std::string> wide(moved.size());
+  if (!taken_in.empty()) {
+    std::vector<uint8_t> full_at_start(moved.size());
+    for (size_t k = 0; k < moved.size(); ++k) full_at_start[k] = group_full(moved[k]);
+    InParallel(moved.size(), [&](size_t k) {
+      if (full_at_start[k]) wide[k] = AliasOf(host_names[moved[k]], kNarrowVariants);
+    });
+  }
   std::unordered_set<std::string> variants;
-  for (size_t i : moved) {
-    for (unsigned v = 1;; ++v) {
-      std::string cand = AliasOf(host_names[i], v);
+  for (size_t k = 0; k < moved.size(); ++k) {
+    const size_t i = moved[k];
+    const unsigned first = group_full(i) ? kNarrowVariants : 1;
+    for (unsigned v = first;; ++v) {
+      std::string cand = v == kNarrowVariants && !wide[k].empty() ? std::move(wide[k]) : AliasOf(host_names[i], v);
       if (plain.count(cand) || owner.count(cand) || !variants.insert(cand).second) continue;
+      if (v < kNarrowVariants) count_form(cand);
       out[i] = std::move(cand);
       break;
     }

@@ -29,6 +29,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace molvek::dos {
 
 // True when the name is a syntactically valid 8.3 name apart from case:
@@ -56,10 +58,10 @@ std::string DosNameOf(std::string_view host_name);
 // "." and ".." map to themselves.
 std::vector<std::string> AssignDosNames(const std::vector<std::string>& host_names);
 
-// The DOS name in capitals ('a'..'z' only; other bytes unchanged).
-std::string UpperAscii(std::string_view s);
-// Lower case for names the program creates on the host.
-std::string LowerAscii(std::string_view s);
+// The DOS name in capitals ('a'..'z' only; other bytes unchanged), and lower
+// case for names the program creates on the host (platform/text.h).
+using molvek::LowerAscii;
+using molvek::UpperAscii;
 
 // Test seam: the hash behind aliases (its value is taken modulo 36^3), or
 // the real one again with an empty function. Lets tests force collisions.

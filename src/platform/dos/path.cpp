@@ -13,11 +13,6 @@ namespace molvek::dos::detail {
 
 namespace {
 
-bool IsDir(const std::string& p) {
-  struct stat st {};
-  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 bool Exists(const std::string& p) {
   struct stat st {};
   return lstat(p.c_str(), &st) == 0;
@@ -53,16 +48,16 @@ std::optional<std::string> Lookup(const std::string& dir, const std::string& com
   auto v = View(dir);
   if (v != nullptr && v->readable) {
     std::string up = UpperAscii(comp);
-    if (auto it = v->by_dos.find(up); it != v->by_dos.end()) return v->entries[it->second].host_name;
+    if (auto i = FindDos(*v, up)) return v->entries[*i].host_name;
     if (dos_form) {
       // DOS drops the dot of an empty extension: "README." is README.
       if (const std::string bare = WithoutEmptyExtension(up); bare != up) {
-        if (auto it = v->by_dos.find(bare); it != v->by_dos.end()) return v->entries[it->second].host_name;
+        if (auto i = FindDos(*v, bare)) return v->entries[*i].host_name;
       }
-      if (auto it = v->by_host.find(comp); it != v->by_host.end()) return comp;
+      if (FindHost(*v, comp)) return comp;
       std::string cut = DosTruncated(comp);
       if (!cut.empty() && cut != up) {
-        if (auto it = v->by_dos.find(cut); it != v->by_dos.end()) return v->entries[it->second].host_name;
+        if (auto i = FindDos(*v, cut)) return v->entries[*i].host_name;
       }
     }
     return std::nullopt;
@@ -87,10 +82,6 @@ std::string ParentOf(const std::string& host_path) {
 std::string BaseName(const std::string& host_path) {
   size_t slash = host_path.rfind('/');
   return slash == std::string::npos ? host_path : host_path.substr(slash + 1);
-}
-
-std::string Join(const std::string& dir, const std::string& name) {
-  return dir == "/" ? "/" + name : dir + "/" + name;
 }
 
 std::string DosTruncated(std::string_view comp) {
@@ -150,9 +141,7 @@ int DriveOf(const std::string& host_path, std::string& on_drive) {
 
 std::string DosNameIn(const std::string& host_dir, const std::string& host_name) {
   if (auto v = View(host_dir)) {
-    if (auto it = v->by_host.find(host_name); it != v->by_host.end()) {
-      return v->entries[it->second].dos_name;
-    }
+    if (auto i = FindHost(*v, host_name)) return v->entries[*i].dos_name;
   }
   return DosNameOf(host_name);
 }
@@ -203,7 +192,7 @@ int Resolve(std::string_view path, Leaf leaf_mode, Resolved& r) {
   for (size_t i = 0; i < comps.size(); ++i) {
     const std::string& comp = comps[i];
     bool last = i + 1 == comps.size();
-    if (!IsDir(host)) return kErrPathNotFound;
+    if (!IsDirectory(host)) return kErrPathNotFound;
     if (comp == ".") continue;
     // As on DOS, ".." at a drive root stays there: no DOS path leaves its drive.
     if (comp == "..") {
@@ -228,7 +217,7 @@ int Resolve(std::string_view path, Leaf leaf_mode, Resolved& r) {
     }
     return 0;
   }
-  if (comps.empty() && !IsDir(host)) return kErrPathNotFound;
+  if (comps.empty() && !IsDirectory(host)) return kErrPathNotFound;
   if (!Exists(host)) return kErrFileNotFound;
   r.host = host;
   r.exists = true;
@@ -292,10 +281,10 @@ std::vector<DosEntry> DirectoryView(const std::string& host_dir) {
 std::optional<std::string> HostNameOf(const std::string& host_dir, std::string_view dos_name) {
   auto v = View(NormalHostPath(host_dir));
   if (v == nullptr) return std::nullopt;
-  auto it = v->by_dos.find(UpperAscii(dos_name));
-  if (it == v->by_dos.end()) it = v->by_dos.find(WithoutEmptyExtension(UpperAscii(dos_name)));
-  if (it == v->by_dos.end()) return std::nullopt;
-  return v->entries[it->second].host_name;
+  auto i = FindDos(*v, UpperAscii(dos_name));
+  if (!i) i = FindDos(*v, WithoutEmptyExtension(UpperAscii(dos_name)));
+  if (!i) return std::nullopt;
+  return v->entries[*i].host_name;
 }
 
 }  // namespace molvek::dos

@@ -74,6 +74,7 @@ int Advance(SearchRec& rec) {
     const size_t i = rec.next++;
     const DosEntry& e = v.entries[i];
     if (!WildcardMatch(rec.pattern, e.dos_name)) continue;
+    if (rec.keep != nullptr && KnownFile(v, i) && !rec.keep(e.dos_name)) continue;
     const EntryInfo& info = Details(v, i);
     if (!info.exists || !Wanted(info.attr, rec.mask)) continue;
     rec.name = e.dos_name;
@@ -88,14 +89,10 @@ int Advance(SearchRec& rec) {
   return kErrNoMoreFiles;
 }
 
-}  // namespace
-
-int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) {
-  rec = SearchRec{};
-  std::string dir_part, pattern;
+// The host directory a search mask names and its pattern; 0 or 3.
+int SearchedDirectory(std::string_view mask, std::string& dir, std::string& pattern, bool& is_root) {
+  std::string dir_part;
   SplitMask(mask, dir_part, pattern);
-  std::string dir;
-  bool is_root = false;
   if (dir_part.empty()) {
     DosState& s = S();
     if (!s.drives.Mapped(s.current_drive)) return kErrPathNotFound;
@@ -107,12 +104,29 @@ int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) {
     dir = r.host;
     is_root = r.is_root;
   }
+  return 0;
+}
+
+}  // namespace
+
+int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) { return FindFirstKeeping(mask, attr, nullptr, rec); }
+
+int FindFirstKeeping(std::string_view mask, uint8_t attr, bool (*keep)(std::string_view dos_name), SearchRec& rec) {
+  rec = SearchRec{};
+  std::string dir, pattern;
+  bool is_root = false;
+  if (const int rc = SearchedDirectory(mask, dir, pattern, is_root); rc != 0) return rc;
   if (attr == kVolumeLabel) return kErrNoMoreFiles;  // no volume labels here
   rec.view = View(dir);
   if (!rec.view) return kErrPathNotFound;
   rec.pattern = pattern;
   rec.mask = attr;
-  ReadAllDetails(*rec.view, [&](size_t i) { return WildcardMatch(pattern, rec.view->entries[i].dos_name); });
+  rec.keep = keep;
+  const DirView& v = *rec.view;
+  ReadAllDetails(v, [&](size_t i) {
+    return WildcardMatch(pattern, v.entries[i].dos_name) &&
+           (keep == nullptr || !KnownFile(v, i) || keep(v.entries[i].dos_name));
+  });
 
   if (!is_root && (attr & kDirectory)) {
     std::string parent = ParentOf(dir);
@@ -128,5 +142,36 @@ int FindFirst(std::string_view mask, uint8_t attr, SearchRec& rec) {
 }
 
 int FindNext(SearchRec& rec) { return Advance(rec); }
+
+int64_t FileBytes(std::string_view mask) {
+  std::string dir, pattern;
+  bool is_root = false;
+  if (SearchedDirectory(mask, dir, pattern, is_root) != 0) return 0;
+  const std::shared_ptr<const DirView> view = View(dir);
+  if (!view) return 0;
+  const DirView& v = *view;
+  // The total of every name is kept with the view, for this generation.
+  const bool every = FcbForm(pattern) == FcbForm("*.*");
+  SettleDetails();
+  if (every && v.bytes_generation == S().generation) return v.bytes;
+  auto matches = [&](size_t i) { return WildcardMatch(pattern, v.entries[i].dos_name); };
+  ReadAllDetails(v, matches, /*stored=*/false);
+  int64_t sum = 0;
+  for (size_t i = 0; i < v.entries.size(); ++i) {
+    // Sizes need no stored attributes: what ReadAllDetails left is enough.
+    if (matches(i)) sum += (v.info_generation[i] == S().generation ? v.info[i] : Details(v, i)).size;
+  }
+  if (every) {
+    v.bytes = sum;
+    v.bytes_generation = S().generation;
+  }
+  S().sized = view;
+  return sum;
+}
+
+void ReadAheadAttributes() {
+  DosState& s = S();
+  if (std::shared_ptr<const DirView> v = std::move(s.sized)) PrefetchStored(v);
+}
 
 }  // namespace molvek::dos

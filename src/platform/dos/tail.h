@@ -25,6 +25,9 @@
 namespace molvek::dos {
 
 inline constexpr const char* kTailFdVariable = "MOLVEK_TAIL_FD";
+// Set to 1 by the interpreter for a program of this system whose standard
+// output, a pipe of the interpreter's, goes into a file.
+inline constexpr const char* kOutputToFileVariable = "MOLVEK_OUTPUT_TO_FILE";
 
 struct SpawnOptions {
   // Host directory the child starts in; empty: the caller's working directory.

@@ -13,6 +13,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/names.h"
+#include "platform/hostfiles.h"
 
 namespace molvek::dos {
 
@@ -89,14 +90,10 @@ class Walker {
       }
     }
     std::sort(matches.begin(), matches.end());
-    for (const auto& m : matches) found_(Join(path, m.second));
+    for (const auto& m : matches) found_(AppendName(path, m.second));
     std::sort(dirs.begin(), dirs.end(), [](const auto& a, const auto& b) { return a > b; });
     level.subdirs.reserve(dirs.size());
     for (auto& d : dirs) level.subdirs.push_back(std::move(d.second));
-  }
-
-  static std::string Join(const std::string& path, const std::string& name) {
-    return path.back() == '/' ? path + name : path + "/" + name;
   }
 
  private:
@@ -160,7 +157,7 @@ WalkResult WalkDriveFor(int drive, std::string_view extension, const std::functi
       close(fd);
       continue;
     }
-    path = Walker::Join(path, name);
+    path = AppendName(path, name);
     Level child;
     child.fd = fd;
     child.dev = st.st_dev;

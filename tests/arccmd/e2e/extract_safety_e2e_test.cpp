@@ -24,8 +24,7 @@ constexpr int kStep = 5000;
 class ExtractSafety : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
 
   static void WaitForArchivePanel(PtyHarness& t) { WaitForKeyBar(t, "F1=HELP  F2=VIEW", kRun); }

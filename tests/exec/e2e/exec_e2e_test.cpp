@@ -19,8 +19,7 @@ class Outside : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(m_.proj() / "docs");
     WriteFile(m_.proj() / "backup.arj", std::string(100, 'x'));
-    ASSERT_TRUE(m_.Install());
-    ASSERT_TRUE(m_.Configure());
+    ASSERT_TRUE(m_.InstallAndConfigure());
   }
 
   PtyHarness Start() const { return m_.Start({"SHELL=/bin/sh", "PS1=user-shell$ "}); }

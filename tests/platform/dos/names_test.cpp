@@ -136,6 +136,36 @@ TEST(AssignDosNames, TensOfThousandsOfOneStartAllFindAForm) {
   EXPECT_EQ(AliasOf("quarterly-report-00001.txt", 0).substr(0, 5), "QUAR~");
 }
 
+// The crowded names above keep the forms they have always had: every name
+// of a directory of 200,000 of one start and extension, and two other
+// groups beside them, checked as one digest and a few by name.
+TEST(AssignDosNames, CrowdedDirectoryKeepsItsForms) {
+  std::vector<std::string> names;
+  char name[40];
+  for (int i = 0; i < 199700; ++i) {
+    std::snprintf(name, sizeof name, "quarterly-report-%05d.txt", i);
+    names.emplace_back(name);
+  }
+  for (int i = 0; i < 300; ++i) {
+    std::snprintf(name, sizeof name, "nightly-backup-%03d.arj", i);
+    names.emplace_back(name);
+  }
+  names.emplace_back("QUAR~000.TXT");  // a plain name inside the crowded group
+  const std::vector<std::string> out = AssignDosNames(names);
+  uint64_t digest = 1469598103934665603ull;
+  for (const std::string& n : out) {
+    for (unsigned char c : n + "/") {
+      digest ^= c;
+      digest *= 1099511628211ull;
+    }
+  }
+  EXPECT_EQ(digest, 2795110757222503726ull);
+  EXPECT_EQ(out[0], "QUAR~U9F.TXT");
+  EXPECT_EQ(out[199699], "Q~HONF8C.TXT");
+  EXPECT_EQ(out[199700], "NIGH~98Q.ARJ");
+  EXPECT_EQ(out.back(), "QUAR~000.TXT");
+}
+
 TEST(AssignDosNames, ExactDuplicatesStayUnique) {
   EXPECT_EQ(AssignDosNames({"a.txt", "a.txt"}), (std::vector<std::string>{"A.TXT", "A~N04.TXT"}));
   EXPECT_EQ(DosNameOf("a-very-long-name.txt"), "A-VE~BZT.TXT");

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
@@ -200,6 +201,92 @@ TEST_F(Paths, StartDirectoryGivesTheDrive) {
   EXPECT_EQ(GetDir(3), "C:\\");
   InitializeWith(map_, "/");  // no drive holds it: the first drive's root
   EXPECT_EQ(GetDir(), "C:\\");
+}
+
+// A directory deeper than a current directory can be, and than the host
+// takes as one path (a chain of 2,100 "d" made through descriptors), gets
+// a drive of its own: entered, searched and read there, lent to a program
+// started in it, and given up again; a link or a ".." on the way is refused.
+TEST_F(Paths, ADirectoryTooDeepForACurrentDirectoryGetsADriveOfItsOwn) {
+  constexpr int kDepth = 2100;
+  Dir("c/chain");
+  Touch("c/real/x/inner.txt");
+  fs::create_directory_symlink("real", c_ / "link");
+  int fd = open((c_ / "chain").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (int i = 0; fd >= 0 && i < kDepth; ++i) {
+    const int next = mkdirat(fd, "d", 0755) == 0 ? openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    close(fd);
+    fd = next;
+  }
+  ASSERT_GE(fd, 0);
+  const int file = openat(fd, "inner.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_EQ(write(file, "deep", 4), 4);
+  close(file);
+  ASSERT_EQ(mkdirat(fd, "sub", 0755), 0);
+  std::string host = (c_ / "chain").string();
+  for (int i = 0; i < kDepth; ++i) host += "/d";
+  std::string dos = "C:\\CHAIN";
+  for (int i = 0; i < kDepth; ++i) dos += "\\D";
+  ASSERT_EQ(ChDir(dos), kErrPathNotFound) << "the limit stays for every path";
+
+  const int z = SubstDirectory(host);
+  ASSERT_EQ(z, 25) << "the free letter nearest Z:";
+  const std::string root = Drives().root[25];
+  EXPECT_EQ(root.rfind("/proc/self/fd/", 0), 0u) << root;
+  EXPECT_EQ(GetEnv(kLentDrivesVariable), "Z=" + root);
+  EXPECT_TRUE(DriveValid(25));
+  EXPECT_EQ(ChDir("Z:\\SUB"), 0);
+  EXPECT_EQ(GetDir(), "Z:\\SUB");
+  EXPECT_EQ(ChDir(".."), 0);
+  EXPECT_EQ(ChDir(".."), 0);
+  EXPECT_EQ(GetDir(), "Z:\\") << "no DOS path leads out of the drive";
+  EXPECT_EQ(Found("*.*", kDirectory), (testing::Names{"INNER.TXT", "SUB"}));
+  std::string text;
+  EXPECT_EQ(ReadWholeFile("INNER.TXT", text), 0);
+  EXPECT_EQ(text, "deep");
+  EXPECT_EQ(DosPathOf(root + "/sub"), "Z:\\SUB");
+
+  // A program started there finds itself on the lent drive, with its file.
+  ASSERT_EQ(ChDir("Z:\\SUB"), 0);
+  const std::string record = (scratch_.path() / "record").string();
+  const std::string program = std::string(MOLVEK_BIN_DIR) + "/dosstart";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv(kDrivesVariable, ("C=" + c_.string() + ";D=" + d_.string()).c_str(), 1);
+    execl(program.c_str(), "dosstart", record.c_str(), "..\\INNER.TXT", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = -1;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(testing::ReadFile(record), "Z:\\SUB|deep");
+
+  // Given up: the drive is gone, for this program and the next ones.
+  DropSubstDrive(z);
+  EXPECT_FALSE(DriveValid(25));
+  EXPECT_EQ(CurrentDrive(), 2) << "off the dropped drive";
+  EXPECT_EQ(ChDir("Z:\\"), kErrInvalidDrive);
+  EXPECT_EQ(GetEnv(kLentDrivesVariable), "");
+  EXPECT_EQ(fcntl(std::stoi(root.substr(14)), F_GETFD), -1) << "its descriptor closed";
+
+  // Never through a link, never above the drive's root, never a missing part.
+  EXPECT_EQ(SubstDirectory((c_ / "real" / "x").string()), 25);
+  DropSubstDrive(25);
+  EXPECT_EQ(SubstDirectory((c_ / "link" / "x").string()), -1);
+  EXPECT_EQ(SubstDirectory(c_.string() + "/real/x/.."), -1);
+  EXPECT_EQ(SubstDirectory((c_ / "missing").string()), -1);
+  EXPECT_EQ(GetEnv(kLentDrivesVariable), "");
+
+  // The chain goes through descriptors too.
+  unlinkat(fd, "inner.txt", 0);
+  unlinkat(fd, "sub", AT_REMOVEDIR);
+  for (int i = 0; fd >= 0 && i < kDepth; ++i) {
+    const int parent = openat(fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(fd);
+    fd = parent;
+    if (fd >= 0) unlinkat(fd, "d", AT_REMOVEDIR);
+  }
+  if (fd >= 0) close(fd);
 }
 
 // ---- the drive map --------------------------------------------------------------

@@ -221,5 +221,36 @@ TEST_F(Search, BigDirectoryDetailsAreRightAndFollowChanges) {
   check("after a write");
 }
 
+// The sizes of a directory are read without its attributes (a large
+// directory's first screen needs its size); a search afterwards still gets
+// the stored ones, read when asked in a small directory and ahead, in the
+// background, in a large one; the total follows a change.
+TEST_F(Search, SizesAloneLeaveTheAttributesToBeRead) {
+  for (const int files : {3, 2500}) {
+    const std::string dir = "c/d" + std::to_string(files);
+    for (int i = 0; i < files; ++i) Touch(dir + "/f" + std::to_string(10000 + i) + ".txt", "");
+    Touch(dir + "/kept.txt", "1234");
+    Touch(dir + "/gone.txt", "12");
+    Dir(dir + "/inner");
+    ASSERT_EQ(ChDir("C:\\D" + std::to_string(files)), 0);
+    const timespec long_ago[2] = {{0, UTIME_OMIT}, {time(nullptr) - 10, 0}};
+    ASSERT_EQ(SetFAttr("GONE.TXT", kArchive | kHidden), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (c_ / ("d" + std::to_string(files))).c_str(), long_ago, 0), 0);
+    uint8_t a = 0;
+    if (GetFAttr("GONE.TXT", a) != 0 || !(a & kHidden)) GTEST_SKIP() << "no stored attributes here";
+    ASSERT_EQ(WriteWholeFile("KEPT.TXT", "12345"), 0);  // details read before are old now
+    EXPECT_EQ(FileBytes("*.*"), 7) << files;
+    EXPECT_EQ(FileBytes("K*.*"), 5) << files;
+    ReadAheadAttributes();  // in the background for the large one
+    EXPECT_EQ(Found("G*.*", 0), Names{}) << files;
+    EXPECT_EQ(Found("G*.*", kHidden), Names{"GONE.TXT"}) << files;
+    EXPECT_EQ(Found("*.*", 0).size(), static_cast<size_t>(files) + 1) << files;
+    ASSERT_EQ(WriteWholeFile("KEPT.TXT", "1"), 0);
+    EXPECT_EQ(FileBytes("*.*"), 3) << files;
+    EXPECT_EQ(FileBytes("NONE\\*.*"), 0) << files;
+    ASSERT_EQ(ChDir("\\"), 0);
+  }
+}
+
 }  // namespace
 }  // namespace molvek::dos

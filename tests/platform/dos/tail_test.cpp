@@ -1,6 +1,7 @@
 #include "platform/dos/tail.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,6 +76,63 @@ TEST(SpawnWithTail, TailIsNotOnTheArgumentList) {
   EXPECT_EQ(cmdline.find("PASSWORD"), std::string::npos) << cmdline;
   EXPECT_EQ(environ_text.find("PASSWORD"), std::string::npos);
   EXPECT_EQ(ReadRecord(dir / "rec").tail, tail);
+}
+
+bool Ignored(const std::string& status, int sig) {
+  size_t at = status.find("SigIgn:\t");
+  if (at == std::string::npos) return false;
+  return (std::strtoull(status.c_str() + at + 8, nullptr, 16) >> (sig - 1)) & 1;
+}
+
+void Noted(int) {}
+
+// While the child runs, Ctrl-C and Ctrl-\ are the child's (ignored here,
+// not in the child); a hang-up reaches a child of our group through us, and
+// one leading its own group is left to the end signal's handler.
+TEST(SpawnWithTail, WhileTheChildRunsCtrlCIsItsAndAHangUpIsPassedOn) {
+  struct sigaction noted {}, before {};
+  noted.sa_handler = Noted;
+  sigemptyset(&noted.sa_mask);
+  // Caught, not fatal: a hang-up that is not passed on leaves this process.
+  sigaction(SIGHUP, &noted, &before);
+  for (bool own_group : {false, true}) {
+    SCOPED_TRACE(own_group);
+    ScratchDir dir;
+    SpawnOptions o;
+    o.environment = EnvWith({"FAKECMD_READY=" + (dir / "ready").string(), "FAKECMD_GO=" + (dir / "go").string()});
+    o.stdout_path = "/dev/null";
+    o.own_group = own_group;
+    auto run = std::async(std::launch::async, [&] { return SpawnWithTail(FakeCmdPath(), {"fakecmd"}, "t", o); });
+    std::string pid;
+    for (int i = 0; i < 2000 && pid.empty(); ++i) {
+      std::string s = ReadFile(dir / "ready");
+      if (s.find('\n') != std::string::npos) pid = s.substr(0, s.find('\n'));
+      else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(pid.empty());
+    const std::string status = ReadFile("/proc/" + pid + "/status");
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    sigaction(SIGQUIT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_IGN);
+    EXPECT_FALSE(Ignored(status, SIGINT));
+    EXPECT_FALSE(Ignored(status, SIGQUIT));
+    if (own_group) {
+      sigaction(SIGHUP, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, Noted);
+      testing::WriteFile(dir / "go", "");
+      EXPECT_EQ(run.get(), 0);
+    } else {
+      kill(getpid(), SIGHUP);
+      EXPECT_EQ(run.get(), 128 + SIGHUP);
+    }
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    sigaction(SIGHUP, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, Noted);
+  }
+  sigaction(SIGHUP, &before, nullptr);
 }
 
 TEST(SpawnWithTail, OptionsAndStatus) {

@@ -240,6 +240,10 @@ TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
   EXPECT_EQ(d.TakeEvents().at(0).word, 0x1A00);
   Words(d, "\x1b[1;5", 300);
   EXPECT_EQ(Words(d, "x", 400), std::vector<uint16_t>{0x2D78});
+  // ESC O left alone is Alt-O.
+  Words(d, "\x1bO", 450);
+  d.Timeout(500);
+  EXPECT_EQ(d.TakeEvents().at(0).word, 0x1800);
   // ESC ] left alone is Alt-].
   Words(d, "\x1b]", 500);
   d.Timeout(550);

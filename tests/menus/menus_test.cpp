@@ -5,18 +5,22 @@
 // the item's own key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
+#include "arcpanel/keys.h"
 #include "arcpanel/menu.h"
 #include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
+#include "dirpanel/keys.h"
 #include "dirpanel/menu.h"
 #include "../dirpanel/panel_fixture.h"
 #include "platform/console/console.h"
 #include "ui/colors.h"
+#include "ui/strings.h"
 
 namespace molvek::testing {
 namespace {
@@ -183,6 +187,88 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
 }
 
+// The menus and the key tables agree: every code an item stuffs runs the
+// binding that names that item, every binding that names an item has one
+// that stuffs its code, and no key is bound twice (the second binding
+// would never run).
+template <class Key>
+void ExpectItemsAndBindingsAgree(const PullDownMenu& tree, const std::vector<KeyBinding<Key>>& table) {
+  std::vector<KeyCode> codes;
+  std::vector<const DropDownMenu*> levels;
+  for (const DropDownMenu& d : tree.DropDowns) levels.push_back(&d);
+  if (tree.ThirdLevel != nullptr) levels.push_back(tree.ThirdLevel);
+  for (const DropDownMenu* d : levels) {
+    for (const PullDownItem& it : d->Items) {
+      if (it.Action != MenuAction::kCode) continue;
+      codes.push_back(it.Code);
+      const KeyBinding<Key>* b = BindingOf(table, it.Code);
+      ASSERT_NE(b, nullptr) << it.Text << ": no binding";
+      EXPECT_EQ(b->menu_code, it.Code) << it.Text << ": the binding names another item";
+    }
+  }
+  for (const KeyBinding<Key>& b : table) {
+    ASSERT_FALSE(b.keys.empty());
+    for (KeyCode k : b.keys) EXPECT_EQ(BindingOf(table, k), &b) << "key " << k << " bound twice";
+    EXPECT_NE(b.command, nullptr) << "key " << b.keys.front();
+    if (b.menu_code == 0) continue;
+    EXPECT_NE(std::find(b.keys.begin(), b.keys.end(), b.menu_code), b.keys.end())
+        << "key " << b.keys.front() << ": its item's code runs another binding";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), b.menu_code), codes.end())
+        << "key " << b.keys.front() << ": no item stuffs " << b.menu_code;
+  }
+}
+
+TEST_F(MenuTrees, EveryItemHasItsBindingAndEveryBindingOfAnItemItsItem) {
+  ExpectItemsAndBindingsAgree(dircmd::DirectoryMenuTree(), DirectoryBindings());
+  ExpectItemsAndBindingsAgree(arccmd::ArchiveMenuTree(), ArchiveBindings());
+}
+
+// The guards of the keys bound from above the panel, on what the panel saw
+// when the key came, and the volume keys' kinds.
+TEST_F(MenuTrees, TheKeysBoundFromAboveKeepTheirGuards) {
+  StartIn("proj");
+  struct Case {
+    KeyCode key;
+    const char* name;
+    bool add_selection, no_file, file_list_open;
+    bool runs;
+  };
+  const Case cases[] = {
+      {'E', "A.ARJ", false, false, false, true},       {'E', "A.ARJ", true, false, false, false},
+      {'E', "A.TXT", false, false, false, false},      {'J', "A.ARJ", false, false, false, true},
+      {'J', "A.ARJ", true, false, false, false},       {'J', "A.TXT", false, false, false, false},
+      {plain::CtrlA, "A.ZIP", false, false, false, true}, {plain::CtrlA, "A.ZIP", true, false, false, false},
+      {plain::CtrlA, "A.ZIP", false, true, false, false}, {key::AltP, "A.TXT", false, false, false, true},
+      {key::AltP, "A.TXT", true, false, false, false},  {key::AltP, "A.TXT", false, false, true, false},
+      {plain::CtrlK, "A.TXT", false, false, false, true}, {plain::CtrlK, "A.TXT", true, false, false, false},
+      {'F', "A.TXT", false, false, false, true},       {'F', "A.TXT", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    molvek::Files().FileListOpen = c.file_list_open;
+    DirectoryKey k{ActivePanel(), "", c.name};
+    k.add_selection = c.add_selection;
+    k.no_file = c.no_file;
+    const DirectoryBinding* b = BindingOf(DirectoryBindings(), c.key);
+    ASSERT_NE(b, nullptr) << c.key;
+    ASSERT_NE(b->guard, nullptr) << c.key;
+    EXPECT_EQ(b->guard(k), c.runs) << "key " << c.key << " on " << c.name << (c.add_selection ? ", add selection" : "")
+                                   << (c.no_file ? ", no file" : "") << (c.file_list_open ? ", file list open" : "");
+  }
+  molvek::Files().FileListOpen = false;
+  const std::pair<KeyCode, uint8_t> volumes[] = {
+      {key::CtrlF1, 1}, {dircode::Volumes360, 1}, {key::CtrlF2, 2}, {dircode::Volumes720, 2},
+      {key::CtrlF3, 3}, {dircode::Volumes1200, 3}, {key::CtrlF4, 4}, {dircode::Volumes1440, 4},
+  };
+  for (const auto& [code, kind] : volumes) {
+    molvek::Files().CompressKind = compresskind::Plain;
+    DirectoryKey k{ActivePanel(), "", ""};
+    ASSERT_TRUE(RunBinding(DirectoryBindings(), code, k)) << code;
+    EXPECT_EQ(molvek::Files().CompressKind, kind) << code;
+    ASSERT_TRUE(con::KeyPressed()) << code;
+    EXPECT_EQ(ReadKeyCode(), dircode::Compress) << code << ": the dialog follows";
+  }
+}
+
 // Every drop-down as drawn: a closed frame with one item on each row inside
 // it, each item filling the width between the sides, no empty row, no item
 // over the frame, the whole box below the bar and above the status row.
@@ -210,6 +296,366 @@ void ExpectFramesAsDrawn(const PullDownMenu& tree, const std::function<void()>& 
       const int row = d.Top + 1 + static_cast<int>(i);
       EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
     }
+  }
+}
+
+// Each drop-down as the user sees it, item by item: the bar (its hot letters
+// in brackets, the open item without them), every item's row inside the
+// frame with its hot letter in brackets (seen while another item is
+// highlighted) and, while it is highlighted, row 24 with its status text
+// centred. Literal: the screen's own texts, spellings included.
+struct ShownDropDown {
+  const char* bar;
+  std::vector<std::pair<const char*, const char*>> items;  // row, status text
+};
+
+// A row as drawn between two columns; a cell in the hot letters' colour in
+// brackets, a character outside printable ASCII (a frame) as "#".
+std::string Marked(int row, int from = 1, int to = 80) {
+  std::string s;
+  for (int col = from; col <= to; ++col) {
+    const uint8_t ch = con::CharAt(col, row);
+    const bool hot = con::AttrAt(col, row) == Colors().KeyName;
+    if (hot) s += '[';
+    s += ch >= 32 && ch < 127 ? static_cast<char>(ch) : '#';
+    if (hot) s += ']';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void ExpectShownAsListed(const PullDownMenu& tree, const std::vector<ShownDropDown>& shown,
+                         const std::function<void()>& open) {
+  ASSERT_EQ(tree.Bar.size(), shown.size());
+  for (size_t b = 0; b < tree.Bar.size(); ++b) {
+    const DropDownMenu& d = tree.DropDowns[b];
+    ASSERT_EQ(d.Items.size(), shown[b].items.size()) << shown[b].bar;
+    for (size_t i = 0; i < d.Items.size(); ++i) {
+      const std::string where = std::string(shown[b].bar) + " item " + std::to_string(i + 1);
+      FreshConsole().Key(Typed(tree.Bar[b].HotLetter));
+      for (size_t k = 0; k < i; ++k) con::Scripted().Key(kDown);
+      DrawDesktop();
+      ASSERT_TRUE(RunToEnd(open).exhausted) << where;
+      EXPECT_EQ(Marked(3), shown[b].bar) << where;
+      std::string status_row = con::TextAt(1, 24, 80);
+      status_row.erase(status_row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(status_row, shown[b].items[i].second) << where;
+      // Every other row with its hot letter: row 1 is seen while item 2 is highlighted.
+      for (size_t j = 0; j < d.Items.size(); ++j) {
+        const bool seen = (i == 0 && j != 0) || (i == 1 && j == 0);
+        if (!seen) continue;
+        EXPECT_EQ(Marked(d.FirstRow + static_cast<int>(j), d.Left + 1, d.Right - 1), shown[b].items[j].first)
+            << where << ", row of item " << j + 1;
+      }
+    }
+  }
+}
+
+const std::vector<ShownDropDown> kDirectoryShown = {
+  {" #   View           [D]elete         [F]ile           [O]ption         [E]xit        #",
+   {
+       {" [V]iew Highlighted File       F2",
+        "                                   File View"},
+       {" [E]dit Highligted  File       F3",
+        "                                   File Edit"},
+       {" View [D]irectory              F6",
+        "                                View directory"},
+       {" Directory [I]nfo           ALT_I",
+        "                                Directory Info"},
+       {" Find [A]rj Files               A",
+        "                                Find arj files"},
+       {" [F]ile Info                    I",
+        "                                   File Info"},
+       {" [Q]uick File Find              N",
+        "                                Quick File Find"},
+   }},
+  {" #   [V]iew           Delete         [F]ile           [O]ption         [E]xit        #",
+   {
+       {" [D]elete highlighted file      D",
+        "                            Delete higlighted file"},
+       {" Delete [a]ll tagged files  ALT-D",
+        "                           Delete all tagged files"},
+       {" [H]ide highlighted files       H",
+        "                            Hihe highlighted file"},
+   }},
+  {" #   [V]iew           [D]elete         File           [O]ption         [E]xit        #",
+   {
+       {" [R]ename highlighted file      R",
+        "                           Rename highlighted file"},
+       {" [C]opy highlighted file        C",
+        "                            Copy highlighted file"},
+       {" Copy [t]aged files         ALT-C",
+        "                              Copy taged files"},
+       {" Move [h]ighlighted file        M",
+        "                            Move highlighted file"},
+       {" [M]ove taged files         ALT-M",
+        "                              Move taged files"},
+       {" [S]ort files                   S",
+        "                                  Sort files"},
+       {" Ru[n] highlighted file    CTRL-R",
+        "                             Run highlighted file"},
+       {" Ma[k]e subdirectories     CTRL-S",
+        "                             Make subdirectories"},
+       {" [D]elete subdirectories   CTRL-D",
+        "                            Delete subdirectories"},
+       {" Convert file to [A]RJ     CTRL-C",
+        "                          Convert archive file to ARJ"},
+   }},
+  {" #   [V]iew           [D]elete         [F]ile           Option         [E]xit        #",
+   {
+       {" Tag/Untag [f]ile            SPACE",
+        "                               Tag/Untag file"},
+       {" [T]ag all files               INS",
+        "                               Tag all files"},
+       {" [U]ntag all files             DEL",
+        "                              Untag all files"},
+       {" [S]tart compress               F7",
+        "                               Start compress"},
+       {" [C]hange drive                 F9",
+        "                                Change drive"},
+       {" [J]oin archives                 J",
+        "                                 Join archives"},
+       {" [E]nter extract path        ALT-P",
+        "                             Enter extract path"},
+       {" Make archive in [k]bytes   CTRL-K",
+        "                           Make archive in kbytes"},
+       {" [M]ake self-extract archive     E",
+        "                           Make self-extract archive"},
+       {" Compress for [d]iskette      many",
+        "                             Compress for diskette"},
+   }},
+  {" #   [V]iew           [D]elete         [F]ile           [O]ption         Exit        #",
+   {
+       {" [C]redits                      C",
+        "                                 About MOLVEK"},
+       {" [D]OS Shell                  F10",
+        "                                  DOS Shell"},
+       {" [E]xecute highlighted file ALT-E",
+        "                                 Execute file"},
+       {" [Q]uit                     ALT-Q",
+        "                                  Exit to DOS"},
+   }},
+};
+
+const std::vector<ShownDropDown> kArchiveShown = {
+  {"#  Extract     [V]iew       [U]pdate      [F]ile        [O]ption     O[t]her      E[x]it #",
+   {
+       {" Extract [h]ighlighted file       E",
+        "                            Extract highlighted file"},
+       {" Extract [t]aged files       CTRL-E",
+        "                               Extract taged files"},
+       {" Extract [a]ll files          ALT-X",
+        "                                Extract all files"},
+       {" Extract [p]ath               ALT-P",
+        "                                  Extract path"},
+   }},
+  {"#  [E]xtract     View       [U]pdate      [F]ile        [O]ption     O[t]her      E[x]it #",
+   {
+       {" [V]iew highlighted file                F2",
+        "                             View highlighted file"},
+       {" [E]dit tagged files                    F3",
+        "                              Edit tagged files"},
+       {" Show [h]ighlighted file to screen  ALT-F1",
+        "                        Show highlighted file to screen"},
+       {" Show [t]aged files to screen       ALT-F2",
+        "                           Show taged files to screen"},
+       {" Show [a]ll file to screen          ALT-F3",
+        "                            Show all file to screen"},
+       {" View [c]omments of compress file    ALT-V",
+        "                        View comments of compress file"},
+       {" [Q]uick File Find                       N",
+        "                               Quick File Find"},
+   }},
+  {"#  [E]xtract     [V]iew       Update      [F]ile        [O]ption     O[t]her      E[x]it #",
+   {
+       {" [A]dd all files                A",
+        "                                Add all files"},
+       {" [M]ove all files               M",
+        "                                Move all files"},
+       {" [U]pdate all files             U",
+        "                               Update all files"},
+       {" [F]reshen all files            F",
+        "                              Freshen all files"},
+       {" A[d]d files from list      ALT-A",
+        "                              Add files from list"},
+       {" M[o]ve files from list     ALT-M",
+        "                             Move files from list"},
+       {" U[p]date files from list   ALT-U",
+        "                            Update files from list"},
+       {" F[r]eshen files from list  ALT-F",
+        "                            Freshen files from list"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      File        [O]ption     O[t]her      E[x]it #",
+   {
+       {" [T]ag/Untag file           SPACE",
+        "                               Tag/Untag file"},
+       {" Tag [a]ll files              INS",
+        "                                Tag all files"},
+       {" [U]ntag all files            DEL",
+        "                               Untag all files"},
+       {" Delete [h]ighlighted file      D",
+        "                           Delete highlighted file"},
+       {" [D]elete taged files       ALT-D",
+        "                              Delete taged files"},
+       {" [R]ename highlighted file      R",
+        "                           Rename highlighted file"},
+       {" Rename taged [f]iles       ALT-R",
+        "                             Rename taged files"},
+       {" File [s]ort                    S",
+        "                                  File sort"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      [F]ile        Option     O[t]her      E[x]it #",
+   {
+       {" [T]est integriti of compress file       T",
+        "                       Test integriti of compress file"},
+       {" [W]here are string in archive           W",
+        "                          Where are string in archive"},
+       {" Remove [p]ath from filenames           F8",
+        "                          Remove path from filenames"},
+       {" [E]nter password for compress file      P",
+        "                       Enter password for compress file"},
+       {" Togle decompress [o]verwrite mode       O",
+        "                        Togle decompress overwrite mode"},
+       {" [I]nfo about compress file              I",
+        "                           Info about compress file"},
+       {" [S]ort into compress file          CTRL-S",
+        "                           Sort into compress file"},
+       {" [R]un highlighted file             CTRL-R",
+        "                            Run highlighted file"},
+       {" Check for [v]iruses                CTRL-V",
+        "                             Check for viruses"},
+       {" Create [l]ist of archive                L",
+        "                           Create list of archive"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      [F]ile        [O]ption     Other      E[x]it #",
+   {
+       {" Add comments to [h]ighlighted file      C",
+        "                       Add comments to highlighted file"},
+       {" Add comments to [t]aged files       ALT-C",
+        "                        Add comments to taged files"},
+       {" Add comments to [a]ll files        ALT-F4",
+        "                          Add comments to all files"},
+       {" Check [i]ntegrity of ARJ.EXE        ALT-I",
+        "                         Check integrity of ARJ.EXE"},
+       {" [P]rint highlighted file               F4",
+        "                           Print highlighted file"},
+       {" P[r]int taged files                CTRL-P",
+        "                              Print taged files"},
+       {" Pri[n]t all file                       F5",
+        "                               Print all file"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      [F]ile        [O]ption     O[t]her      Exit #",
+   {
+       {" [C]redits                      C",
+        "                                 About MOLVEK"},
+       {" [D]os Shell                  F10",
+        "                                   DOS Shell"},
+       {" [E]xecute highlighted file ALT-E",
+        "                                 Execute file"},
+       {" [Q]uit                     ALT-Q",
+        "                                  Exit to DOS"},
+   }},
+
+};
+
+TEST_F(MenuTrees, EveryItemAndStatusTextAsShown) {
+  StartIn("proj");
+  ExpectShownAsListed(dircmd::DirectoryMenuTree(), kDirectoryShown, [] { dircmd::DirectoryMenu(); });
+  ExpectShownAsListed(arccmd::ArchiveMenuTree(), kArchiveShown, [] { arccmd::ArchiveMenu(); });
+}
+
+// The bar alone, each item highlighted in turn with Right: row 24 with the
+// item's status text.
+TEST_F(MenuTrees, EachBarItemsStatusText) {
+  StartIn("proj");
+  struct Tree {
+    const PullDownMenu& tree;
+    std::function<void()> open;
+    std::vector<const char*> status;
+  } trees[] = {
+      {dircmd::DirectoryMenuTree(),
+       [] { dircmd::DirectoryMenu(); },
+       {"                                     View",
+        "                                    Delete",
+        "                                     File",
+        "                                    Option",
+        "                                     Exit"}},
+      {arccmd::ArchiveMenuTree(),
+       [] { arccmd::ArchiveMenu(); },
+       {"                                    Extract",
+        "                                     View",
+        "                                    Update",
+        "                                     File",
+        "                                    Option",
+        "                                     Other",
+        "                                     Exit"}},
+  };
+  for (const Tree& t : trees) {
+    ASSERT_EQ(t.tree.Bar.size(), t.status.size());
+    for (size_t b = 0; b < t.tree.Bar.size(); ++b) {
+      con::ScriptedBackend& keys = FreshConsole();
+      for (size_t k = 0; k < b; ++k) keys.Key(kRight);
+      DrawDesktop();
+      ASSERT_TRUE(RunToEnd(t.open).exhausted);
+      std::string status_row = con::TextAt(1, 24, 80);
+      status_row.erase(status_row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(status_row, t.status[b]) << b;
+    }
+    // A drop-down closed with Esc gives back the screen of the bar alone.
+    FreshConsole();
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(t.open).exhausted);
+    const std::string bar_alone = Cells();
+    FreshConsole().Key(Typed(t.tree.Bar[0].HotLetter)).Key(kEsc);
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(t.open).exhausted);
+    EXPECT_EQ(Cells(), bar_alone);
+  }
+}
+
+// The directory menu's third level (Option, Compress for diskette): each
+// size as shown, its hot letter in brackets and its status text on row 24,
+// and the code each leaves when chosen with Enter.
+TEST_F(MenuTrees, TheThirdLevelAsShownAndItsCodes) {
+  StartIn("proj");
+  const DropDownMenu& third = *dircmd::DirectoryMenuTree().ThirdLevel;
+  struct Size {
+    const char* row;
+    const char* status;
+    KeyCode code;
+  } sizes[] = {
+      {" Make  [3]60 Kbytes archives  CTRL-F1", "                           Make 360  Kbytes archives", dircode::Volumes360},
+      {" Make  [7]20 Kbytes archives  CTRL-F2", "                           Make 720  Kbytes archives", dircode::Volumes720},
+      {" Make 1[2]00 Kbytes archives  CTRL-F3", "                           Make 1200 Kbytes archives", dircode::Volumes1200},
+      {" Make 1[4]40 Kbytes archives  CTRL-F4", "                           Make 1440 Kbytes archives", dircode::Volumes1440},
+  };
+  ASSERT_EQ(third.Items.size(), std::size(sizes));
+  auto open_third = [](size_t downs) {
+    con::ScriptedBackend& keys = FreshConsole();
+    keys.Key(Typed('O'));
+    for (int k = 0; k < 9; ++k) keys.Key(kDown);
+    keys.Key(kEnter);
+    for (size_t k = 0; k < downs; ++k) keys.Key(kDown);
+    DrawDesktop();
+    return &keys;
+  };
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i].row);
+    open_third(i);
+    ASSERT_TRUE(RunToEnd([] { dircmd::DirectoryMenu(); }).exhausted);
+    std::string status_row = con::TextAt(1, 24, 80);
+    status_row.erase(status_row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(status_row, sizes[i].status);
+    for (size_t j = 0; j < std::size(sizes); ++j) {
+      const bool seen = (i == 0 && j != 0) || (i == 1 && j == 0);
+      if (seen) {
+        EXPECT_EQ(Marked(third.FirstRow + static_cast<int>(j), third.Left + 1, third.Right - 1), sizes[j].row) << j;
+      }
+    }
+    open_third(i)->Key(kEnter);
+    const Outcome o = RunMenuOf([] { dircmd::DirectoryMenu(); });
+    EXPECT_FALSE(o.end.exhausted || o.end.exited);
+    EXPECT_EQ(o.left, std::vector<KeyCode>{sizes[i].code});
   }
 }
 

@@ -171,6 +171,23 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   // Esc in a drop-down goes back to the bar; Esc in the bar leaves nothing.
   EXPECT_TRUE(left_after({Typed('D'), kEsc, kEsc}, false).left.empty());
   EXPECT_TRUE(left_after({kEsc}, true).left.empty());
+  // Left and Right put back what each drop-down covered before the next
+  // one saves the screen: leaving, the panels are as they were, cell for
+  // cell (the bar and the status row stay for the panel to redraw).
+  for (bool archive : {false, true}) {
+    auto cells = [] {
+      std::vector<con::ScreenCell> all;
+      for (int row = 6; row <= 23; ++row)
+        for (int col = 1; col <= 80; ++col) all.push_back(con::M().Cell(col, row));
+      return all;
+    };
+    con::ScriptedBackend& script = FreshConsole();
+    DrawDesktop();
+    const std::vector<con::ScreenCell> before = cells();
+    for (uint16_t k : {Typed('V'), kRight, kRight, kLeft, kEsc, kEsc}) script.Key(k);
+    EXPECT_TRUE(RunMenuOf([archive] { archive ? arccmd::ArchiveMenu() : dircmd::DirectoryMenu(); }).left.empty());
+    EXPECT_TRUE(cells() == before) << (archive ? "archive" : "directory") << " menu";
+  }
 
   // "/" "D": the Delete drop-down at once, its first item highlighted and
   // its status text on row 24.

@@ -48,7 +48,7 @@ constexpr int kTaggedRows = 200000;
 constexpr int kSearchArchives = 500;  // in 20,020 directories
 constexpr int kSmallFiles = 10000;
 constexpr size_t kBigFileBytes = 200u << 20;
-constexpr int kRuns = 3;
+int kRuns = 3;  // "bench-scale BIN extraction N": figure 4 alone, N runs
 constexpr int kQuietMs = 300;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -428,7 +428,7 @@ void Search(Machine& m, Verdict& v) {
 void Extraction(Machine& m, Verdict& v, const char* what, const std::string& archive, double target) {
   std::string dos_name = archive;
   for (char& c : dos_name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::vector<double> layer, arj;
+  std::vector<double> layer, arj, ratios;
   const fs::path out = m.huge / "out";
   for (int run = 0; run <= kRuns; ++run) {
     fs::remove_all(out);
@@ -441,6 +441,7 @@ void Extraction(Machine& m, Verdict& v, const char* what, const std::string& arc
     if (run == 0) continue;
     if (l >= 0) layer.push_back(l);
     if (a >= 0) arj.push_back(a);
+    if (l >= 0 && a > 0) ratios.push_back(l / a);
   }
   fs::remove_all(out);
   if (layer.empty() || arj.empty()) {
@@ -448,9 +449,12 @@ void Extraction(Machine& m, Verdict& v, const char* what, const std::string& arc
     ++v.unmeasured;
     return;
   }
-  const double ratio = Median(layer) / Median(arj);
-  std::printf("4 extraction    %s: molvek-arj x %.0f ms | arj x %.0f ms | ratio %.2f (target <= %.2f) %s\n", what,
-              Median(layer), Median(arj), ratio, target, v.Mark(ratio <= target));
+  // The median of each pair's ratio: the two runs of a pair share the
+  // machine's load of the moment, which on a shared machine drifts.
+  const double ratio = Median(ratios);
+  std::printf("4 extraction    %s: molvek-arj x %.0f ms | arj x %.0f ms | ratio %.2f (median of %zu pairs; "
+              "target <= %.2f) %s\n",
+              what, Median(layer), Median(arj), ratio, ratios.size(), target, v.Mark(ratio <= target));
 }
 
 }  // namespace
@@ -459,6 +463,8 @@ int main(int argc, char** argv) {
   // Absolute: the programs are started from the scratch directories.
   const fs::path bin = fs::absolute(argc > 1 ? fs::path(argv[1]) : fs::path(MOLVEK_BIN_DIR));
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure as it is measured
+  const bool extraction_only = argc > 2 && std::string(argv[2]) == "extraction";
+  if (extraction_only && argc > 3 && std::atoi(argv[3]) > 0) kRuns = std::atoi(argv[3]);
   std::printf("scale: molvek at 100,000 and 200,000 rows, medians of %d runs after one to warm up\n", kRuns);
   if (Which("arj").empty()) {
     std::printf("scale: the real arj is not installed; nothing measured\n");
@@ -467,10 +473,12 @@ int main(int argc, char** argv) {
   if (Which("mc").empty()) std::printf("scale: mc is not installed (./setup bench installs it); its figures stay empty\n");
   Machine m(bin);
   Verdict v;
-  OpenHuge(m, v);
-  fs::remove(m.huge / "huge.arj");
-  TagAllAndList(m, v);
-  Search(m, v);
+  if (!extraction_only) {
+    OpenHuge(m, v);
+    fs::remove(m.huge / "huge.arj");
+    TagAllAndList(m, v);
+    Search(m, v);
+  }
   if (MakeArchive(m.huge, "small.arj", kSmallFiles,
                   [](const fs::path& p, int i) { WriteText(p, "small file " + std::to_string(i) + "\n"); })) {
     Extraction(m, v, "10,000 small files", "small.arj", 1.3);

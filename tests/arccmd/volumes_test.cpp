@@ -87,18 +87,25 @@ TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
     EXPECT_EQ(Compress().VolumeSizeText, "100 ");
     EXPECT_EQ(ReadKeyCode(), dircode::Compress);
   });
+  // The archive panel's add selection builds no archive: no question.
+  Files().CompressKind = compresskind::AddSelection;
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_FALSE(testing::ScreenHas("[Make KBytes Archives]"));
+  EXPECT_EQ(Files().CompressKind, compresskind::AddSelection);
   EXPECT_EQ(KilobytesToBytes("abc "), 0);
   EXPECT_EQ(KilobytesToBytes("5000000"), static_cast<int32_t>(5000000u * 1000u));
 }
 
 TEST_F(PanelOps, QuestionsAndNames) {
   EXPECT_EQ(SelfExtractorName("BACKUP.ARJ"), "BACKUP.EXE");
+  EXPECT_EQ(SelfExtractorName("README"), "README.EXE");
   EXPECT_EQ(ConvertedName("PACK.ZIP"), "PACK.ARJ");
   EXPECT_EQ(ConvertedName("README"), "README.ARJ");
   Highlight("PACK.ZIP");
   RunToEnd([] { ConvertArchive(); });
   EXPECT_EQ(con::TextAt(12, 12, 40), "START CONVERT PACK.ZIP IN PACK.ARJ (Y/N)");
   EXPECT_TRUE(testing::ScreenHas("[Convert Archives in ARJ]"));
+  EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel") << "a box of three rows";
   Highlight("X.ARJ");
   RunToEnd([] { JoinArchives(); });
   EXPECT_EQ(con::TextAt(12, 12, 25), "JOIN ARCHIVE X.ARJ (Y/N):");
@@ -106,6 +113,16 @@ TEST_F(PanelOps, QuestionsAndNames) {
   RunToEnd([] { MakeSelfExtractingArchive(); });
   EXPECT_EQ(con::TextAt(12, 12, 37), "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
   EXPECT_TRUE(testing::ScreenHas("[Create Self-Extracting Archive]"));
+  EXPECT_EQ(con::TextAt(31, 14, 19), "Press key to cancel") << "a box of four rows";
+  EXPECT_NE(con::TextAt(31, 13, 19), "Press ESC to cancel");
+  // Join answered yes asks for the second archive's name; Esc there runs nothing.
+  Highlight("X.ARJ");
+  Keys().Key('Y');
+  RunToEnd([] { JoinArchives(); });
+  EXPECT_EQ(con::TextAt(12, 13, 17), "ENTER ARJ NAME : ");
+  Keys().Key('Y').Key(0x011B);
+  EXPECT_FALSE(RunToEnd([] { JoinArchives(); }).exhausted) << "Esc ends the question";
+  EXPECT_TRUE(con::Scripted().child_runs.empty());
   RunToEnd([] { KilobyteArchives(); });
   EXPECT_EQ(con::TextAt(12, 12, 40), "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ");
   EXPECT_TRUE(testing::ScreenHas("[Make KBytes Archives]"));
@@ -317,6 +334,16 @@ TEST_F(PanelOps, JoinListsBothSets) {
     Type("Y.ARJ");
     Keys().Key(kEnter);
     RunToEnd([] { JoinArchives(); });
+    // While the archiver joins, row 13 says what, inside the box's frame.
+    const auto& runs = con::Scripted().child_runs;
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = runs[0].screen.find('\n', at)) != std::string::npos; at = end + 1)
+      rows.push_back(runs[0].screen.substr(at, end - at));
+    ASSERT_GE(rows.size(), 13u);
+    EXPECT_EQ(rows[12].substr(11, 24), "JOIN Y.ARJ TO X.ARJ ... ") << runs[0].screen;
+    EXPECT_EQ(rows[12].substr(9, 1), rows[11].substr(9, 1)) << "the left frame";
+    EXPECT_EQ(rows[12].substr(70, 1), rows[11].substr(70, 1)) << "the right frame";
   });
   EXPECT_EQ(Stored(Work() / "x.arj"), "a.txt\nb.txt\nc.txt\nd.txt\ne.txt\n     5 file(s)\n");
   EXPECT_EQ(StoredText(Work() / "x.arj", "e.txt"), "echo\n");

@@ -365,6 +365,20 @@ TEST_F(Panel, AFailedListingShowsItsMessageCutTo49AndEndsAfterOneKey) {
   EXPECT_EQ(result, "");
   EXPECT_EQ(con::M().Cell(40, 12).ch, 'Q') << "rows 2 to 25 restored";
   EXPECT_FALSE(ScreenHas("Filename        Orig."));
+
+  // The archive is left: at level 0 what was taken out goes, at a nested
+  // level it stays for the outer archive.
+  for (const int level : {0, 1}) {
+    SetUp();
+    fs::create_directories(WorkDrive() / "t$$");
+    testing::WriteFile(WorkDrive() / "t$$" / "viewed.txt", "x");
+    Archive().ArchiveLevel = level;
+    Archive().ArchiveNameStack[1] = "INNER.ARJ";
+    WriteK("X.ARJ is not an ARJ archive\n");
+    Keys().Key(kw::Space);
+    ASSERT_FALSE(Run().exhausted) << level;
+    EXPECT_EQ(fs::exists(WorkDrive() / "t$$" / "viewed.txt"), level == 1) << level;
+  }
 }
 
 TEST_F(Panel, HelpShowsTheArchivePages) {

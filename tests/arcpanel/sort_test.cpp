@@ -108,6 +108,43 @@ TEST_F(SortArchiveRows, EscInEachDialogPutsTheScreenBack) {
   }
 }
 
+// Each sort dialog's box while it waits: its title, its question.
+TEST_F(SortArchiveRows, EachDialogAsksUnderItsTitle) {
+  struct Case {
+    std::function<void()> dialog;
+    const char* title;
+    const char* question;
+  } cases[] = {
+      {[] { arccmd::SortRowsDialog(); }, "[SORT by Filename,Extension,Size,Date,Ratio]", "Enter N,E,S,D,R :"},
+      {[] { arccmd::SortArchiveDialog(); }, "[SORT ARJ by FileName,Extension,Size,Date,Ratio]", "Enter N,E,S,D,R :"},
+      {[] { SortDirectoryPanel(); }, "[Sort by FileName,Extension,Size,DateTime]", "Enter N,E,S,D :"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
+    DrawDesktop();
+    ASSERT_TRUE(testing::RunToEnd(c.dialog).exhausted) << c.title;
+    const std::string title = c.title, question = c.question;
+    EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
+    EXPECT_EQ(con::TextAt(12, 12, static_cast<int>(question.size())), question) << c.title;
+    EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << c.title << ": a letter is read, no field";
+  }
+  // A letter of the question answers it: two rows are put in order.
+  SetUp();
+  Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
+  DrawDesktop();
+  Keys().Type("n");
+  testing::RunToEnd([] { arccmd::SortRowsDialog(); });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
+}
+
+// The extension's first letter decides first.
+TEST_F(SortArchiveRows, ExtensionsFromTheirFirstLetter) {
+  Load({EntryLine("B.CAA"), EntryLine("A.BZZ")});
+  Sort(sortcode::ArcExtension);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.BZZ", "B.CAA"}));
+}
+
 TEST_F(SortArchiveRows, TagsAreGone) {
   Load({EntryLine("B.TXT"), EntryLine("A.TXT"), EntryLine("C.TXT")});
   FileList& f = Files();
@@ -181,6 +218,17 @@ TEST_F(SortDirectoryRows, DirectoriesStayAheadInScanOrder) {
   EXPECT_TRUE(Files().RowName[1].Empty());
   Sort(sortcode::DirSize);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"<SUB>", "<..>", "ALPHA.ARJ", "ZETA.ARJ", "MID.A01"}));
+}
+
+// Sizes of eleven digits (10 GB and more) fill the size key from its first
+// column, and come back whole.
+TEST_F(SortDirectoryRows, SizesOfElevenDigitsInOrder) {
+  Row("BIG.ARJ", false, 12'000'000'000, kIn2010);
+  Row("MID.ARJ", false, 3'000'000'000, kIn2010);
+  Row("SMALL.ARJ", false, 7, kIn2010);
+  Sort(sortcode::DirSize);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "MID.ARJ", "BIG.ARJ"}));
+  EXPECT_EQ(Files().RowSize[3], 12'000'000'000);
 }
 
 TEST_F(SortDirectoryRows, DatesAfter2009InTimeOrder) {

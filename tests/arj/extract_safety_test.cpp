@@ -154,6 +154,10 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   ASSERT_NE(at, std::string::npos);
   damaged[at] = 'X';
   WriteFile(D("bad.arj"), damaged);
+  // A file large enough to be summed in parts, on threads.
+  const std::string big = "archived a\n" + std::string(20 << 20, 'b');
+  WriteFile(D("big/a.txt"), big);
+  RealArj({"a", "-y", "-i", "-m0", "../big.arj", "a.txt"}, D("big"));
   WriteFile(D("victim.txt"), "not to be written through the link\n");
 
   struct Case {
@@ -173,6 +177,12 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
     EXPECT_EQ(Tree(D("OUT")), (c.said == "a.txt" ? Names{"a.txt", "sub", "sub/b.txt"} : Names{"a.txt"})) << r.out;
   }
   EXPECT_EQ(Arj("x -v -i1 -gwrong -y G.ARJ D:\\OUT  *.*").status, 3);
+  // The sums of its parts joined are its own: it arrives whole.
+  fs::remove_all(D("OUT"));
+  fs::create_directories(D("OUT"));
+  ProcessResult whole = Arj("x -v -i1 -y BIG.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(whole.status, 0) << whole.out;
+  EXPECT_TRUE(ReadFile(D("OUT/a.txt")) == big) << whole.out;
 
   // A link where an entry goes is replaced with -y, never written through;
   // a link where a directory of the path goes is refused.

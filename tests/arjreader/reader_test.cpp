@@ -484,7 +484,10 @@ TEST(ArjRatio, AsTheRealArchiverPrintsIt) {
   };
   for (const Case& c : {Case{0, 0, "0.000"}, Case{1, 1, "0.000"}, Case{1, 7, "0.000"}, Case{2, 2, "1.000"},
                         Case{2, 9, "4.500"}, Case{108894, 40344, "0.370"}, Case{111908, 43358, "0.387"},
-                        Case{19, 28, "1.474"}, Case{3, 16, "5.333"}})
+                        Case{19, 28, "1.474"}, Case{3, 16, "5.333"},
+                        // Compressed sizes past 0x19999999: arj 3.10 lists headers of these sizes so.
+                        Case{4'000'000'000, 3'000'000'000, "0.750"}, Case{3'000'000'000, 500'000'000, "0.167"},
+                        Case{1000, 4'294'967'295, "0.000"}})
     EXPECT_EQ(ArjRatioText(c.original, c.compressed), c.text) << c.original << "/" << c.compressed;
 }
 

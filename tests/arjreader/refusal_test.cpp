@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <functional>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -185,6 +186,9 @@ TEST_F(Refusals, EachAsTheRealArchiverSaysIt) {
        ReadStatus::kFallback, "", 0},
       {"unknown method", [](std::string& d, const Layout& l) { SetByte(d, l.headers[2], kMethod, 5); },
        ReadStatus::kFallback, "", 0},
+      // The newest method the reader knows is read as the others.
+      {"method 4", [](std::string& d, const Layout& l) { SetByte(d, l.headers[2], kMethod, 4); }, ReadStatus::kOk, "",
+       3},
   };
   const Layout honest = Walk(*honest_);
   ASSERT_EQ(honest.headers.size(), 4u);
@@ -204,6 +208,14 @@ TEST_F(Refusals, EachAsTheRealArchiverSaysIt) {
     if (c.status == ReadStatus::kFallback) {
       EXPECT_FALSE(r.message.empty());
     }
+  }
+  // What a refusing extraction says after "the archive's headers cannot be checked: ".
+  for (const auto& [at, field, value, why] :
+       {std::tuple{honest.headers[2], kMethod, 5, std::string("method 5")},
+        std::tuple{honest.headers[1], kType, 7, std::string("file type 7")}}) {
+    std::string d = *honest_;
+    SetByte(d, at, field, static_cast<uint8_t>(value));
+    EXPECT_EQ(ReadArchiveBytes(d).message, why + " at offset " + std::to_string(at));
   }
 }
 

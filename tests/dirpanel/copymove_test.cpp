@@ -52,7 +52,25 @@ class CopyMove : public PanelTest {
     Keys().Key(kClearField).Type(target).Key(kw::Enter);
   }
   void CatchMessages() {
-    Keys().on_delay = [this] { shown_.push_back(con::ScreenText()); };
+    Keys().on_delay = [this] {
+      shown_.push_back(con::ScreenText());
+      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape()});
+    };
+  }
+  // A message shown for a pause on the question's line, in the message
+  // colour, the cursor hidden; text with the blanks it writes over.
+  bool SaidOnTheLine(std::string_view text) const {
+    for (const Line& l : lines_) {
+      if (l.text.starts_with(text) && l.attr == Colors().MessageText && l.cursor == con::kCursorHidden) return true;
+    }
+    return false;
+  }
+  // The question in its box (kind 1, "[MESSAGE]" over it), waiting for the answer.
+  static void ExpectQuestion(std::string_view question) {
+    EXPECT_EQ(con::TextAt(10, 11, 1), "\xD6");
+    EXPECT_EQ(con::TextAt(36, 11, 9), "[MESSAGE]");
+    EXPECT_EQ(con::TextAt(11, 12, 1 + question.size() + 1), " " + std::string(question) + " ");
+    EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
   }
   bool Said(std::string_view text) const {
     for (const std::string& s : shown_) {
@@ -66,6 +84,12 @@ class CopyMove : public PanelTest {
   EnvVar path_{"PATH", std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin"};
   EnvVar comspec_{"COMSPEC", std::nullopt};
   std::vector<std::string> shown_;
+  struct Line {
+    std::string text;
+    uint8_t attr;
+    uint16_t cursor;
+  };
+  std::vector<Line> lines_;
 };
 
 TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
@@ -96,6 +120,15 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_NE(runs[0].screen.find("COPY A.ARJ TO D:\\OUT"), std::string::npos) << runs[0].screen;
   EXPECT_NE(runs[1].screen.find("MOVE B.ARJ TO D:\\OUT"), std::string::npos) << runs[1].screen;
+
+  // A drive alone means its root, and is remembered so.
+  Keys().Key(kw::Up);
+  Target('c', "C:");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "a.arj"), "alpha");
+  EXPECT_EQ(Program().CopyTargetPath, "C:\\");
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_NE(runs[2].screen.find("COPY A.ARJ TO C:\\ "), std::string::npos) << runs[2].screen;
 }
 
 TEST_F(CopyMove, OntoItsOwnDirectoryNothingRunsWhateverTheExtractionPath) {
@@ -122,15 +155,24 @@ TEST_F(CopyMove, ADirectoryIsNotCopiedIntoItsOwnTree) {
   testing::WriteFile(D("sub/s.txt"), "s");
   StartIn();
   FileList& f = molvek::Files();
-  f.RowCount = 1;
-  f.CurrentRow = 1;
-  f.RowLine[1] = FileRowText("SUB");  // a file row whose name is now a directory's
-  f.RowName[1] = "SUB";
-  f.CopyMoveKind = dircmd::copymove::MoveHighlighted;
+  auto file_row = [&f](uint8_t kind) {
+    f.RowCount = 1;
+    f.CurrentRow = 1;
+    f.RowLine[1] = FileRowText("SUB");  // a file row whose name is now a directory's
+    f.RowName[1] = "SUB";
+    f.CopyMoveKind = kind;
+  };
+  file_row(dircmd::copymove::MoveHighlighted);
   Keys().Key(kClearField).Type("D:\\SUB\\INNER").Key(kw::Enter);
   ASSERT_FALSE(testing::RunToEnd([] { dircmd::CopyMoveHighlighted(); }).exhausted);
   EXPECT_TRUE(NothingRan());
   EXPECT_FALSE(fs::exists(D("sub/inner/s.txt")));
+  // Outside its own tree the same row is copied.
+  file_row(dircmd::copymove::CopyHighlighted);
+  fs::create_directories(D("subx"));  // beside it, though its name begins the same
+  Keys().Key(kClearField).Type("D:\\SUBX").Key(kw::Enter);
+  ASSERT_FALSE(testing::RunToEnd([] { dircmd::CopyMoveHighlighted(); }).exhausted);
+  EXPECT_FALSE(NothingRan());
 }
 
 TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
@@ -145,7 +187,7 @@ TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
   Start({{"a.arj", "new"}});
   Target('c', "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_TRUE(ScreenHas("DO YOU WISH REPLACE A.ARJ (Y/N)"));
+  ExpectQuestion("DO YOU WISH REPLACE A.ARJ (Y/N)");
   for (const Case& c : cases) {
     SetUp();
     testing::WriteFile(D("out/a.arj"), "old");
@@ -155,7 +197,7 @@ TEST_F(CopyMove, TheReplaceQuestionForTheHighlightedFile) {
     Keys().Type(c.answer);
     ASSERT_TRUE(RunPanel().exhausted) << c.answer;
     EXPECT_EQ(ReadFile(D("out/a.arj")), c.after) << c.answer;
-    EXPECT_TRUE(Said(c.said)) << c.answer;
+    EXPECT_TRUE(SaidOnTheLine(c.said)) << c.answer;
   }
 }
 
@@ -204,7 +246,7 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   Keys().Keys({kw::Space, kw::Space, kw::Space});
   Target(kAltC, "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
-  EXPECT_TRUE(ScreenHas("DO YOU WISH REPLACE B.ARJ (Y/N/All)"));
+  ExpectQuestion("DO YOU WISH REPLACE B.ARJ (Y/N/All)");
 
   SetUp();
   StartIn();
@@ -216,16 +258,19 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   EXPECT_EQ(ReadFile(D("out/a.arj")), "a");
   EXPECT_EQ(ReadFile(D("out/b.arj")), "b");
   EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
-  EXPECT_TRUE(Said("REPLACE ALL FILE(s)..."));
+  EXPECT_TRUE(SaidOnTheLine("REPLACE ALL FILE(s)...                        "));
+  EXPECT_EQ(molvek::Files().CopyMoveKind, 0);
 }
 
 TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
   testing::WriteFile(D("out/b.arj"), "old b");
   Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
   Keys().Keys({kw::Space, kw::Space, kw::Space});
+  CatchMessages();
   Target(kAltM, "D:\\OUT");
   Keys().Type("n");
   ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(SaidOnTheLine("B.ARJ WILL BE NOT REPLACED...       "));
   EXPECT_EQ(ReadFile(D("out/b.arj")), "old b");
   EXPECT_EQ(ReadFile(D("b.arj")), "b") << "not moved";
   EXPECT_FALSE(fs::exists(D("a.arj")));
@@ -240,6 +285,22 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   Target(kAltC, "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
+
+  // The target's drive counts, not the panel's: C:, and A:, the first.
+  for (const char drive : {'C', 'A'}) {
+    SetUp();
+    fs::create_directories(scratch_.Drive('A'));
+    Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+    dos::DriveMap map;
+    for (const char letter : {'A', 'C', 'D'}) map.root[static_cast<size_t>(letter - 'A')] = scratch_.Drive(letter).string();
+    dos::InitializeWith(map, D().string());
+    Scratch::SetFree('D', 123'456'789);
+    Scratch::SetFree(drive, 150);
+    Keys().Keys({kw::Space, kw::Space});
+    Target(kAltC, std::string(1, drive) + ":\\");
+    ASSERT_TRUE(RunPanel().exhausted) << drive;
+    EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !")) << drive;
+  }
 
   SetUp();
   Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
@@ -303,6 +364,25 @@ TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
     }
   });
   if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// The copy is made but the source cannot be deleted (read-only): the move
+// says so, on a line cleared of what it said before.
+TEST_F(CopyMove, AMoveWhoseSourceStaysSaysSo) {
+  testing::WriteFile(D("a.arj"), "alpha");
+  fs::permissions(D("a.arj"), fs::perms::owner_read);
+  StartIn();
+  CatchMessages();
+  Target('m', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
+  EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
+  EXPECT_TRUE(Said("A.ARJ NOT MOVED...  ")) << "MOVE A.ARJ TO D:\\OUT is cleared first";
+  // Its own row is cleared for it, not the path's above.
+  bool both = false;
+  for (const std::string& screen : shown_)
+    both |= screen.find("A.ARJ NOT MOVED...") != std::string::npos && screen.find("PATH: D:\\OUT") != std::string::npos;
+  EXPECT_TRUE(both);
 }
 
 // The target drive fills up half-way (its free space read wrong, or taken

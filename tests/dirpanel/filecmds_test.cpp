@@ -3,6 +3,7 @@
 // directory, and the outside programs they run.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,17 @@ class FileCommands : public PanelTest {
     return false;
   }
   static void ReadOnly(const fs::path& p) { chmod(p.c_str(), 0444); }
+  // The whole screen, characters and colours.
+  static std::string Cells() {
+    std::string s;
+    for (int r = 1; r <= 25; ++r) {
+      for (int col = 1; col <= 80; ++col) {
+        s += static_cast<char>(con::CharAt(col, r));
+        s += static_cast<char>(con::AttrAt(col, r));
+      }
+    }
+    return s;
+  }
   std::vector<std::string> shown_;
 };
 
@@ -82,6 +94,92 @@ TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
   }
 }
 
+// Each command's box as drawn while it waits for its answer: the frame of
+// its kind (the line under it names the key that closes it), the title
+// centred on the top line, the question at row 12, column 12.
+TEST_F(FileCommands, EachQuestionStandsInItsBox) {
+  const uint16_t kAltC = 0x2E00;
+  struct Case {
+    std::vector<uint16_t> keys;
+    int kind;
+    const char* title;
+    const char* question;  // "" where a path dialog asks over the box
+    uint16_t no;           // the answer that does nothing
+    int field = 0;         // the width of the input field after the question
+  } cases[] = {
+      {{'d'}, 2, "[Delete Highlighted File]", "DELETE HIGHLIGHTED FILE (Y/N):", 'n'},
+      {{kw::Space, kAltD}, 2, "[Delete Taged File(s)]", "DELETE TAGED FILES (Y/N) :", 'n'},
+      {{'h'}, 2, "[Hide Highlighted File]", "HIDE HIGHLIGHTED FILE (Y/N):", 'n'},
+      {{'r'}, 2, "[Rename Highlighted File]", "RENAME TO: ", kw::Esc, 12},
+      {{'n'}, 1, "[Quick File Find]", "Enter file name : ", kw::Esc, 13},
+      {{kCtrlS}, 2, "[Make Subdirectory]", "ENTER NAME FOR SUBDIRECTORIES: ", kw::Esc, 12},
+      {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?", 'n'},
+      {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", "", kw::Esc},
+      {{'c'}, 2, "[Copy Highlighted File]", "", kw::Esc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    Dirs("", {"sub"});
+    StartIn();
+    auto press = [this](uint16_t k) {
+      if (k < 0x80) Keys().Type(std::string(1, static_cast<char>(k)));
+      else Keys().Key(k);
+    };
+    for (uint16_t k : c.keys) press(k);
+    ASSERT_TRUE(RunPanel().exhausted);
+    const int bottom = c.kind == 1 ? 13 : 14;
+    EXPECT_EQ(con::TextAt(31, bottom, 19), c.kind == 1 ? "Press ESC to cancel" : "Press key to cancel");
+    if (c.kind == 2) {
+      EXPECT_NE(con::TextAt(31, 13, 19), "Press ESC to cancel");
+    }
+    const std::string title = c.title;
+    EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
+    EXPECT_EQ(con::AttrAt(40 - static_cast<int>(title.size()) / 2, 11), Colors().DialogTitle);
+    const std::string q = c.question;
+    if (!q.empty()) {
+      EXPECT_EQ(con::TextAt(11, 12, static_cast<int>(q.size()) + 1), " " + q);
+      EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
+    }
+    if (c.field > 0) {
+      const int from = 12 + static_cast<int>(q.size());
+      for (int k = 0; k < c.field; ++k) EXPECT_EQ(con::AttrAt(from + k, 12), Colors().InputField) << k;
+      EXPECT_NE(con::AttrAt(from + c.field, 12), Colors().InputField);
+      EXPECT_NE(con::BiosGetCursorShape(), con::kCursorHidden) << "the cursor in the field";
+      // An empty field takes what is typed in upper case.
+      if (c.no == kw::Esc && c.keys.size() == 1 && c.keys[0] != 'r') {
+        SetUp();
+        Files("", {"a.arj", "b.arj"});
+        Dirs("", {"sub"});
+        StartIn();
+        press(c.keys[0]);
+        Keys().Type("ab");
+        ASSERT_TRUE(RunPanel().exhausted);
+        EXPECT_EQ(con::TextAt(from, 12, 3), "AB ");
+      }
+    }
+    // Answered so that nothing is done: the screen as it was before, every
+    // cell and colour.
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    Dirs("", {"sub"});
+    StartIn();
+    ASSERT_TRUE(RunPanel().exhausted);
+    const std::string before = Cells();
+    for (uint16_t k : c.keys) press(k);
+    press(c.no);
+    ASSERT_TRUE(RunPanel().exhausted);
+    const std::string after = Cells();
+    for (size_t i = 0; i < before.size(); i += 2) {
+      if (before.compare(i, 2, after, i, 2) != 0) {
+        ADD_FAILURE() << "first changed cell: row " << i / 160 + 1 << ", column " << i % 160 / 2 + 1;
+        break;
+      }
+    }
+  }
+}
+
 TEST_F(FileCommands, DeleteTaggedDeletesEveryTaggedFileAndNamesTheOneLeft) {
   Files("", {"a.arj", "b.arj", "c.arj", "d.arj"});
   ReadOnly(D("c.arj"));
@@ -120,6 +218,7 @@ TEST_F(FileCommands, HideKeepsTheFileAndItsNameAndTakesItOffThePanel) {
   EXPECT_EQ(ReadFile(D("a.arj")), "content of a");
   EXPECT_FALSE(fs::exists(D(".a.arj")));
   EXPECT_TRUE(Said("HIDE A.ARJ..."));
+  EXPECT_NE(std::find(Keys().delays.begin(), Keys().delays.end(), 700), Keys().delays.end()) << "shown 700 ms";
   EXPECT_EQ(molvek::Files().RowCount, 1);
   EXPECT_EQ(Line(1), "  B          ARJ        ");
 }
@@ -128,10 +227,12 @@ TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
   struct Case {
     const char* typed;
     const char* host_after;  // the host name of the highlighted file afterwards
+    const char* row = "";    // when given, the row's name afterwards
   } cases[] = {
-      {"NEW.ARJ", "new.arj"},      {"", "a.arj"},           {"B.ARJ", "a.arj"},  // another row's name
+      {"NEW.ARJ", "new.arj", "NEW.ARJ"}, {"", "a.arj"},           {"B.ARJ", "a.arj"},  // another row's name
       {"ABCDEFGHI.J", "a.arj"},    {"NODOT", "a.arj"},      {"ABCDEFGH.ARJ", "abcdefgh.arj"},
       {"NOTE.TXT", "a.arj"},  // an unlisted file of that name: never replaced
+      {"ODD.", "odd", "ODD"},  // the row takes the name DOS gives it
   };
   for (const Case& c : cases) {
     SetUp();
@@ -142,6 +243,9 @@ TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
     ASSERT_TRUE(RunPanel().exhausted) << c.typed;
     EXPECT_EQ(ReadFile(D(c.host_after)), "A") << c.typed;
     EXPECT_EQ(ReadFile(D("note.txt")), "x") << c.typed;
+    if (*c.row) {
+      EXPECT_EQ(molvek::Files().RowName[1], c.row) << c.typed;
+    }
   }
 }
 
@@ -193,6 +297,7 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
       {"X", 22, 2, 7},    // the first name beginning with X
       {"A14", 15, 1, 15}, // row 15 of 15: page 1, last line
       {"A15", 16, 2, 1},  // row 16: page 2, first line
+      {"RJ", 1, 1, 1},    // inside a name, but not at its start or its extension's
   };
   for (const Case& c : cases) {
     SetUp();
@@ -216,8 +321,20 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
 
 TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
   StartIn();
+  // The box of columns 51 to 57, rows 4 to 6: "Drive" on its top, the
+  // one-letter field in the bar's colour in column 54 of row 5.
+  Keys().Key(kF9);
+  ASSERT_TRUE(RunPanel().exhausted);
+  for (const auto& [col, row] : {std::pair{51, 4}, {57, 4}, {51, 6}, {57, 6}}) {
+    EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
+    EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
+  }
+  EXPECT_EQ(con::AttrAt(54, 5), Colors().HighlightBar);
+  EXPECT_NE(con::AttrAt(54, 6), Colors().HighlightBar);
+  SetUp();
+  StartIn();
   // Accepted, "z" or "1" would close the box and Enter would leave the panel.
-  Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Key(kw::Esc);
+  Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Type("@").Key(kw::Enter).Key(kw::Esc);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_FALSE(testing::ScreenHas("Drive"));
@@ -242,9 +359,11 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   Dirs("", {"full"});
   Files("full", {"keep.txt"});
   StartIn();
+  CatchMessages();
   Keys().Key(kCtrlS).Type("new").Key(kw::Enter);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::is_directory(D("new")));
+  EXPECT_TRUE(Said("MAKE SUBDIRECTORIES..."));
   EXPECT_EQ(Line(3), "  <NEW>                 ");
 
   // Rows: A.ARJ, <FULL>, <NEW>. Ctrl-D on the file row, on a full directory
@@ -254,9 +373,11 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::exists(D("a.arj")));
   EXPECT_TRUE(fs::is_directory(D("full")));
+  CatchMessages();
   Keys().Keys({kw::Down, kw::Down, kCtrlD}).Type("y");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(fs::exists(D("new")));
+  EXPECT_TRUE(Said("DELETED..."));
   EXPECT_EQ(molvek::Files().RowCount, 2);
 }
 
@@ -374,6 +495,9 @@ TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
               }).exhausted);
   EXPECT_EQ(ReadFile(record_), "/C GO.BAT \n");
   EXPECT_EQ(Runs().RunMode, 0);
+  // The run pauses after the program; it is no shell to type EXIT in.
+  ASSERT_EQ(con::Scripted().child_runs.size(), 1u);
+  EXPECT_EQ(con::Scripted().child_runs[0].screen.find("Type EXIT"), std::string::npos);
 }
 
 }  // namespace

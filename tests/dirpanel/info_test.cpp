@@ -25,7 +25,20 @@ TEST_F(DiskInfo, LabelsAndFigures) {
   EXPECT_EQ(con::TextAt(16, 3, 13), "1,235,567    ");
   EXPECT_EQ(con::AttrAt(16, 3), Colors().TagMark);
   EXPECT_EQ(con::AttrAt(5, 3), Colors().RowText);
-  EXPECT_EQ(con::TextAt(35, 10, 25), "Start disk and directory:");
+  struct Label {
+    int row, column;
+    const char* text;
+  } labels[] = {{4, 5, "Taged Size:"},
+                {10, 35, "Start disk and directory:"},
+                {12, 35, "Current disk and directory:"},
+                {14, 35, "Extracted files path  :"},
+                {16, 35, "Compressed files path :"}};
+  for (const Label& l : labels) {
+    EXPECT_EQ(con::TextAt(l.column, l.row, static_cast<int>(std::string_view(l.text).size())), l.text);
+    EXPECT_EQ(con::AttrAt(l.column, l.row), Colors().RowText) << l.text;
+  }
+  // The fields are cleared inside the box only: its right frame stays.
+  for (int row = 10; row <= 19; ++row) EXPECT_EQ(con::CharAt(76, row), 0xBA) << row;
   EXPECT_EQ(con::TextAt(35, 11, 4), "D:\\ ");
   EXPECT_EQ(con::TextAt(35, 15, 7), "D:\\OUT ");
   EXPECT_EQ(con::TextAt(35, 18, 40), "Available space on D: = 123,456,789     ");

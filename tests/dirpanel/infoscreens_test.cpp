@@ -82,7 +82,8 @@ TEST_F(InfoScreens, EachWindowPutsTheScreenBack) {
   const std::string before = Cells();
   for (const auto& show : std::vector<std::function<void()>>{[] { ShowFileInfo("DATA.TXT"); },
                                                               [] { ShowDirectoryInfo(); },
-                                                              [] { ShowFileInfo("GONE.TXT"); }}) {
+                                                              [] { ShowFileInfo("GONE.TXT"); },
+                                                              [] { ShowArchiveInfo(); }}) {
     Keys().Type("x");
     ASSERT_FALSE(RunToEnd(show).exhausted);
     EXPECT_EQ(Cells(), before);

@@ -17,6 +17,7 @@
 #include "../dirpanel/panel_fixture.h"
 #include "platform/console/console.h"
 #include "ui/colors.h"
+#include "ui/strings.h"
 
 namespace molvek::testing {
 namespace {
@@ -210,6 +211,366 @@ void ExpectFramesAsDrawn(const PullDownMenu& tree, const std::function<void()>& 
       const int row = d.Top + 1 + static_cast<int>(i);
       EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
     }
+  }
+}
+
+// Each drop-down as the user sees it, item by item: the bar (its hot letters
+// in brackets, the open item without them), every item's row inside the
+// frame with its hot letter in brackets (seen while another item is
+// highlighted) and, while it is highlighted, row 24 with its status text
+// centred. Literal: the screen's own texts, spellings included.
+struct ShownDropDown {
+  const char* bar;
+  std::vector<std::pair<const char*, const char*>> items;  // row, status text
+};
+
+// A row as drawn between two columns; a cell in the hot letters' colour in
+// brackets, a character outside printable ASCII (a frame) as "#".
+std::string Marked(int row, int from = 1, int to = 80) {
+  std::string s;
+  for (int col = from; col <= to; ++col) {
+    const uint8_t ch = con::CharAt(col, row);
+    const bool hot = con::AttrAt(col, row) == Colors().KeyName;
+    if (hot) s += '[';
+    s += ch >= 32 && ch < 127 ? static_cast<char>(ch) : '#';
+    if (hot) s += ']';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void ExpectShownAsListed(const PullDownMenu& tree, const std::vector<ShownDropDown>& shown,
+                         const std::function<void()>& open) {
+  ASSERT_EQ(tree.Bar.size(), shown.size());
+  for (size_t b = 0; b < tree.Bar.size(); ++b) {
+    const DropDownMenu& d = tree.DropDowns[b];
+    ASSERT_EQ(d.Items.size(), shown[b].items.size()) << shown[b].bar;
+    for (size_t i = 0; i < d.Items.size(); ++i) {
+      const std::string where = std::string(shown[b].bar) + " item " + std::to_string(i + 1);
+      FreshConsole().Key(Typed(tree.Bar[b].HotLetter));
+      for (size_t k = 0; k < i; ++k) con::Scripted().Key(kDown);
+      DrawDesktop();
+      ASSERT_TRUE(RunToEnd(open).exhausted) << where;
+      EXPECT_EQ(Marked(3), shown[b].bar) << where;
+      std::string status_row = con::TextAt(1, 24, 80);
+      status_row.erase(status_row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(status_row, shown[b].items[i].second) << where;
+      // Every other row with its hot letter: row 1 is seen while item 2 is highlighted.
+      for (size_t j = 0; j < d.Items.size(); ++j) {
+        const bool seen = (i == 0 && j != 0) || (i == 1 && j == 0);
+        if (!seen) continue;
+        EXPECT_EQ(Marked(d.FirstRow + static_cast<int>(j), d.Left + 1, d.Right - 1), shown[b].items[j].first)
+            << where << ", row of item " << j + 1;
+      }
+    }
+  }
+}
+
+const std::vector<ShownDropDown> kDirectoryShown = {
+  {" #   View           [D]elete         [F]ile           [O]ption         [E]xit        #",
+   {
+       {" [V]iew Highlighted File       F2",
+        "                                   File View"},
+       {" [E]dit Highligted  File       F3",
+        "                                   File Edit"},
+       {" View [D]irectory              F6",
+        "                                View directory"},
+       {" Directory [I]nfo           ALT_I",
+        "                                Directory Info"},
+       {" Find [A]rj Files               A",
+        "                                Find arj files"},
+       {" [F]ile Info                    I",
+        "                                   File Info"},
+       {" [Q]uick File Find              N",
+        "                                Quick File Find"},
+   }},
+  {" #   [V]iew           Delete         [F]ile           [O]ption         [E]xit        #",
+   {
+       {" [D]elete highlighted file      D",
+        "                            Delete higlighted file"},
+       {" Delete [a]ll tagged files  ALT-D",
+        "                           Delete all tagged files"},
+       {" [H]ide highlighted files       H",
+        "                            Hihe highlighted file"},
+   }},
+  {" #   [V]iew           [D]elete         File           [O]ption         [E]xit        #",
+   {
+       {" [R]ename highlighted file      R",
+        "                           Rename highlighted file"},
+       {" [C]opy highlighted file        C",
+        "                            Copy highlighted file"},
+       {" Copy [t]aged files         ALT-C",
+        "                              Copy taged files"},
+       {" Move [h]ighlighted file        M",
+        "                            Move highlighted file"},
+       {" [M]ove taged files         ALT-M",
+        "                              Move taged files"},
+       {" [S]ort files                   S",
+        "                                  Sort files"},
+       {" Ru[n] highlighted file    CTRL-R",
+        "                             Run highlighted file"},
+       {" Ma[k]e subdirectories     CTRL-S",
+        "                             Make subdirectories"},
+       {" [D]elete subdirectories   CTRL-D",
+        "                            Delete subdirectories"},
+       {" Convert file to [A]RJ     CTRL-C",
+        "                          Convert archive file to ARJ"},
+   }},
+  {" #   [V]iew           [D]elete         [F]ile           Option         [E]xit        #",
+   {
+       {" Tag/Untag [f]ile            SPACE",
+        "                               Tag/Untag file"},
+       {" [T]ag all files               INS",
+        "                               Tag all files"},
+       {" [U]ntag all files             DEL",
+        "                              Untag all files"},
+       {" [S]tart compress               F7",
+        "                               Start compress"},
+       {" [C]hange drive                 F9",
+        "                                Change drive"},
+       {" [J]oin archives                 J",
+        "                                 Join archives"},
+       {" [E]nter extract path        ALT-P",
+        "                             Enter extract path"},
+       {" Make archive in [k]bytes   CTRL-K",
+        "                           Make archive in kbytes"},
+       {" [M]ake self-extract archive     E",
+        "                           Make self-extract archive"},
+       {" Compress for [d]iskette      many",
+        "                             Compress for diskette"},
+   }},
+  {" #   [V]iew           [D]elete         [F]ile           [O]ption         Exit        #",
+   {
+       {" [C]redits                      C",
+        "                                 About MOLVEK"},
+       {" [D]OS Shell                  F10",
+        "                                  DOS Shell"},
+       {" [E]xecute highlighted file ALT-E",
+        "                                 Execute file"},
+       {" [Q]uit                     ALT-Q",
+        "                                  Exit to DOS"},
+   }},
+};
+
+const std::vector<ShownDropDown> kArchiveShown = {
+  {"#  Extract     [V]iew       [U]pdate      [F]ile        [O]ption     O[t]her      E[x]it #",
+   {
+       {" Extract [h]ighlighted file       E",
+        "                            Extract highlighted file"},
+       {" Extract [t]aged files       CTRL-E",
+        "                               Extract taged files"},
+       {" Extract [a]ll files          ALT-X",
+        "                                Extract all files"},
+       {" Extract [p]ath               ALT-P",
+        "                                  Extract path"},
+   }},
+  {"#  [E]xtract     View       [U]pdate      [F]ile        [O]ption     O[t]her      E[x]it #",
+   {
+       {" [V]iew highlighted file                F2",
+        "                             View highlighted file"},
+       {" [E]dit tagged files                    F3",
+        "                              Edit tagged files"},
+       {" Show [h]ighlighted file to screen  ALT-F1",
+        "                        Show highlighted file to screen"},
+       {" Show [t]aged files to screen       ALT-F2",
+        "                           Show taged files to screen"},
+       {" Show [a]ll file to screen          ALT-F3",
+        "                            Show all file to screen"},
+       {" View [c]omments of compress file    ALT-V",
+        "                        View comments of compress file"},
+       {" [Q]uick File Find                       N",
+        "                               Quick File Find"},
+   }},
+  {"#  [E]xtract     [V]iew       Update      [F]ile        [O]ption     O[t]her      E[x]it #",
+   {
+       {" [A]dd all files                A",
+        "                                Add all files"},
+       {" [M]ove all files               M",
+        "                                Move all files"},
+       {" [U]pdate all files             U",
+        "                               Update all files"},
+       {" [F]reshen all files            F",
+        "                              Freshen all files"},
+       {" A[d]d files from list      ALT-A",
+        "                              Add files from list"},
+       {" M[o]ve files from list     ALT-M",
+        "                             Move files from list"},
+       {" U[p]date files from list   ALT-U",
+        "                            Update files from list"},
+       {" F[r]eshen files from list  ALT-F",
+        "                            Freshen files from list"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      File        [O]ption     O[t]her      E[x]it #",
+   {
+       {" [T]ag/Untag file           SPACE",
+        "                               Tag/Untag file"},
+       {" Tag [a]ll files              INS",
+        "                                Tag all files"},
+       {" [U]ntag all files            DEL",
+        "                               Untag all files"},
+       {" Delete [h]ighlighted file      D",
+        "                           Delete highlighted file"},
+       {" [D]elete taged files       ALT-D",
+        "                              Delete taged files"},
+       {" [R]ename highlighted file      R",
+        "                           Rename highlighted file"},
+       {" Rename taged [f]iles       ALT-R",
+        "                             Rename taged files"},
+       {" File [s]ort                    S",
+        "                                  File sort"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      [F]ile        Option     O[t]her      E[x]it #",
+   {
+       {" [T]est integriti of compress file       T",
+        "                       Test integriti of compress file"},
+       {" [W]here are string in archive           W",
+        "                          Where are string in archive"},
+       {" Remove [p]ath from filenames           F8",
+        "                          Remove path from filenames"},
+       {" [E]nter password for compress file      P",
+        "                       Enter password for compress file"},
+       {" Togle decompress [o]verwrite mode       O",
+        "                        Togle decompress overwrite mode"},
+       {" [I]nfo about compress file              I",
+        "                           Info about compress file"},
+       {" [S]ort into compress file          CTRL-S",
+        "                           Sort into compress file"},
+       {" [R]un highlighted file             CTRL-R",
+        "                            Run highlighted file"},
+       {" Check for [v]iruses                CTRL-V",
+        "                             Check for viruses"},
+       {" Create [l]ist of archive                L",
+        "                           Create list of archive"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      [F]ile        [O]ption     Other      E[x]it #",
+   {
+       {" Add comments to [h]ighlighted file      C",
+        "                       Add comments to highlighted file"},
+       {" Add comments to [t]aged files       ALT-C",
+        "                        Add comments to taged files"},
+       {" Add comments to [a]ll files        ALT-F4",
+        "                          Add comments to all files"},
+       {" Check [i]ntegrity of ARJ.EXE        ALT-I",
+        "                         Check integrity of ARJ.EXE"},
+       {" [P]rint highlighted file               F4",
+        "                           Print highlighted file"},
+       {" P[r]int taged files                CTRL-P",
+        "                              Print taged files"},
+       {" Pri[n]t all file                       F5",
+        "                               Print all file"},
+   }},
+  {"#  [E]xtract     [V]iew       [U]pdate      [F]ile        [O]ption     O[t]her      Exit #",
+   {
+       {" [C]redits                      C",
+        "                                 About MOLVEK"},
+       {" [D]os Shell                  F10",
+        "                                   DOS Shell"},
+       {" [E]xecute highlighted file ALT-E",
+        "                                 Execute file"},
+       {" [Q]uit                     ALT-Q",
+        "                                  Exit to DOS"},
+   }},
+
+};
+
+TEST_F(MenuTrees, EveryItemAndStatusTextAsShown) {
+  StartIn("proj");
+  ExpectShownAsListed(dircmd::DirectoryMenuTree(), kDirectoryShown, [] { dircmd::DirectoryMenu(); });
+  ExpectShownAsListed(arccmd::ArchiveMenuTree(), kArchiveShown, [] { arccmd::ArchiveMenu(); });
+}
+
+// The bar alone, each item highlighted in turn with Right: row 24 with the
+// item's status text.
+TEST_F(MenuTrees, EachBarItemsStatusText) {
+  StartIn("proj");
+  struct Tree {
+    const PullDownMenu& tree;
+    std::function<void()> open;
+    std::vector<const char*> status;
+  } trees[] = {
+      {dircmd::DirectoryMenuTree(),
+       [] { dircmd::DirectoryMenu(); },
+       {"                                     View",
+        "                                    Delete",
+        "                                     File",
+        "                                    Option",
+        "                                     Exit"}},
+      {arccmd::ArchiveMenuTree(),
+       [] { arccmd::ArchiveMenu(); },
+       {"                                    Extract",
+        "                                     View",
+        "                                    Update",
+        "                                     File",
+        "                                    Option",
+        "                                     Other",
+        "                                     Exit"}},
+  };
+  for (const Tree& t : trees) {
+    ASSERT_EQ(t.tree.Bar.size(), t.status.size());
+    for (size_t b = 0; b < t.tree.Bar.size(); ++b) {
+      con::ScriptedBackend& keys = FreshConsole();
+      for (size_t k = 0; k < b; ++k) keys.Key(kRight);
+      DrawDesktop();
+      ASSERT_TRUE(RunToEnd(t.open).exhausted);
+      std::string status_row = con::TextAt(1, 24, 80);
+      status_row.erase(status_row.find_last_not_of(' ') + 1);
+      EXPECT_EQ(status_row, t.status[b]) << b;
+    }
+    // A drop-down closed with Esc gives back the screen of the bar alone.
+    FreshConsole();
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(t.open).exhausted);
+    const std::string bar_alone = Cells();
+    FreshConsole().Key(Typed(t.tree.Bar[0].HotLetter)).Key(kEsc);
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd(t.open).exhausted);
+    EXPECT_EQ(Cells(), bar_alone);
+  }
+}
+
+// The directory menu's third level (Option, Compress for diskette): each
+// size as shown, its hot letter in brackets and its status text on row 24,
+// and the code each leaves when chosen with Enter.
+TEST_F(MenuTrees, TheThirdLevelAsShownAndItsCodes) {
+  StartIn("proj");
+  const DropDownMenu& third = *dircmd::DirectoryMenuTree().ThirdLevel;
+  struct Size {
+    const char* row;
+    const char* status;
+    KeyCode code;
+  } sizes[] = {
+      {" Make  [3]60 Kbytes archives  CTRL-F1", "                           Make 360  Kbytes archives", dircode::Volumes360},
+      {" Make  [7]20 Kbytes archives  CTRL-F2", "                           Make 720  Kbytes archives", dircode::Volumes720},
+      {" Make 1[2]00 Kbytes archives  CTRL-F3", "                           Make 1200 Kbytes archives", dircode::Volumes1200},
+      {" Make 1[4]40 Kbytes archives  CTRL-F4", "                           Make 1440 Kbytes archives", dircode::Volumes1440},
+  };
+  ASSERT_EQ(third.Items.size(), std::size(sizes));
+  auto open_third = [](size_t downs) {
+    con::ScriptedBackend& keys = FreshConsole();
+    keys.Key(Typed('O'));
+    for (int k = 0; k < 9; ++k) keys.Key(kDown);
+    keys.Key(kEnter);
+    for (size_t k = 0; k < downs; ++k) keys.Key(kDown);
+    DrawDesktop();
+    return &keys;
+  };
+  for (size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i].row);
+    open_third(i);
+    ASSERT_TRUE(RunToEnd([] { dircmd::DirectoryMenu(); }).exhausted);
+    std::string status_row = con::TextAt(1, 24, 80);
+    status_row.erase(status_row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(status_row, sizes[i].status);
+    for (size_t j = 0; j < std::size(sizes); ++j) {
+      const bool seen = (i == 0 && j != 0) || (i == 1 && j == 0);
+      if (seen) {
+        EXPECT_EQ(Marked(third.FirstRow + static_cast<int>(j), third.Left + 1, third.Right - 1), sizes[j].row) << j;
+      }
+    }
+    open_third(i)->Key(kEnter);
+    const Outcome o = RunMenuOf([] { dircmd::DirectoryMenu(); });
+    EXPECT_FALSE(o.end.exhausted || o.end.exited);
+    EXPECT_EQ(o.left, std::vector<KeyCode>{sizes[i].code});
   }
 }
 

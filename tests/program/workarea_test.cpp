@@ -1,13 +1,19 @@
 #include "program/workarea.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
 #include <functional>
 
+#include "platform/dos/workdrive.h"
 #include "shell/shell_fixture.h"
 #include "support/host.h"
 
 namespace molvek {
 namespace {
 
+using testing::EnvVar;
 using testing::FreshConsole;
 using testing::Scratch;
 using testing::ReadFile;
@@ -74,7 +80,25 @@ TEST_F(WorkArea, ReadOnlyFilesAndSubdirectoriesDoNotStopTheRemoval) {
   WriteFile(Temp() / "sub" / "deeper" / "y.txt", "y");
   ASSERT_EQ(dos::SetFAttr("C:\\T$$\\LOCKED.TXT", dos::kReadOnly), 0);
   ASSERT_EQ(dos::SetFAttr("C:\\T$$\\SUB\\X.TXT", dos::kReadOnly), 0);
-  DeleteFiles("KRAJ");
+  fs::permissions(Temp() / "sub" / "deeper", fs::perms::owner_read | fs::perms::owner_exec);
+  if (geteuid() != 0) {
+    DeleteFiles("KRAJ");
+    EXPECT_FALSE(fs::exists(Temp()));
+    return;
+  }
+  // Root empties a read-only directory anyway: remove as an ordinary user.
+  for (const auto& e : fs::recursive_directory_iterator(scratch_.Root()))
+    ASSERT_EQ(lchown(e.path().c_str(), 65534, 65534), 0);
+  ASSERT_EQ(chown(scratch_.Root().c_str(), 65534, 65534), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const bool ok = setgid(65534) == 0 && setuid(65534) == 0;
+    if (ok) DeleteFiles("KRAJ");
+    _exit(ok && !fs::exists(Temp()) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_FALSE(fs::exists(Temp()));
 }
 
@@ -111,6 +135,7 @@ TEST_F(WorkArea, TempDirThatIsADrivesCurrentDirectoryIsStillRemoved) {
   DeleteFiles("KRAJ");
   EXPECT_FALSE(fs::exists(Temp()));
   EXPECT_EQ(dos::GetDir(0), "D:\\");
+  EXPECT_EQ(dos::GetDir(3), "C:\\") << "C:'s current directory went back to its root first";
 }
 
 TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
@@ -173,28 +198,133 @@ TEST_F(WorkArea, LinksWhereTheProgramsFilesBelongAreNeverFollowed) {
 // Taken out, then changed (an edit not put back): kept, with a line that
 // says where; what is as it was taken out, and what was never taken out, go.
 TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
-  fs::create_directories(Temp());
-  const TempDirSnapshot before = SnapshotTempDir();
-  WriteFile(Temp() / "edited.txt", "as stored");
-  WriteFile(Temp() / "viewed.txt", "as stored");
-  NoteTakenOut(before);
-  WriteFile(Temp() / "edited.txt", "the user's edit");
-  // A later take-out does not make the edit the state taken out.
-  const TempDirSnapshot again = SnapshotTempDir();
-  WriteFile(Temp() / "other.txt", "as stored");
-  NoteTakenOut(again);
+  // On a mapped drive the recovery directory is in its root; a work drive of
+  // the program's own keeps it beside the work drives, in the cache directory.
+  for (const bool own_drive : {false, true}) {
+    SCOPED_TRACE(own_drive ? "own work drive" : "mapped drive");
+    EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
+    const fs::path cache = scratch_.Root() / "cache";
+    fs::path c_drive = scratch_.Drive('C');
+    if (own_drive) {
+      fs::create_directories(cache);
+      c_drive = dos::MakePrivateWorkDrive(cache.string());
+      ASSERT_FALSE(c_drive.empty());
+      dos::DriveMap map;
+      map.root[2] = c_drive.string();
+      map.root[3] = scratch_.Drive('D').string();
+      dos::InitializeWith(map, scratch_.Drive('D').string());
+    }
+    const fs::path temp = c_drive / "t$$";
+    fs::create_directories(temp);
+    const TempDirSnapshot before = SnapshotTempDir();
+    WriteFile(temp / "edited.txt", "as stored");
+    WriteFile(temp / "viewed.txt", "as stored");
+    NoteTakenOut(before);
+    WriteFile(temp / "edited.txt", "the user's edit");
+    // A later take-out does not make the edit the state taken out.
+    const TempDirSnapshot again = SnapshotTempDir();
+    WriteFile(temp / "other.txt", "as stored");
+    NoteTakenOut(again);
 
+    Hooks().output.clear();
+    DeleteFiles(kRemoveTempDir);
+    EXPECT_FALSE(fs::exists(temp));
+    const fs::path base = (own_drive ? cache : c_drive) / "recover";
+    ASSERT_TRUE(fs::is_directory(base));
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::recursive_directory_iterator(base))
+      if (e.is_regular_file()) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename(), "edited.txt");
+    EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+    EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
+    if (own_drive) dos::RemovePrivateWorkDrive();
+  }
+}
+
+// A file taken out into a directory of T$$ is followed there, and kept with
+// its directory.
+TEST_F(WorkArea, AChangedFileInADirectoryOfTheTempDirIsKeptToo) {
+  fs::create_directories(Temp() / "sub");
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(Temp() / "sub" / "inner.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(Temp() / "sub" / "inner.txt", "the user's edit");
   DeleteFiles(kRemoveTempDir);
   EXPECT_FALSE(fs::exists(Temp()));
-  const fs::path base = scratch_.Drive('C') / "recover";
-  ASSERT_TRUE(fs::is_directory(base));
   std::vector<fs::path> kept;
-  for (const auto& e : fs::recursive_directory_iterator(base))
+  for (const auto& e : fs::recursive_directory_iterator(scratch_.Drive('C') / "recover"))
     if (e.is_regular_file()) kept.push_back(e.path());
   ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].filename(), "edited.txt");
+  EXPECT_EQ(kept[0].filename(), "inner.txt");
+  EXPECT_EQ(kept[0].parent_path().filename(), "sub");
   EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
-  EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
+}
+
+// A recovery directory on another file system: the edit is copied there
+// whole, readable and writable by its owner only, and then removed from T$$.
+TEST_F(WorkArea, AChangedFileIsCopiedToARecoveryDirectoryOnAnotherFileSystem) {
+  const fs::path recover = scratch_.Drive('C') / "recover";
+  fs::create_directories(recover);
+  fs::create_directories(Temp());
+  const std::string why = test::WithPrivateMounts([&] { return test::MountSmallTmpfs(recover, "256k"); }, [&] {
+    const TempDirSnapshot before = SnapshotTempDir();
+    WriteFile(Temp() / "edited.txt", "as stored");
+    NoteTakenOut(before);
+    WriteFile(Temp() / "edited.txt", "the user's edit");
+    DeleteFiles(kRemoveTempDir);
+    EXPECT_FALSE(fs::exists(Temp()));
+    std::vector<fs::path> kept;
+    for (const auto& e : fs::recursive_directory_iterator(recover))
+      if (e.is_regular_file()) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+    EXPECT_EQ(fs::status(kept[0]).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// A work drive of the program's own left by a run that died: the next start
+// keeps its changed take-outs beside the work drives, in the cache
+// directory's recovery directory, and removes it.
+TEST_F(WorkArea, AnAbandonedOwnWorkDriveIsRescuedIntoTheCacheDirectory) {
+  EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
+  const fs::path cache = scratch_.Root() / "cache";
+  fs::create_directories(cache);
+  auto own_drive = [&] {
+    const std::string made = dos::MakePrivateWorkDrive(cache.string());
+    dos::DriveMap map;
+    map.root[2] = made;
+    map.root[3] = scratch_.Drive('D').string();
+    dos::InitializeWith(map, scratch_.Drive('D').string());
+    return fs::path(made);
+  };
+  const fs::path dead = own_drive();
+  ASSERT_FALSE(dead.empty());
+  fs::create_directories(dead / "t$$");
+  const TempDirSnapshot before = SnapshotTempDir();
+  WriteFile(dead / "t$$" / "edited.txt", "as stored");
+  NoteTakenOut(before);
+  WriteFile(dead / "t$$" / "edited.txt", "the user's edit");
+  // The next start: a work drive of its own; the first one's lock is gone.
+  const fs::path live = own_drive();
+  ASSERT_NE(live, dead);
+  RemoveLeftoverWorkFiles();
+  EXPECT_FALSE(fs::exists(dead));
+  EXPECT_TRUE(fs::is_directory(live));
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::recursive_directory_iterator(cache / "recover"))
+    if (e.is_regular_file()) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+  dos::RemovePrivateWorkDrive();
+}
+
+// Without a cache directory there is no work drive of the program's own.
+TEST_F(WorkArea, NoOwnWorkDriveWithoutACacheDirectory) {
+  EnvVar work_drive(dos::kWorkDriveVariable, std::nullopt);
+  EXPECT_EQ(dos::MakePrivateWorkDrive(""), "");
+  EXPECT_EQ(std::getenv(dos::kWorkDriveVariable), nullptr);
 }
 
 // A killed run: the next start keeps the edit and removes the list files.
@@ -243,9 +373,20 @@ TEST_F(WorkArea, AUsersFileNamedRecoverIsNeverRemoved) {
 // Two rescues at one start: one box shows both lines whole, a long path
 // carried on in the next row.
 TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
+  ForgetKeptFilesNote();  // notes an earlier test left for the box
   const std::string deep = "d:\\a-rather-long-directory-name\\another-long-directory-name";
   fs::create_directories(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name");
   std::vector<std::string> names = {"first-inner-archive.arj", "second-inner-archive.arj"};
+  // Rescues in a second whose directory is taken get one beside it, numbered.
+  const fs::path base = scratch_.Drive('C') / "recover";
+  for (std::time_t t = std::time(nullptr), k = 0; k < 4; ++k) {
+    const std::time_t at = t + k;
+    std::tm tm{};
+    localtime_r(&at, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    fs::create_directories(base / stamp);
+  }
   for (const std::string& n : names) {
     WriteFile(scratch_.Drive('D') / "a-rather-long-directory-name/another-long-directory-name" / n, "inner");
     KeepInRecovery(deep + "\\" + n);
@@ -255,6 +396,12 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
     lines.push_back(Hooks().output.substr(at, end - at));
   ASSERT_EQ(lines.size(), 2u) << Hooks().output;
   ASSERT_GT(lines[0].size(), 74u);
+  for (const std::string& line : lines) EXPECT_NE(line.find("kept in " + base.string() + "/"), std::string::npos) << line;
+  for (const std::string& n : names) {
+    bool kept = false;
+    for (const auto& e : fs::recursive_directory_iterator(base)) kept |= e.path().filename() == n;
+    EXPECT_TRUE(kept) << n << " kept under its own name";
+  }
   ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
   std::string shown;
   for (int row = 2; row <= 24; ++row) shown += con::TextAt(4, row, 74);
@@ -263,6 +410,36 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
     padded.resize((line.size() + 73) / 74 * 74, ' ');
     EXPECT_NE(shown.find(padded), std::string::npos) << line << "\n" << con::ScreenText();
   }
+  // The box of columns 2 to 79, as many rows as the text, about row 12.
+  int rows = 0;
+  for (const std::string& line : lines) rows += static_cast<int>((line.size() + 73) / 74);
+  const int top = std::max(2, 12 - (rows + 1) / 2);
+  for (const int col : {2, 79}) {
+    EXPECT_GE(con::CharAt(col, top), 0xB3) << col;
+    EXPECT_LE(con::CharAt(col, top), 0xDA) << col;
+    EXPECT_GE(con::CharAt(col, top + rows + 1), 0xB3) << col;
+  }
+  EXPECT_LT(con::CharAt(80, top), 0xB3) << "the right frame is in column 79";
+  EXPECT_LT(con::CharAt(3, top - 1), 0xB3) << "nothing of the box above its top row";
+}
+
+// A note of exactly two rows' width takes two rows, no empty third.
+TEST_F(WorkArea, ANoteOfExactlyTwoRowsTakesTwoRows) {
+  ForgetKeptFilesNote();  // notes an earlier test left for the box
+  const fs::path base = scratch_.Drive('C') / "recover";
+  const std::string words = " could not be put back; kept in ";
+  // "D:\" + name + words + base + "/" + a 15-character time stamp.
+  const long n = 148 - static_cast<long>(3 + words.size() + base.string().size() + 1 + 15);
+  if (n < 5 || n > 200) GTEST_SKIP() << "the scratch path is too long for this";
+  const std::string name = std::string(static_cast<size_t>(n - 4), 'x') + ".arj";
+  WriteFile(scratch_.Drive('D') / name, "inner");
+  KeepInRecovery("D:\\" + name);
+  ASSERT_EQ(Hooks().output.size(), 149u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  // Two rows: the frame from row 11 to row 14.
+  EXPECT_GE(con::CharAt(2, 11), 0xB3);
+  EXPECT_GE(con::CharAt(2, 14), 0xB3);
+  EXPECT_LT(con::CharAt(2, 10), 0xB3);
 }
 
 // The recovery directory cannot be written: the edit stays where it is,

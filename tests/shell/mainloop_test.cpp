@@ -192,7 +192,15 @@ TEST_F(ShellRun, AnExtractionThatWasKilledIsToldAtTheStart) {
   WriteFile(work / left / "big.bin", "part");
   ASSERT_TRUE(Run().exhausted);
   EXPECT_TRUE(ScreenHas("An ended extraction left (the next one there removes it):"));
-  EXPECT_TRUE(ScreenHas((work / left).string()));
+  // The path whole, or its end after "..." where it is longer than the row's 58 places.
+  const std::string full = (work / left).string();
+  std::string shown = con::TextAt(12, 13, 58);
+  shown.erase(shown.find_last_not_of(' ') + 1);
+  if (full.size() <= 58) {
+    EXPECT_EQ(shown, full);
+  } else {
+    EXPECT_EQ(shown, "..." + full.substr(full.size() - 55));
+  }
   EXPECT_TRUE(fs::exists(work / left / "big.bin")) << "told, not removed";
 }
 

@@ -36,6 +36,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -137,9 +139,11 @@ std::optional<std::string> HardLinkTarget(int fd, const ArchiveEntry& e) {
   return std::nullopt;
 }
 
+}  // namespace
+
 // One thing to extract: a file (its pieces over every volume summed), a
 // directory, a link, or a hard link to another file entry.
-struct Item {
+struct ExtractItem {
   enum Kind { kFile, kDirectory, kLink, kHardLink } kind = kFile;
   std::string path;
   uint64_t size = 0;
@@ -151,6 +155,10 @@ struct Item {
   size_t number = 0;    // the real arj's number of that entry (-#)
   std::string link_to;  // a hard link: the stored path of its file
 };
+
+namespace {
+
+using Item = ExtractItem;
 
 // One entry as a run extracts it (no labels: nothing).
 std::optional<Item> ItemOf(const HeldArchive& held, const ArchiveEntry& e) {
@@ -299,17 +307,98 @@ int OpenParentBelow(int base, const std::string& rel, std::string& last) {
   return fd;
 }
 
+// The CRC-32 of a whole from those of its two parts: the first one's
+// carried over the length of the second (a multiplication by x^(8 len) in
+// the field of the polynomial, bits reflected as the sum itself is).
+uint32_t MulModPoly(uint32_t a, uint32_t b) {
+  if (a == 0) return 0;
+  uint32_t m = 1u << 31, p = 0;
+  for (;;) {
+    if (a & m) {
+      p ^= b;
+      if ((a & (m - 1)) == 0) break;
+    }
+    m >>= 1;
+    b = (b & 1) ? (b >> 1) ^ 0xEDB88320u : b >> 1;
+  }
+  return p;
+}
+
+uint32_t JoinCrc(uint32_t first, uint32_t second, uint64_t second_size) {
+  uint32_t shift = 1u << 31;  // x^0
+  uint32_t square = 1u << 23;  // x^8: one byte
+  for (uint64_t n = second_size; n; n >>= 1, square = MulModPoly(square, square))
+    if (n & 1) shift = MulModPoly(square, shift);
+  return MulModPoly(shift, first) ^ second;
+}
+
+// The CRC-32 of `size` bytes of fd from `at`; false when fewer are there.
+bool CrcOfRange(int fd, uint64_t at, uint64_t size, uint32_t& crc) {
+  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(size, 1 << 20)));
+  crc = 0;
+  while (size > 0) {
+    const ssize_t n = pread(fd, buf.data(), static_cast<size_t>(std::min<uint64_t>(size, buf.size())),
+                            static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    crc = Crc32(buf.data(), static_cast<size_t>(n), crc);
+    at += static_cast<uint64_t>(n);
+    size -= static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+// A large file is summed in parts on a few threads at once, their sums
+// joined: of the size a stat gave, and nothing after it.
+constexpr uint64_t kPartedCrcBytes = 16u << 20;
+
+bool PartedCrc(int fd, uint64_t stat_size, uint32_t& crc) {
+  const unsigned parts = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  const uint64_t part = stat_size / parts;
+  std::vector<uint32_t> sums(parts);
+  std::vector<char> ok(parts, 0);
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned k = 0; k < parts; ++k) {
+      const uint64_t at = k * part, size = k + 1 == parts ? stat_size - at : part;
+      threads.emplace_back([&, k, at, size] { ok[k] = CrcOfRange(fd, at, size, sums[k]); });
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the parts that started end, and one reading does it all.
+  }
+  for (auto& t : threads) t.join();
+  if (std::count(ok.begin(), ok.end(), 0) != 0) return false;
+  char more;
+  if (pread(fd, &more, 1, static_cast<off_t>(stat_size)) != 0) return false;
+  crc = sums[0];
+  for (unsigned k = 1; k < parts; ++k) crc = JoinCrc(crc, sums[k], k + 1 == parts ? stat_size - k * part : part);
+  return true;
+}
+
 // CRC-32 and size of a file in a directory, read without following a link.
-bool FileCrcAt(int dir, const std::string& name, uint64_t& size, uint32_t& crc) {
+// `stat_size`, the size a stat of it gave (-1: none), ends the reading at
+// a short read that reaches it, with no further read to meet the end.
+bool FileCrcAt(int dir, const std::string& name, uint64_t& size, uint32_t& crc, int64_t stat_size = -1) {
   int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
+  if (stat_size >= 0 && static_cast<uint64_t>(stat_size) >= kPartedCrcBytes &&
+      PartedCrc(fd, static_cast<uint64_t>(stat_size), crc)) {
+    close(fd);
+    size = static_cast<uint64_t>(stat_size);
+    return true;
+  }
   size = 0;
   crc = 0;
-  char buf[1 << 16];
+  // Large reads: a file of many megabytes in few calls.
+  static std::vector<char> buf(1 << 20);
   ssize_t n;
-  while ((n = read(fd, buf, sizeof buf)) > 0) {
-    crc = Crc32(buf, static_cast<size_t>(n), crc);
+  while ((n = pread(fd, buf.data(), buf.size(), static_cast<off_t>(size))) > 0) {
+    crc = Crc32(buf.data(), static_cast<size_t>(n), crc);
     size += static_cast<uint64_t>(n);
+    if (static_cast<size_t>(n) < buf.size() && stat_size >= 0 && size == static_cast<uint64_t>(stat_size)) {
+      n = 0;
+      break;
+    }
   }
   close(fd);
   return n == 0;
@@ -457,6 +546,238 @@ std::string WithoutOk(std::string piece) {
   return piece;
 }
 
+// An entry as a run left it, below the private directory.
+struct Staged {
+  Item* item;
+  std::string rel;  // where the run leaves it, below the private directory
+  std::string run;  // the run's directory there
+};
+
+// A run whose output was held back, and where it wrote.
+struct HeldRun {
+  std::string dest, into;
+  HeldOutput out;
+};
+
+}  // namespace
+
+// What passes from one step of an extraction to the next: what was asked,
+// the archive held open and its entries, those chosen, and what the runs of
+// the real arj left in the private directory.
+struct ExtractJob {
+  ExtractJob(const std::string& t, bool paths, bool y, bool origins, int out)
+      : target(t), with_paths(paths), yes(y), note_origins(origins), out_fd(out) {}
+  // Asked.
+  const std::string target;
+  const bool with_paths, yes, note_origins;
+  const int out_fd;  // where the archiver's lines go
+  // The check's.
+  HeldArchive held;
+  std::vector<Item> items;  // what a run of x extracts; the pointers below point here
+  std::map<std::string, Item*> by_path;
+  std::set<std::string> links;  // the paths of links and hard links
+  std::vector<Item*> chosen;  // to extract, in the archive's order
+  int refused = 0;
+  // The stage's.
+  Fd target_dir;
+  Staging staging;  // in target_dir: after it, so that it goes first
+  std::set<std::string> chosen_paths;
+  bool hold_output = false;
+  bool crashed = false;
+  std::vector<Staged> staged;
+  std::vector<HeldRun> held_runs;
+  int worst = 0;
+
+  // The archiver's lines name the target and the archive as the user knows them.
+  std::vector<std::pair<std::string, std::string>> Rewrite(const std::string& dest) const {
+    return {{dest, target == "/" ? "/" : target + "/"}, {held.dir + "/", ""}};
+  }
+  void Show(const std::string& dest, const std::string& text) const {
+    if (text.empty()) return;
+    VisibleStream v(Rewrite(dest));
+    WriteAll(out_fd, v.Feed(text) + v.Finish());
+  }
+};
+
+// The placing's own state: the archiver's words about each entry, held
+// until it is in place, and what reached the target.
+struct ExtractPlacing {
+  explicit ExtractPlacing(ExtractJob& j) : job(j) {}
+  ExtractJob& job;
+  std::map<const Item*, std::pair<std::string, std::string>> piece_of;  // dest, piece
+  std::map<std::string, int> reached;                                   // files, by run
+  std::map<std::string, mode_t> dir_modes;                              // stored directories
+  std::map<const Item*, const Staged*> where;
+  std::set<const Item*> sound_links;
+  std::string archive_real;
+  int failed = 0;
+  bool quit = false;
+  // The directory in the private one that held the last entry, kept for
+  // the next: a run leaves its entries a directory at a time.
+  std::string from_key;
+  Fd from_dir;
+
+  // An entry's held piece, shown with its "OK" when it got there.
+  void Said(const Item* it, bool there) {
+    auto p = piece_of.find(it);
+    if (p == piece_of.end()) return;
+    job.Show(p->second.first, there ? p->second.second : WithoutOk(p->second.second));
+    piece_of.erase(p);
+  }
+};
+
+namespace {
+
+// What keeps an entry from any run of x at all, every part of its path
+// checked.
+class PathRules {
+ public:
+  explicit PathRules(const ExtractJob& job) : target_(job.target), links_(job.links) {
+    std::string probe = target_;
+    while (!IsDirectory(probe) && probe != "/") probe = Parent(probe);
+    long n = pathconf(probe.c_str(), _PC_NAME_MAX);
+    if (n > 0) name_max_ = n;
+  }
+  const char* WhyNot(const Item& it) const {
+    const std::string& p = it.path;
+    std::vector<std::string> parts = PathParts(p);
+    if (LeavesTarget(p) || parts.empty()) return "the path leaves the target directory";
+    if (it.kind != Item::kDirectory && Contains(p, '\n')) return "the name cannot be passed to the archiver";
+    bool too_long = false;
+    for (const auto& part : parts) too_long = too_long || static_cast<long>(part.size()) > name_max_;
+    if (too_long || target_.size() + p.size() + 2 >= PATH_MAX) return "the name is longer than this file system allows";
+    for (size_t k = 1; k < p.size(); ++k)
+      if (p[k] == '/' && links_.count(p.substr(0, k))) return "the path goes through a link stored in the archive";
+    return nullptr;
+  }
+
+ private:
+  const std::string& target_;
+  const std::set<std::string>& links_;
+  long name_max_ = 255;
+};
+
+// The runs: x for plain paths; e, one name per last part, for the paths
+// with a dot part (x spins on them) and for every entry without paths.
+// A name with a wildcard goes to an e run of its own; without paths, a
+// hard link and its file to an x run of their own (e cannot make the link).
+struct RunPlan {
+  std::vector<Item*> plain;
+  std::vector<std::vector<Item*>> batches;
+  std::vector<Item*> linked;
+};
+
+RunPlan PlanRuns(const ExtractJob& job) {
+  RunPlan plan;
+  for (Item* it : job.chosen) {
+    if (it->kind == Item::kDirectory) continue;
+    if (job.with_paths && !HasDotPart(it->path)) {
+      plan.plain.push_back(it);
+      continue;
+    }
+    if (it->kind == Item::kHardLink) {
+      plan.linked.push_back(it);
+      continue;
+    }
+    std::string last(LastPart(it->path));
+    size_t b = 0;
+    auto alone = [](const Item* o) { return HasWildcard(o->path); };
+    auto& batches = plan.batches;
+    while (b < batches.size() && (alone(it) || std::any_of(batches[b].begin(), batches[b].end(), [&](Item* o) {
+                                    return LastPart(o->path) == last || alone(o);
+                                  })))
+      ++b;
+    if (b == batches.size()) batches.emplace_back();
+    batches[b].push_back(it);
+  }
+  return plan;
+}
+
+// Each held piece to its entry, by the path the run wrote it to; the
+// pieces of other entries of the archive (the extras) are not shown, and
+// a piece that names none is shown without its "OK".
+void SortPieces(const ExtractJob& job, ExtractPlacing& pl) {
+  // Every entry's names, each an extra until a run's own entry claims it.
+  std::map<std::string, const Item*> extras;
+  if (!job.held_runs.empty())
+    for (const Item& it : job.items) extras.emplace(it.path, nullptr), extras.emplace(LastPart(it.path), nullptr);
+  for (const auto& [dest, into, out] : job.held_runs) {
+    job.Show(dest, out.head);
+    std::map<std::string, const Item*> rels = extras;  // nullptr: an extra
+    for (const Staged& s : job.staged)
+      if (s.run == into) rels[s.rel.substr(s.run.size() + 1)] = s.item;
+    for (const std::string& piece : out.pieces) {
+      const size_t at = piece.find(" to " + dest);
+      bool known = false;
+      const Item* owner = nullptr;
+      if (at != std::string::npos) {
+        const std::string_view rest = std::string_view(piece).substr(at + 4 + dest.size());
+        for (size_t k = 1; k <= rest.size(); ++k) {
+          if (k < rest.size() && rest[k] != ' ' && rest[k] != '\b' && rest[k] != '\n') continue;
+          auto r = rels.find(std::string(rest.substr(0, k)));
+          if (r != rels.end()) known = true, owner = r->second;
+        }
+      }
+      if (!known) {
+        job.Show(dest, WithoutOk(piece));
+      } else if (owner) {
+        pl.piece_of[owner] = {dest, piece};
+      }
+    }
+  }
+}
+
+// A hard link is sound when the run made it one with its file, and the
+// file is of the size and CRC-32 its header gives.
+void FindSoundLinks(const ExtractJob& job, ExtractPlacing& pl) {
+  for (const Staged& s : job.staged) {
+    if (s.item->kind != Item::kHardLink) continue;
+    const Item& file = *job.by_path.at(s.item->link_to);
+    std::string a, b;
+    Fd da(OpenParentBelow(job.staging.dir.fd, s.rel, a));
+    Fd db(OpenParentBelow(job.staging.dir.fd, Join(s.run, file.path), b));
+    struct stat sa, sb;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    if (da.fd >= 0 && db.fd >= 0 && fstatat(da.fd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstatat(db.fd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
+        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && FileCrcAt(db.fd, b, size, crc, sb.st_size) &&
+        size == file.size &&
+        (file.pieces != 1 || crc == file.crc))
+      pl.sound_links.insert(s.item);
+  }
+}
+
+// The directory in the private one that holds `rel`, opened part by part
+// with no part a link (OpenParentBelow), or the one kept from the entry
+// before when it is the same; `last` gets the last part. Kept by `pl`.
+int StagedParent(ExtractPlacing& pl, const std::string& rel, std::string& last) {
+  const std::vector<std::string> parts = PathParts(rel);
+  if (parts.empty()) return -1;
+  std::string key;
+  for (size_t k = 0; k + 1 < parts.size(); ++k) key += parts[k] + "/";
+  if (pl.from_dir.fd < 0 || key != pl.from_key) {
+    pl.from_dir.Reset(OpenParentBelow(pl.job.staging.dir.fd, rel, last));
+    pl.from_key = key;
+  }
+  last = parts.back();
+  return pl.from_dir.fd;
+}
+
+// Whether the run extracted the entry correctly: a file of the size and
+// CRC-32 its header gives, a link as a link, a hard link made with its file.
+bool ExtractedCorrectly(const ExtractPlacing& pl, const Item* it, int dir, const std::string& name,
+                        struct stat& st) {
+  if (dir < 0 || fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (it->kind == Item::kHardLink) return pl.sound_links.count(it) > 0;
+  if (S_ISREG(st.st_mode)) {
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    return FileCrcAt(dir, name, size, crc, st.st_size) && size == it->size && (it->pieces != 1 || crc == it->crc);
+  }
+  return it->kind == Item::kLink && S_ISLNK(st.st_mode);
+}
+
 }  // namespace
 
 HeldArchive::~HeldArchive() {
@@ -567,15 +888,32 @@ int Layer::SettlePasswordForArchive() {
   return SettlePassword(held, garbled);
 }
 
+// Extraction in three steps over the state they pass on: the check of
+// every entry on the archive opened once, the stage (the runs of the real
+// arj into the private directory), and the placing of what they extracted
+// correctly.
 int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
                        bool force_yes, bool note_origins) {
   StopGuard guard;
-  HeldArchive held;
-  if (!HoldArchive(held)) {
+  ExtractJob job(target, with_paths, sw_.yes || force_yes, note_origins, print_mode_ ? 2 : 1);
+  if (int rc = CheckEntries(job, selected); rc >= 0) return rc;
+  if (int rc = StageEntries(job); rc >= 0) return rc;
+  return PlaceEntries(job);
+}
+
+void Layer::Refuse(ExtractJob& job, const std::string& reason, const std::string& path) {
+  Say("Not extracted, " + reason + ": " + path);
+  ++job.refused;
+}
+
+// The check, before any run: the archive held open and read, and the
+// entries asked for chosen on that reading.
+int Layer::CheckEntries(ExtractJob& job, const std::vector<size_t>& selected) {
+  if (!HoldArchive(job.held)) {
     Say(MissingArchiveText());
     return exitcode::kCantOpen;
   }
-  const ArchiveReading& reading = held.reading;
+  const ArchiveReading& reading = job.held.reading;
   switch (reading.status) {
     case ReadStatus::kMissing: Say(MissingArchiveText()); return exitcode::kCantOpen;
     case ReadStatus::kNotArchive: Say(archive_dos_ + " is not an ARJ archive"); return exitcode::kNotArchive;
@@ -584,71 +922,65 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       return exitcode::kCrcError;
     default: break;
   }
-  std::vector<Item> items = ItemsOf(held);
+  job.items = ItemsOf(job.held);
+  for (Item& it : job.items) {
+    if (it.kind == Item::kLink || it.kind == Item::kHardLink) job.links.insert(it.path);
+    job.by_path[it.path] = &it;
+  }
   std::set<std::string> wanted;
   for (size_t i : selected) wanted.insert(names_.paths[i]);
   const bool all_files = !sw_.by_number && selected.size() == names_.paths.size();
-  std::set<std::string> links;
-  std::map<std::string, Item*> by_path;
-  for (Item& it : items) {
-    if (it.kind == Item::kLink || it.kind == Item::kHardLink) links.insert(it.path);
-    by_path[it.path] = &it;
+  if (sw_.by_number) wanted = WantedByNumber(job);
+  ChooseEntries(job, wanted, all_files);
+  for (const std::string& p : wanted) {
+    if (!job.by_path.count(p)) Refuse(job, "the entry is no longer in the archive", p);
   }
-
-  long name_max = 255;
-  {
-    std::string probe = target;
-    while (!IsDirectory(probe) && probe != "/") probe = Parent(probe);
-    long n = pathconf(probe.c_str(), _PC_NAME_MAX);
-    if (n > 0) name_max = n;
+  size_t file_count = 0;
+  std::vector<const ArchiveEntry*> garbled;
+  for (const Item* it : job.chosen) {
+    if (it->kind == Item::kDirectory) continue;
+    ++file_count;
+    if (it->garbled) garbled.push_back(it->first);
   }
+  if (file_count == 0 && job.chosen.empty()) {
+    if (!job.refused) Say("     0 file(s)");
+    return exitcode::kWarning;
+  }
+  return SettlePassword(job.held, garbled);
+}
 
-  // The check, before any run: every entry to be extracted, every part of
-  // its path. `why` says what keeps an entry from any run of x at all.
-  auto why = [&](const Item& it) -> const char* {
-    const std::string& p = it.path;
-    std::vector<std::string> parts = PathParts(p);
-    if (LeavesTarget(p) || parts.empty()) return "the path leaves the target directory";
-    if (it.kind != Item::kDirectory && Contains(p, '\n')) return "the name cannot be passed to the archiver";
-    bool too_long = false;
-    for (const auto& part : parts) too_long = too_long || static_cast<long>(part.size()) > name_max;
-    if (too_long || target.size() + p.size() + 2 >= PATH_MAX) return "the name is longer than this file system allows";
-    for (size_t k = 1; k < p.size(); ++k)
-      if (p[k] == '/' && links.count(p.substr(0, k))) return "the path goes through a link stored in the archive";
-    return nullptr;
-  };
-  std::vector<Item*> chosen;
-  int refused = 0;
-  auto refuse = [&](const std::string& reason, const std::string& p) {
-    Say("Not extracted, " + reason + ": " + p);
-    ++refused;
-  };
-  if (sw_.by_number) {
-    // Each row asked for is its own entry, in the archive held open as in
-    // the listing the rows were read from; one entry of a path per run.
-    const std::vector<size_t> rows = NumberedRows(reading), listed = NumberedRows(reading_);
-    std::set<std::string> taken;
-    wanted.clear();
-    for (size_t n : rows_asked_) {
-      const std::string& p = reading_.entries[listed[n - 1]].path;
-      auto at = by_path.find(p);
-      std::optional<Item> one;
-      if (n <= rows.size() && reading.entries[rows[n - 1]].path == p) one = ItemOf(held, reading.entries[rows[n - 1]]);
-      if (!one || at == by_path.end()) {
-        refuse("the entry is no longer in the archive", p);
-      } else if (!taken.insert(p).second) {
-        refuse("another entry of the name is extracted in this run", p);
-      } else {
-        *at->second = *one;
-        wanted.insert(p);
-      }
+// -#: each row asked for is its own entry, in the archive held open as in
+// the listing the rows were read from; one entry of a path per run.
+std::set<std::string> Layer::WantedByNumber(ExtractJob& job) {
+  const ArchiveReading& reading = job.held.reading;
+  const std::vector<size_t> rows = NumberedRows(reading), listed = NumberedRows(reading_);
+  std::set<std::string> taken, wanted;
+  for (size_t n : rows_asked_) {
+    const std::string& p = reading_.entries[listed[n - 1]].path;
+    auto at = job.by_path.find(p);
+    std::optional<Item> one;
+    if (n <= rows.size() && reading.entries[rows[n - 1]].path == p) one = ItemOf(job.held, reading.entries[rows[n - 1]]);
+    if (!one || at == job.by_path.end()) {
+      Refuse(job, "the entry is no longer in the archive", p);
+    } else if (!taken.insert(p).second) {
+      Refuse(job, "another entry of the name is extracted in this run", p);
+    } else {
+      *at->second = *one;
+      wanted.insert(p);
     }
   }
-  for (Item& it : items) {
+  return wanted;
+}
+
+// The entries for the runs: those asked for (and every directory of a whole
+// extraction with paths), each one the check refuses said by name.
+void Layer::ChooseEntries(ExtractJob& job, const std::set<std::string>& wanted, bool all_files) {
+  const PathRules rules(job);
+  for (Item& it : job.items) {
     const std::string& p = it.path;
-    if (it.kind == Item::kDirectory ? !(with_paths && all_files) : !wanted.count(p)) continue;
-    if (const char* reason = why(it)) {
-      refuse(reason, p);
+    if (it.kind == Item::kDirectory ? !(job.with_paths && all_files) : !wanted.count(p)) continue;
+    if (const char* reason = rules.WhyNot(it)) {
+      Refuse(job, reason, p);
       continue;
     }
     if (it.kind == Item::kHardLink) {
@@ -657,62 +989,52 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
       // itself, a file outside). It links the stored name from its working
       // directory: the file comes out in the same x run (no dot part, which
       // x spins on).
-      auto to = by_path.find(it.link_to);
-      if (to == by_path.end() || to->second->kind != Item::kFile || why(*to->second) || HasWildcard(it.link_to) ||
-          HasDotPart(p) || HasDotPart(it.link_to)) {
-        refuse("the link points to no file extracted with it", p);
+      auto to = job.by_path.find(it.link_to);
+      if (to == job.by_path.end() || to->second->kind != Item::kFile || rules.WhyNot(*to->second) ||
+          HasWildcard(it.link_to) || HasDotPart(p) || HasDotPart(it.link_to)) {
+        Refuse(job, "the link points to no file extracted with it", p);
         continue;
       }
     }
     if (it.kind != Item::kDirectory && HasWildcard(p)) {
       // The archiver takes * and ? in a name as wildcards: the name goes to
       // it only where whatever else it may select is harmless there.
-      const bool plain_run = with_paths && !HasDotPart(p);
+      const bool plain_run = job.with_paths && !HasDotPart(p);
       bool harmless = true;
-      for (const Item& o : items) {
+      for (const Item& o : job.items) {
         if (&o == &it || !MightSelect(p, o.path)) continue;
-        if (plain_run ? (why(o) != nullptr || HasDotPart(o.path)) : LastPart(o.path) == LastPart(p)) harmless = false;
+        if (plain_run ? (rules.WhyNot(o) != nullptr || HasDotPart(o.path)) : LastPart(o.path) == LastPart(p))
+          harmless = false;
       }
       if (!harmless) {
-        refuse("the name cannot be passed to the archiver", p);
+        Refuse(job, "the name cannot be passed to the archiver", p);
         continue;
       }
     }
-    chosen.push_back(&it);
+    job.chosen.push_back(&it);
   }
-  for (const std::string& p : wanted) {
-    if (!by_path.count(p)) refuse("the entry is no longer in the archive", p);
-  }
-  size_t file_count = 0;
-  std::vector<const ArchiveEntry*> garbled;
-  for (const Item* it : chosen) {
-    if (it->kind == Item::kDirectory) continue;
-    ++file_count;
-    if (it->garbled) garbled.push_back(it->first);
-  }
-  if (file_count == 0 && chosen.empty()) {
-    if (!refused) Say("     0 file(s)");
-    return exitcode::kWarning;
-  }
-  if (int rc = SettlePassword(held, garbled); rc >= 0) return rc;
+}
 
-  const bool yes = sw_.yes || force_yes;
-  Fd target_dir(OpenTarget(target, false));
-  if (target_dir.fd < 0 && errno == ENOENT) {
-    if (!yes && !yes_to_all_) {
+// The target opened by its name once (made, when missing, after the
+// question or with -y) and the private directory made in it.
+int Layer::OpenStaging(ExtractJob& job) {
+  const std::string& target = job.target;
+  job.target_dir.Reset(OpenTarget(target, false));
+  if (job.target_dir.fd < 0 && errno == ENOENT) {
+    if (!job.yes && !yes_to_all_) {
       char a = Ask(target + "/, Create this directory? ");
       if (a != 'y') return a == 0 ? 2 : 1;
     }
-    target_dir.Reset(OpenTarget(target, true));
+    job.target_dir.Reset(OpenTarget(target, true));
   }
-  if (target_dir.fd < 0) {
+  if (job.target_dir.fd < 0) {
     Say(errno == ELOOP ? "Can't extract to " + target + ": the path goes through a link"
                        : "Can't make the directory " + target);
     return exitcode::kDiskFull;
   }
-  const int tfd = target_dir.fd;
+  const int tfd = job.target_dir.fd;
   RemoveStaleStaging(tfd);
-  Staging staging;
+  Staging& staging = job.staging;
   staging.parent = tfd;
   for (int tries = 0; tries < 100 && staging.name.empty(); ++tries) {
     std::string name = kStagingPrefix + std::to_string(getpid()) + "-" + RandomName(6);
@@ -727,377 +1049,295 @@ int Layer::ExtractInto(const std::vector<size_t>& selected, const std::string& t
     Say("Can't write in " + target);
     return exitcode::kDiskFull;
   }
+  return -1;
+}
 
-  // The runs: x for plain paths; e, one name per last part, for the paths
-  // with a dot part (x spins on them) and for every entry without paths.
-  // A name with a wildcard goes to an e run of its own; without paths, a
-  // hard link and its file to an x run of their own (e cannot make the link).
-  struct Staged {
-    Item* item;
-    std::string rel;  // where the run leaves it, below the private directory
-    std::string run;  // the run's directory there
-  };
-  std::vector<Staged> staged;
-  std::vector<Item*> plain;
-  std::vector<std::vector<Item*>> batches;
-  std::vector<Item*> linked;
-  for (Item* it : chosen) {
-    if (it->kind == Item::kDirectory) continue;
-    if (with_paths && !HasDotPart(it->path)) {
-      plain.push_back(it);
-      continue;
-    }
-    if (it->kind == Item::kHardLink) {
-      linked.push_back(it);
-      continue;
-    }
-    std::string last(LastPart(it->path));
-    size_t b = 0;
-    auto alone = [](const Item* o) { return HasWildcard(o->path); };
-    while (b < batches.size() && (alone(it) || std::any_of(batches[b].begin(), batches[b].end(), [&](Item* o) {
-                                    return LastPart(o->path) == last || alone(o);
-                                  })))
-      ++b;
-    if (b == batches.size()) batches.emplace_back();
-    batches[b].push_back(it);
-  }
+// The stage: the runs of the real arj, each into a directory of its own in
+// the private one.
+int Layer::StageEntries(ExtractJob& job) {
+  if (int rc = OpenStaging(job); rc >= 0) return rc;
+  const RunPlan plan = PlanRuns(job);
   // Not-overwrite mode: the archiver's words about an entry are held back
   // until it is in place (or shown without "OK" when it never gets there),
   // so that a question about it comes first. So are they in every run that
   // extracts more than was asked for (a hard link's file, what a name
   // with a wildcard selects besides), whose extras are not shown.
-  const bool hold_output = !yes && !yes_to_all_;
-  std::set<std::string> chosen_paths;
-  for (const Item* it : chosen) chosen_paths.insert(it->path);
-  struct HeldRun {
-    std::string dest, into;
-    HeldOutput out;
-  };
-  std::vector<HeldRun> held_runs;
-  bool multi = reading.MultiVolume();
-  int worst = 0;
-  bool crashed = false;
-  const std::string shown_target = target == "/" ? "/" : target + "/";
-  const std::string archive_argument = Join(held.dir, held.argument);
-  // The archiver's lines name the target and the archive as the user knows them.
-  auto rewrite = [&](const std::string& dest) -> std::vector<std::pair<std::string, std::string>> {
-    return {{dest, shown_target}, {held.dir + "/", ""}};
-  };
-  auto run = [&](char command, const std::string& into, const std::vector<Item*>& these, bool names) {
-    if (crashed || StopGuard::Stopped()) return;
-    if (mkdirat(staging.dir.fd, into.c_str(), 0700) != 0) return;
-    Fd dir(openat(staging.dir.fd, into.c_str(), kDirFlags));
-    if (dir.fd < 0) return;
-    const std::string dest = "../" + into + "/";
-    std::vector<std::string> a = BaseArgs(command);
-    if (!sw_.yes) a.push_back("-y");  // nothing is there to ask about
-    // The volumes lie side by side on the disk: nothing to ask between them.
-    if (multi || sw_.volumes) {
-      a.push_back("-v");
-      a.push_back("-jyv");
-    }
-    if (names) a.push_back(sw_.by_number ? "-#" : "-p");
-    a.push_back(archive_argument);
-    a.push_back(dest);
-    if (names && sw_.by_number) {
-      std::set<size_t> numbers;
-      for (Item* it : these) {
-        numbers.insert(it->number);
-        if (auto to = by_path.find(it->link_to); !it->link_to.empty() && to != by_path.end())
-          numbers.insert(to->second->number);
-      }
-      for (size_t n : numbers) a.push_back(std::to_string(n));
-    } else if (names) {
-      std::vector<std::string> paths;
-      std::set<std::string> seen;
-      for (Item* it : these) {
-        // A hard link's file is extracted with it, for the link to find.
-        for (const std::string* q : {&it->link_to, &it->path})
-          if (!q->empty() && seen.insert(*q).second) paths.push_back(*q);
-      }
-      if (!AppendNames(a, paths)) return;
-    }
-    RunSpec spec;
-    spec.args = a;
-    spec.working_directory_fd = dir.fd;
-    spec.rewrite = rewrite(dest);
-    spec.capture = hold_output || std::any_of(these.begin(), these.end(), [&](const Item* it) {
-                     return HasWildcard(it->path) || (!it->link_to.empty() && !chosen_paths.count(it->link_to));
-                   });
-    RunResult r = Spawn(spec);
-    if (r.hung || r.signal) crashed = true;
-    if (spec.capture) held_runs.push_back({dest, into, SplitOutput(r.output)});
-    worst = std::max(worst, Report(r));
-    for (Item* it : these)
-      staged.push_back({it, Join(into, command == 'x' ? it->path : std::string(LastPart(it->path))), into});
-  };
-  const std::string token = staging.name.substr(staging.name.size() - 6);
-  if (!plain.empty()) {
+  job.hold_output = !job.yes && !yes_to_all_;
+  for (const Item* it : job.chosen) job.chosen_paths.insert(it->path);
+  const std::string token = job.staging.name.substr(job.staging.name.size() - 6);
+  if (!plan.plain.empty()) {
     // Every entry there is: no names to pass (the quickest run).
-    const auto stored = std::count_if(items.begin(), items.end(), [](const Item& it) {
+    const auto stored = std::count_if(job.items.begin(), job.items.end(), [](const Item& it) {
       return it.kind != Item::kDirectory;
     });
     // Not when a stored directory would shut its owner out: the archiver
     // makes those with their mode before it writes what is in them.
-    const bool locked = std::any_of(items.begin(), items.end(), [](const Item& it) {
+    const bool locked = std::any_of(job.items.begin(), job.items.end(), [](const Item& it) {
       return it.kind == Item::kDirectory && (it.mode & 0700) != 0700;
     });
-    const bool everything = !sw_.by_number && !refused && !locked && batches.empty() &&
-                            plain.size() == static_cast<size_t>(stored);
-    run('x', "x-" + token, plain, !everything);
+    const bool everything = !sw_.by_number && !job.refused && !locked && plan.batches.empty() &&
+                            plan.plain.size() == static_cast<size_t>(stored);
+    StageRun(job, 'x', "x-" + token, plan.plain, !everything);
   }
-  for (size_t b = 0; b < batches.size(); ++b) run('e', "e" + std::to_string(b) + "-" + token, batches[b], true);
-  for (size_t k = 0; k < linked.size(); ++k) run('x', "l" + std::to_string(k) + "-" + token, {linked[k]}, true);
-  // A signal: nothing more is put in place, nothing private is left.
-  auto end_by_signal = [&](int sig) {
-    staging.Remove();
-    if (!private_dir_.empty()) RemoveTree(private_dir_);
-    private_dir_.clear();
-    signal(sig, SIG_DFL);
-    raise(sig);
-  };
+  for (size_t b = 0; b < plan.batches.size(); ++b)
+    StageRun(job, 'e', "e" + std::to_string(b) + "-" + token, plan.batches[b], true);
+  for (size_t k = 0; k < plan.linked.size(); ++k)
+    StageRun(job, 'x', "l" + std::to_string(k) + "-" + token, {plan.linked[k]}, true);
   if (int sig = StopGuard::Stopped()) {
-    end_by_signal(sig);
+    EndBySignal(job, sig);
     return exitcode::kFatal;
   }
+  return -1;
+}
 
-  // Into place.
-  const int out_fd = print_mode_ ? 2 : 1;
-  auto show = [&](const std::string& dest, const std::string& text) {
-    if (text.empty()) return;
-    VisibleStream v(rewrite(dest));
-    WriteAll(out_fd, v.Feed(text) + v.Finish());
-  };
-  // Each held piece to its entry, by the path the run wrote it to; the
-  // pieces of other entries of the archive (the extras) are not shown, and
-  // a piece that names none is shown without its "OK".
-  std::map<const Item*, std::pair<std::string, std::string>> piece_of;  // dest, piece
-  // Every entry's names, each an extra until a run's own entry claims it.
-  std::map<std::string, const Item*> extras;
-  if (!held_runs.empty())
-    for (const Item& it : items) extras.emplace(it.path, nullptr), extras.emplace(LastPart(it.path), nullptr);
-  for (const auto& [dest, into, out] : held_runs) {
-    show(dest, out.head);
-    std::map<std::string, const Item*> rels = extras;  // nullptr: an extra
-    for (const Staged& s : staged)
-      if (s.run == into) rels[s.rel.substr(s.run.size() + 1)] = s.item;
-    for (const std::string& piece : out.pieces) {
-      const size_t at = piece.find(" to " + dest);
-      bool known = false;
-      const Item* owner = nullptr;
-      if (at != std::string::npos) {
-        const std::string_view rest = std::string_view(piece).substr(at + 4 + dest.size());
-        for (size_t k = 1; k <= rest.size(); ++k) {
-          if (k < rest.size() && rest[k] != ' ' && rest[k] != '\b' && rest[k] != '\n') continue;
-          auto r = rels.find(std::string(rest.substr(0, k)));
-          if (r != rels.end()) known = true, owner = r->second;
+// One run of the real arj into the directory `into` of the private one,
+// extracting `these` (by name, or everything there is).
+void Layer::StageRun(ExtractJob& job, char command, const std::string& into, const std::vector<Item*>& these,
+                     bool names) {
+  if (job.crashed || StopGuard::Stopped()) return;
+  if (mkdirat(job.staging.dir.fd, into.c_str(), 0700) != 0) return;
+  Fd dir(openat(job.staging.dir.fd, into.c_str(), kDirFlags));
+  if (dir.fd < 0) return;
+  const std::string dest = "../" + into + "/";
+  std::vector<std::string> a = BaseArgs(command);
+  if (!sw_.yes) a.push_back("-y");  // nothing is there to ask about
+  // The volumes lie side by side on the disk: nothing to ask between them.
+  if (job.held.reading.MultiVolume() || sw_.volumes) {
+    a.push_back("-v");
+    a.push_back("-jyv");
+  }
+  if (names) a.push_back(sw_.by_number ? "-#" : "-p");
+  a.push_back(Join(job.held.dir, job.held.argument));
+  a.push_back(dest);
+  if (names && sw_.by_number) {
+    std::set<size_t> numbers;
+    for (Item* it : these) {
+      numbers.insert(it->number);
+      if (auto to = job.by_path.find(it->link_to); !it->link_to.empty() && to != job.by_path.end())
+        numbers.insert(to->second->number);
+    }
+    for (size_t n : numbers) a.push_back(std::to_string(n));
+  } else if (names) {
+    std::vector<std::string> paths;
+    std::set<std::string> seen;
+    for (Item* it : these) {
+      // A hard link's file is extracted with it, for the link to find.
+      for (const std::string* q : {&it->link_to, &it->path})
+        if (!q->empty() && seen.insert(*q).second) paths.push_back(*q);
+    }
+    if (!AppendNames(a, paths)) return;
+  }
+  RunSpec spec;
+  spec.args = a;
+  spec.working_directory_fd = dir.fd;
+  spec.rewrite = job.Rewrite(dest);
+  spec.capture = job.hold_output || std::any_of(these.begin(), these.end(), [&](const Item* it) {
+                   return HasWildcard(it->path) || (!it->link_to.empty() && !job.chosen_paths.count(it->link_to));
+                 });
+  RunResult r = Spawn(spec);
+  if (r.hung || r.signal) job.crashed = true;
+  if (spec.capture) job.held_runs.push_back({dest, into, SplitOutput(r.output)});
+  job.worst = std::max(job.worst, Report(r));
+  for (Item* it : these)
+    job.staged.push_back({it, Join(into, command == 'x' ? it->path : std::string(LastPart(it->path))), into});
+}
+
+// A signal: nothing more is put in place, nothing private is left.
+void Layer::EndBySignal(ExtractJob& job, int sig) {
+  job.staging.Remove();
+  if (!private_dir_.empty()) RemoveTree(private_dir_);
+  private_dir_.clear();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void Layer::Fail(ExtractPlacing& pl, const std::string& reason, const Item* it) {
+  pl.Said(it, false);
+  Say("Not extracted, " + reason + ": " + it->path);
+  ++pl.failed;
+}
+
+// The directory that holds `parts[0..n)` under the target, made where
+// missing (usable by its owner whatever mode the archive gives it): the
+// target's own descriptor when n is 0, else a new one; -1 when a part is a
+// link or a file, or the user said no.
+int Layer::OpenDirsFor(ExtractPlacing& pl, const std::vector<std::string>& parts, size_t n, const Item* it) {
+  ExtractJob& job = pl.job;
+  int fd = job.target_dir.fd;  // the target itself is the job's, never closed here
+  std::string so_far;
+  for (size_t k = 0; k < n && fd >= 0; ++k) {
+    so_far += (k ? "/" : "") + parts[k];
+    int next = openat(fd, parts[k].c_str(), kDirFlags);
+    if (next < 0 && errno == ENOENT) {
+      if (!job.yes && !yes_to_all_) {
+        char a = Ask(Join(job.target, it->path) + ", Create this directory? ");
+        if (a != 'y') {
+          if (a != 'n') pl.quit = true;
+          if (a == 0) job.worst = std::max(job.worst, 2);
+          if (k > 0) close(fd);
+          return -1;
         }
       }
-      if (!known) {
-        show(dest, WithoutOk(piece));
-      } else if (owner) {
-        piece_of[owner] = {dest, piece};
-      }
+      auto m = pl.dir_modes.find(so_far);
+      mkdirat(fd, parts[k].c_str(), (m == pl.dir_modes.end() ? 0777 : m->second) | 0700);
+      next = openat(fd, parts[k].c_str(), kDirFlags);
+    }
+    if (k > 0) close(fd);
+    fd = next;
+    if (fd < 0) {
+      Fail(pl, "the path goes through a link or a file", it);
+      return -1;
     }
   }
-  std::map<std::string, int> reached;  // files, by run
-  auto said = [&](const Item* it, bool there) {
-    auto p = piece_of.find(it);
-    if (p == piece_of.end()) return;
-    show(p->second.first, there ? p->second.second : WithoutOk(p->second.second));
-    piece_of.erase(p);
-  };
+  return fd;
+}
 
-  std::map<std::string, mode_t> dir_modes;
-  for (const Item& it : items)
+// The placing: each entry the runs extracted correctly moved into the
+// target, then the archiver's closing lines with the count of what reached
+// it; nothing of the entries that a "q" left alone.
+int Layer::PlaceEntries(ExtractJob& job) {
+  ExtractPlacing pl(job);
+  SortPieces(job, pl);
+  for (const Item& it : job.items)
     if (it.kind == Item::kDirectory) {
       std::string key;
       for (const auto& part : PathParts(it.path)) key += (key.empty() ? "" : "/") + part;
-      dir_modes[key] = it.mode;
+      pl.dir_modes[key] = it.mode;
     }
-  int failed = 0;
-  bool quit = false;
-  const std::string archive_real = RealPathOf(archive_host_);
-  auto fail = [&](const std::string& reason, const Item* it) {
-    said(it, false);
-    Say("Not extracted, " + reason + ": " + it->path);
-    ++failed;
-  };
-  // The directory that holds `parts[0..n)` under the target, made where
-  // missing (usable by its owner whatever mode the archive gives it); -1
-  // when a part is a link or a file, or the user said no.
-  auto open_dirs = [&](const std::vector<std::string>& parts, size_t n, const Item* it) -> int {
-    int fd = fcntl(tfd, F_DUPFD_CLOEXEC, 0);
-    std::string so_far;
-    for (size_t k = 0; k < n && fd >= 0; ++k) {
-      so_far += (k ? "/" : "") + parts[k];
-      int next = openat(fd, parts[k].c_str(), kDirFlags);
-      if (next < 0 && errno == ENOENT) {
-        if (!yes && !yes_to_all_) {
-          char a = Ask(Join(target, it->path) + ", Create this directory? ");
-          if (a != 'y') {
-            if (a != 'n') quit = true;
-            if (a == 0) worst = std::max(worst, 2);
-            close(fd);
-            return -1;
-          }
-        }
-        auto m = dir_modes.find(so_far);
-        mkdirat(fd, parts[k].c_str(), (m == dir_modes.end() ? 0777 : m->second) | 0700);
-        next = openat(fd, parts[k].c_str(), kDirFlags);
-      }
-      close(fd);
-      fd = next;
-      if (fd < 0) {
-        fail("the path goes through a link or a file", it);
-        return -1;
-      }
-    }
-    return fd;
-  };
-
-  // A hard link is sound when the run made it one with its file, and the
-  // file is of the size and CRC-32 its header gives.
-  std::map<const Item*, const Staged*> where;
-  std::set<const Item*> sound_links;
-  for (const Staged& s : staged) where[s.item] = &s;
-  for (const Staged& s : staged) {
-    if (s.item->kind != Item::kHardLink) continue;
-    const Item& file = *by_path.at(s.item->link_to);
-    std::string a, b;
-    Fd da(OpenParentBelow(staging.dir.fd, s.rel, a));
-    Fd db(OpenParentBelow(staging.dir.fd, Join(s.run, file.path), b));
-    struct stat sa, sb;
-    uint64_t size = 0;
-    uint32_t crc = 0;
-    if (da.fd >= 0 && db.fd >= 0 && fstatat(da.fd, a.c_str(), &sa, AT_SYMLINK_NOFOLLOW) == 0 &&
-        fstatat(db.fd, b.c_str(), &sb, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(sa.st_mode) && S_ISREG(sb.st_mode) &&
-        sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino && FileCrcAt(db.fd, b, size, crc) && size == file.size &&
-        (file.pieces != 1 || crc == file.crc))
-      sound_links.insert(s.item);
+  pl.archive_real = RealPathOf(archive_host_);
+  for (const Staged& s : job.staged) pl.where[s.item] = &s;
+  FindSoundLinks(job, pl);
+  for (Item* it : job.chosen) {
+    if (pl.quit || StopGuard::Stopped()) break;
+    PlaceEntry(pl, it);
   }
-  for (Item* it : chosen) {
-    if (quit || StopGuard::Stopped()) break;
-    const std::string& p = it->path;
-    std::vector<std::string> parts = PathParts(p);
-    if (it->kind == Item::kDirectory) {
-      int fd = open_dirs(parts, parts.size(), it);
-      if (fd >= 0) {
-        said(it, true);
-        close(fd);
-      }
-      continue;
-    }
-    auto w = where.find(it);
-    if (w == where.end()) continue;  // its run did not take place
-    std::string from_last;
-    Fd from_dir(OpenParentBelow(staging.dir.fd, w->second->rel, from_last));
-    struct stat st;
-    bool sound = from_dir.fd >= 0 && fstatat(from_dir.fd, from_last.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-    if (sound && it->kind == Item::kHardLink) {
-      sound = sound_links.count(it) > 0;
-    } else if (sound && S_ISREG(st.st_mode)) {
-      uint64_t size = 0;
-      uint32_t crc = 0;
-      sound = FileCrcAt(from_dir.fd, from_last, size, crc) && size == it->size && (it->pieces != 1 || crc == it->crc);
-    } else if (sound) {
-      sound = it->kind == Item::kLink && S_ISLNK(st.st_mode);
-    }
-    if (!sound) {
-      fail("the archiver did not extract it correctly", it);
-      continue;
-    }
-    std::string last = parts.back();
-    size_t dir_parts = parts.size() - 1;
-    if (!with_paths) {
-      dir_parts = 0;
-      size_t k = names_.index.count(p) ? names_.index.at(p) : names_.paths.size();
-      last = k < names_.paths.size() && names_.IsAlias(k) ? dos::LowerAscii(names_.dos_names[k])
-                                                          : std::string(LastPart(p));
-      parts = {last};
-    }
-    Fd dfd(open_dirs(parts, dir_parts, it));
-    if (dfd.fd < 0) continue;
-    std::string dest = target;
-    for (size_t k = 0; k < dir_parts; ++k) dest = Join(dest, parts[k]);
-    dest = Join(dest, last);
-    bool replace = yes || yes_to_all_;
-    struct stat old;
-    if (fstatat(dfd.fd, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
-      if (S_ISDIR(old.st_mode)) {
-        fail("a directory of that name is in the way", it);
-        continue;
-      }
-      if (!replace) {
-        char line[160];
-        std::snprintf(line, sizeof line, "ARJ %10llu %s, DISK %10llu %s\n",
-                      static_cast<unsigned long long>(st.st_size), DosStamp(st.st_mtime).c_str(),
-                      static_cast<unsigned long long>(old.st_size), DosStamp(old.st_mtime).c_str());
-        WriteAll(out_fd, line);
-        std::string shown = dest;
-        if (shown.size() < 26) shown.resize(26, ' ');
-        const bool newer = old.st_mtime >= st.st_mtime;
-        char a = Ask(shown + " " + (newer ? "is same or newer" : "exists") + ", Overwrite? ");
-        if (a == 'n') {
-          if (Ask("OK to extract to a new filename? ") == 'y') {
-            WriteAll(out_fd, "Enter new filename (C/R skips): ");
-            std::string name;
-            char c;
-            while (!stdout_is_file_ && read(0, &c, 1) == 1 && c != '\n') name += c;
-            name = Trim(name);
-            if (!name.empty()) {
-              auto host = ResolveToken(name, false);
-              if (!host ||
-                  renameat2(from_dir.fd, from_last.c_str(), AT_FDCWD, host->c_str(), RENAME_NOREPLACE) != 0) {
-                piece_of.erase(it);
-                fail("the new name cannot be made", it);
-              } else {
-                ++reached[w->second->run];
-              }
-            }
-          }
-          piece_of.erase(it);
-          continue;
-        }
-        if (a != 'y') {
-          if (a == 0) worst = std::max(worst, 2);
-          quit = true;
-          break;
-        }
-      }
-      replace = true;
-    }
-    int rc = renameat2(from_dir.fd, from_last.c_str(), dfd.fd, last.c_str(), replace ? 0 : RENAME_NOREPLACE);
-    if (rc != 0 && errno == EINVAL && !replace) {
-      // No RENAME_NOREPLACE on this file system: a new link fails where a
-      // name exists, and never replaces it.
-      rc = linkat(from_dir.fd, from_last.c_str(), dfd.fd, last.c_str(), 0);
-      if (rc == 0) unlinkat(from_dir.fd, from_last.c_str(), 0);
-    }
-    if (rc != 0) {
-      fail("it cannot be put in place", it);
-      continue;
-    }
-    ++reached[w->second->run];
-    said(it, true);
-    if (note_origins && last != p) {
-      const std::string dir_now = PathOfDescriptor(dfd.fd);
-      if (!dir_now.empty()) RecordOrigin(archive_real, Join(dir_now, last), p);
-    }
-  }
-  // The archiver's closing lines, with the count of what reached the
-  // target; nothing of the entries that a "q" left alone.
-  for (const auto& [dest, into, out] : held_runs) {
+  for (const auto& [dest, into, out] : job.held_runs) {
     const size_t nl = out.tail.find('\n');
     if (nl == std::string::npos) continue;
     char count[32];
-    std::snprintf(count, sizeof count, "%6d file(s)\n", reached[into]);
-    WriteAll(out_fd, count);
-    show(dest, out.tail.substr(nl + 1));
+    std::snprintf(count, sizeof count, "%6d file(s)\n", pl.reached[into]);
+    WriteAll(job.out_fd, count);
+    job.Show(dest, out.tail.substr(nl + 1));
   }
-  if (int sig = StopGuard::Stopped()) end_by_signal(sig);
-  if (quit && worst == 0) worst = 1;
-  return refused || failed ? std::max(worst, 1) : worst;
+  if (int sig = StopGuard::Stopped()) EndBySignal(job, sig);
+  int worst = job.worst;
+  if (pl.quit && worst == 0) worst = 1;
+  return job.refused || pl.failed ? std::max(worst, 1) : worst;
+}
+
+// One entry moved from the private directory into place: never through a
+// link, never onto a directory, and onto an existing file only after the
+// question or with -y.
+void Layer::PlaceEntry(ExtractPlacing& pl, Item* it) {
+  const ExtractJob& job = pl.job;
+  const std::string& p = it->path;
+  std::vector<std::string> parts = PathParts(p);
+  if (it->kind == Item::kDirectory) {
+    Fd fd(OpenDirsFor(pl, parts, parts.size(), it));
+    if (fd.fd >= 0) pl.Said(it, true);
+    if (fd.fd == job.target_dir.fd) fd.fd = -1;  // no parts: the job's own
+    return;
+  }
+  auto w = pl.where.find(it);
+  if (w == pl.where.end()) return;  // its run did not take place
+  std::string from_last;
+  const int from_dir = StagedParent(pl, w->second->rel, from_last);
+  struct stat st;
+  if (!ExtractedCorrectly(pl, it, from_dir, from_last, st)) {
+    Fail(pl, "the archiver did not extract it correctly", it);
+    return;
+  }
+  std::string last = parts.back();
+  size_t dir_parts = parts.size() - 1;
+  if (!job.with_paths) {
+    dir_parts = 0;
+    size_t k = names_.index.count(p) ? names_.index.at(p) : names_.paths.size();
+    last = k < names_.paths.size() && names_.IsAlias(k) ? dos::LowerAscii(names_.dos_names[k])
+                                                        : std::string(LastPart(p));
+    parts = {last};
+  }
+  const int to_dir = OpenDirsFor(pl, parts, dir_parts, it);
+  if (to_dir < 0) return;
+  const Fd to_dir_owned(dir_parts > 0 ? to_dir : -1);
+  bool replace = job.yes || yes_to_all_;
+  // Most names are new there: the move that never replaces is tried first,
+  // and only a name in its way is looked at.
+  int rc = renameat2(from_dir, from_last.c_str(), to_dir, last.c_str(), RENAME_NOREPLACE);
+  if (rc != 0 && (errno == EEXIST || errno == EINVAL)) {
+    struct stat old;
+    if (fstatat(to_dir, last.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+      if (S_ISDIR(old.st_mode)) {
+        Fail(pl, "a directory of that name is in the way", it);
+        return;
+      }
+      if (!replace) {
+        std::string dest = job.target;
+        for (size_t k = 0; k < dir_parts; ++k) dest = Join(dest, parts[k]);
+        if (!AskToReplace(pl, it, from_dir, from_last, st, old, Join(dest, last))) return;
+      }
+      replace = true;
+    }
+    rc = renameat2(from_dir, from_last.c_str(), to_dir, last.c_str(), replace ? 0 : RENAME_NOREPLACE);
+    if (rc != 0 && errno == EINVAL && !replace) {
+      // No RENAME_NOREPLACE on this file system: a new link fails where a
+      // name exists, and never replaces it.
+      rc = linkat(from_dir, from_last.c_str(), to_dir, last.c_str(), 0);
+      if (rc == 0) unlinkat(from_dir, from_last.c_str(), 0);
+    }
+  }
+  if (rc != 0) {
+    Fail(pl, "it cannot be put in place", it);
+    return;
+  }
+  ++pl.reached[w->second->run];
+  pl.Said(it, true);
+  if (job.note_origins && last != p) {
+    const std::string dir_now = PathOfDescriptor(to_dir);
+    if (!dir_now.empty()) RecordOrigin(pl.archive_real, Join(dir_now, last), p);
+  }
+}
+
+// The archiver's question about a file in the way, asked here in its words:
+// true to replace it; false when the answer put the entry elsewhere (a new
+// name), skipped it or quit.
+bool Layer::AskToReplace(ExtractPlacing& pl, const Item* it, int from_dir, const std::string& from_last,
+                         const struct stat& st, const struct stat& old, const std::string& dest) {
+  ExtractJob& job = pl.job;
+  char line[160];
+  std::snprintf(line, sizeof line, "ARJ %10llu %s, DISK %10llu %s\n", static_cast<unsigned long long>(st.st_size),
+                DosStamp(st.st_mtime).c_str(), static_cast<unsigned long long>(old.st_size),
+                DosStamp(old.st_mtime).c_str());
+  WriteAll(job.out_fd, line);
+  std::string shown = dest;
+  if (shown.size() < 26) shown.resize(26, ' ');
+  const bool newer = old.st_mtime >= st.st_mtime;
+  char a = Ask(shown + " " + (newer ? "is same or newer" : "exists") + ", Overwrite? ");
+  if (a == 'n') {
+    if (Ask("OK to extract to a new filename? ") == 'y') {
+      WriteAll(job.out_fd, "Enter new filename (C/R skips): ");
+      std::string name;
+      char c;
+      while (!stdout_is_file_ && read(0, &c, 1) == 1 && c != '\n') name += c;
+      name = Trim(name);
+      if (!name.empty()) {
+        auto host = ResolveToken(name, false);
+        if (!host || renameat2(from_dir, from_last.c_str(), AT_FDCWD, host->c_str(), RENAME_NOREPLACE) != 0) {
+          pl.piece_of.erase(it);
+          Fail(pl, "the new name cannot be made", it);
+        } else {
+          ++pl.reached[pl.where.at(it)->run];
+        }
+      }
+    }
+    pl.piece_of.erase(it);
+    return false;
+  }
+  if (a != 'y') {
+    if (a == 0) job.worst = std::max(job.worst, 2);
+    pl.quit = true;
+    return false;
+  }
+  return true;
 }
 
 // The archive found and read, and the entries its name tokens select:

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,6 +78,13 @@ struct HeldArchive {
   ~HeldArchive();
 };
 
+// Extraction's state, passed from step to step, and its items (layer_extract.cpp).
+struct ExtractItem;
+struct ExtractJob;
+struct ExtractPlacing;
+// Addition's state, passed from step to step (layer_add.cpp).
+struct AddJob;
+
 struct AddFile {
   std::string host;  // absolute host path
   std::string shown; // for messages
@@ -133,6 +141,23 @@ class Layer {
   int Extract(bool with_paths);
   int ExtractInto(const std::vector<size_t>& selected, const std::string& target, bool with_paths,
                   bool force_yes, bool note_origins);
+  // Its steps over the state that passes between them, each -1 to go on or
+  // the exit code to end with, and their parts.
+  int CheckEntries(ExtractJob& job, const std::vector<size_t>& selected);
+  std::set<std::string> WantedByNumber(ExtractJob& job);
+  void ChooseEntries(ExtractJob& job, const std::set<std::string>& wanted, bool all_files);
+  void Refuse(ExtractJob& job, const std::string& reason, const std::string& path);
+  int StageEntries(ExtractJob& job);
+  int OpenStaging(ExtractJob& job);
+  void StageRun(ExtractJob& job, char command, const std::string& into, const std::vector<ExtractItem*>& these,
+                bool names);
+  void EndBySignal(ExtractJob& job, int sig);
+  int PlaceEntries(ExtractJob& job);
+  void PlaceEntry(ExtractPlacing& pl, ExtractItem* it);
+  bool AskToReplace(ExtractPlacing& pl, const ExtractItem* it, int from_dir, const std::string& from_last,
+                    const struct stat& st, const struct stat& old, const std::string& dest);
+  int OpenDirsFor(ExtractPlacing& pl, const std::vector<std::string>& parts, size_t n, const ExtractItem* it);
+  void Fail(ExtractPlacing& pl, const std::string& reason, const ExtractItem* it);
   int Print();
   bool HoldArchive(HeldArchive& held);
   // Before garbled entries are read: the password tried on the smallest
@@ -147,6 +172,13 @@ class Layer {
   int EntryCommand(char command, bool keep_order, bool always_list);
   int Test();
   int Add();
+  // Its steps over the state that passes between them (-1 to go on, or the
+  // exit code to end with).
+  int OpenForAdd(AddJob& job);
+  int GatherAddFiles(AddJob& job);
+  void SortAddFiles(AddJob& job);
+  std::vector<std::string> AddSwitches(bool keep_paths) const;
+  void PutBack(AddJob& job);
   int SelfExtractor();
   int JoinArchives();
   int Integrity();

@@ -99,6 +99,7 @@ const Case kCases[] = {
     {"xterm", "\x1b[6;5~", {0x7600}},
     {"xterm", "\x1b[Z", {0x0F00}},
     {"xterm", "\x1bO5P", {0x5E00}},  // older xterm modifier form
+    {"xterm", "\x1bO1P", {0x3B00}},  // the same form without a modifier
     {"xterm", "\x1b[1;2P", {0x5400}},
     {"xterm", "\x1b[1;2Q", {0x5500}},
     {"xterm", "\x1b[1;2R", {0x5600}},
@@ -130,6 +131,8 @@ const Case kCases[] = {
     {"rxvt", "\x1b[6^", {0x7600}},
     {"rxvt", "\x1b[2$", {0x5200}},
     {"rxvt", "\x1b[25~", {0x5600}},  // Shift-F3
+    {"rxvt", "\x1b[12~", {0x3C00}},  // F2
+    {"rxvt", "\x1b[28~", {0x5800}},  // Shift-F5
     // The Linux console
     {"linux", "\x1b[[A", {0x3B00}},
     {"linux", "\x1b[[B", {0x3C00}},
@@ -142,6 +145,8 @@ const Case kCases[] = {
     {"any", "\x1b[A\x1b[Bx", {0x4800, 0x5000, 0x2D78}},
     {"any", "\x1b[99~x", {0x2D78}},
     {"any", "\x1b[1;5\x1b[A", {0x4800}},
+    {"any", "\x1b[1;Ax", {0x2D78}},  // a modifier without its digits
+    {"any", "\x1bO x", {0x2D78}},    // an SS3 key of a blank: not known, dropped
     {"any", "\x1b[1\rx", {0x1C0D, 0x2D78}},
     {"any", "\x1bO\x01", {0x1800, 0x1E01}},
     {"any", "\x1b[?62;22cx", {0x2D78}},   // a device-attributes reply
@@ -188,6 +193,13 @@ TEST(KeyDecoderTest, MouseReportsBecomeMouseEvents) {
   EXPECT_EQ(old[0].row, 5);
   EXPECT_TRUE(old[0].press);
   EXPECT_FALSE(old[1].press);
+  // The largest place taken, and a row 0 refused.
+  d.Feed("\x1b[<0;10000;10000M\x1b[<0;1;0Mc", 0);
+  const std::vector<KeyEvent> edge = d.TakeEvents();
+  ASSERT_EQ(edge.size(), 2u);
+  EXPECT_EQ(edge[0].col, 10000);
+  EXPECT_EQ(edge[0].row, 10000);
+  EXPECT_EQ(edge[1].word, 0x2E63);
 }
 
 TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
@@ -197,6 +209,18 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
   EXPECT_EQ(Words(d, "5R", 20), std::vector<uint16_t>{0x6000});
   EXPECT_TRUE(Words(d, "\xc3", 30).empty());
   EXPECT_EQ(Words(d, "\xa9", 31), std::vector<uint16_t>{0x0082});
+  // An SS3 key split after its "O".
+  EXPECT_TRUE(Words(d, "\x1bO", 32).empty());
+  EXPECT_EQ(Words(d, "P", 33), std::vector<uint16_t>{0x3B00});
+  // A mouse report of the old encoding, its last byte in the next read.
+  d.Feed("\x1b[M *", 40);
+  EXPECT_TRUE(d.TakeEvents().empty());
+  d.Feed("%", 50);
+  const std::vector<KeyEvent> e = d.TakeEvents();
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].type, KeyEvent::kMouse);
+  EXPECT_EQ(e[0].col, 10);
+  EXPECT_EQ(e[0].row, 5);
 }
 
 TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
@@ -216,6 +240,14 @@ TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
   EXPECT_EQ(d.TakeEvents().at(0).word, 0x1A00);
   Words(d, "\x1b[1;5", 300);
   EXPECT_EQ(Words(d, "x", 400), std::vector<uint16_t>{0x2D78});
+  // ESC O left alone is Alt-O.
+  Words(d, "\x1bO", 450);
+  d.Timeout(500);
+  EXPECT_EQ(d.TakeEvents().at(0).word, 0x1800);
+  // ESC ] left alone is Alt-].
+  Words(d, "\x1b]", 500);
+  d.Timeout(550);
+  EXPECT_EQ(d.TakeEvents().at(0).word, 0x1B00);
 }
 
 TEST(KeyDecoderTest, BackspaceFollowsTheTerminalsEraseByte) {
@@ -263,6 +295,8 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       {"\x1b[13;5~", {S(0x04), K(0x6000, kModCtrl)}},
       {"\x1b[57399;;48u", {K(0x0B30)}},           // keypad 0 with Num Lock
       {"\x1b[57419u", {K(0x4800)}},               // keypad Up
+      {"\x1b[57417u", {K(0x4B00)}},               // keypad Left, the first of its kind
+      {"\x1b[57399u", {K(0x5200)}},               // keypad 0 without Num Lock: Ins
       // Modifier keys themselves.
       {"\x1b[57441;2u", {S(0x02)}},
       {"\x1b[57441;2u\x1b[57441;1:3u", {S(0x02), S(0)}},
@@ -273,6 +307,9 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       // Alt with 2, 0, 0 on the numeric pad gives 200 when Alt is let go.
       {"\x1b[57443;3u\x1b[57401;3u\x1b[57401;3:3u\x1b[57399;3u\x1b[57399;3u\x1b[57443;1:3u",
        {S(0x08), S(0), K(0x00C8)}},
+      // And with 8, 9: 89.
+      {"\x1b[57443;3u\x1b[57407;3u\x1b[57407;3:3u\x1b[57408;3u\x1b[57408;3:3u\x1b[57443;1:3u",
+       {S(0x08), S(0), K(0x0059)}},
   };
   for (const KittyCase& c : cases) {
     KeyDecoder d;

@@ -1,4 +1,5 @@
 #include "platform/dos/names.h"
+#include "platform/convertname.h"
 
 #include <gtest/gtest.h>
 
@@ -169,6 +170,31 @@ TEST(AssignDosNames, ExactDuplicatesStayUnique) {
   EXPECT_EQ(AssignDosNames({"a.txt", "a.txt"}), (std::vector<std::string>{"A.TXT", "A~N04.TXT"}));
   EXPECT_EQ(DosNameOf("a-very-long-name.txt"), "A-VE~BZT.TXT");
   EXPECT_EQ(DosNameOf("notes.txt"), "NOTES.TXT");
+}
+
+// The DOS devices, whatever the extension or the case; their neighbours are files.
+TEST(DeviceNames, TheDevicesAndNothingElse) {
+  for (const char* d : {"CON", "prn", "AUX.TXT", "NUL", "CLOCK$", "COM1", "com9.txt", "LPT1", "Lpt9"})
+    EXPECT_TRUE(IsDeviceName(d)) << d;
+  for (const char* f : {"COM0", "COM10", "LPT", "COP1", "CON1", "LPU1", "CONS", "A.CON", "COMA"})
+    EXPECT_FALSE(IsDeviceName(f)) << f;
+}
+
+// The name a converted archive gets: every extension of a format the
+// converter reads goes, then ".arj" (".ARJ" for a name in upper case).
+TEST(ConvertedName, TheArchiveExtensionsGoAndTheCaseIsKept) {
+  struct Case {
+    const char* from;
+    const char* to;
+  } cases[] = {
+      {"pack.zip", "pack.arj"},       {"PACK.ZIP", "PACK.ARJ"},     {"Pack.Zip", "Pack.arj"},
+      {"conv2.tar.gz", "conv2.arj"},  {"a.tbz2", "a.arj"},          {"b.xz", "b.arj"},
+      {"c.ar", "c.arj"},              {"D.TXZ", "D.ARJ"},           {"e.tar.lzma", "e.arj"},
+      {"notes.txt", "notes.txt.arj"}, {"zip", "zip.arj"},           {".zip", ".zip.arj"},
+      {"123.zip", "123.arj"},         {"ABC1.ZIP", "ABC1.ARJ"},     {"x. .zip", "x.arj"},
+      {".tar.gz", ".tar.arj"},        {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(molvek::ConvertedArchiveName(c.from), c.to) << c.from;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The archive panel's commands that its key map dispatches to and that
+// The archive panel's commands that its key table binds and that
 // belong to the extraction, maintenance, sorting, menu and information
 // screen of the archive panel. The panel itself stores PendingCommand or
 // PendingAdd for the keys that name one and puts 0xBE or 0xBF into the

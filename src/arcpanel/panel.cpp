@@ -1,18 +1,21 @@
-// About 600 lines: the key loop, its dispatch and the screen pieces it
+// The key loop, its table of the panel's own keys and the screen pieces it
 // redraws between keys are kept together.
 #include "arcpanel/panel.h"
 
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
+#include "arcpanel/keys.h"
 #include "arcpanel/listing.h"
 #include "arcpanel/samenames.h"
 #include "exec/exec.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/tagging.h"
 #include "platform/arj/switches.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
@@ -30,12 +33,6 @@
 namespace molvek {
 
 namespace {
-
-// Ordinary keys of the map (ReadKeyCode gives letters in capitals).
-namespace plain {
-constexpr KeyCode CtrlE = 0x05, CtrlP = 0x10, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13, CtrlV = 0x16;
-constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
-}  // namespace plain
 
 constexpr std::string_view kHeading =
     " Filename        Orig.  Compr Ratio DateTime Modified CRC-32   Attr TPMGVX";
@@ -195,24 +192,9 @@ void FirstRow() {
 
 // ---- tagging -------------------------------------------------------------------
 
-void SetMark(size_t i, bool tagged) {
-  FileList& f = Files();
-  f.RowTagged[i] = tagged ? 1 : 0;
-  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 1);
-}
-
 void ToggleTag() {
-  FileList& f = Files();
-  const size_t i = f.CurrentRow;
   // An empty archive has no row to tag.
-  if (f.RowCount == 0 || IsDirectoryRow(f.RowLine[i].view())) return;
-  if (f.RowTagged[i]) {
-    --f.TaggedCount;
-    SetMark(i, false);
-  } else {
-    ++f.TaggedCount;
-    SetMark(i, true);
-  }
+  if (!ToggleRowTag(Files(), kArchiveMarkColumn)) return;
   DrawArchiveStatus();
   ShowBar();
   StuffKey(arccode::Down);
@@ -220,9 +202,7 @@ void ToggleTag() {
 
 void TagAll(bool tagged) {
   FileList& f = Files();
-  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
-    if (!IsDirectoryRow(f.RowLine[i].view())) SetMark(i, tagged);
-  }
+  MarkAllRows(f, tagged, kArchiveMarkColumn);
   DrawRowsFrom(f.CurrentRow - f.BarRow + 1);
   f.TaggedCount = tagged ? f.RowCount : 0;
   DrawArchiveStatus();
@@ -408,114 +388,148 @@ void EnterStoredArchive() {
   WriteArchiveNameRow();
 }
 
+// The panel's own keys; the comments name the command families.
+std::vector<ArchiveBinding> OwnBindings() {
+  using K = ArchiveKey;
+  return {
+      {{key::Down, arccode::Down}, nullptr, [](K&) { BarDown(); }},
+      {{key::Up}, nullptr, [](K&) { BarUp(); }},
+      {{key::PgDn}, nullptr, [](K&) { PageDown(); }},
+      {{key::PgUp}, nullptr, [](K&) { PageUp(); }},
+      {{key::End, key::CtrlPgDn}, nullptr, [](K&) { LastRow(); }},
+      {{key::Home, key::CtrlPgUp}, nullptr, [](K&) { FirstRow(); }},
+      {{key::Space, arccode::Tag}, nullptr, [](K&) { ToggleTag(); }, key::Space},
+      {{plain::Plus, arccode::TagAll}, nullptr, [](K&) { TagAll(true); }, arccode::TagAll},
+      {{plain::Minus, arccode::UntagAll}, nullptr, [](K&) { TagAll(false); }, arccode::UntagAll},
+      {{'N'}, nullptr, [](K&) { QuickFileFind(); }, 'N'},
+      {{key::F1}, nullptr, [](K&) { Help(); }},
+      {{key::Enter}, nullptr, [](K&) { EnterStoredArchive(); }},
+      {{key::Esc}, nullptr,
+       [](K& k) {
+         LeaveArchive();
+         k.result = std::string();
+       }},
+      {{plain::Slash}, nullptr, [](K&) { PullDownMenu(); }},
+      {{arccode::QuickFindResult}, nullptr, [](K&) { ShowQuickFindResult(); }},
+
+      // Extraction.
+      {{'E'}, nullptr,
+       [](K&) {
+         if (ConfirmSharedName(SharedUse::kTakeOut, "E", false)) QueueCommand(cmdno::ExtractHighlighted);
+       },
+       'E'},
+      {{plain::CtrlE, arccode::ExtractTagged}, nullptr,
+       [](K&) {
+         if (ConfirmSharedName(SharedUse::kTakeOut, "Ctrl-E", true)) QueueCommand(cmdno::ExtractTagged);
+       },
+       arccode::ExtractTagged},
+      {{key::AltX, arccode::ExtractAll}, nullptr, [](K&) { QueueCommand(cmdno::ExtractAll); }, arccode::ExtractAll},
+      {{key::AltP, arccode::ExtractPath}, nullptr, [](K&) { arccmd::ExtractPathDialog(); }, arccode::ExtractPath},
+      {{'P', arccode::Password}, nullptr, [](K&) { arccmd::PasswordDialog(); }, arccode::Password},
+      {{'O'}, nullptr, [](K&) { arccmd::ToggleOverwriteMode(); }, 'O'},
+      {{key::F8, arccode::RemovePaths}, nullptr, [](K&) { arccmd::RemovePathsKey(); }, arccode::RemovePaths},
+
+      // Maintenance.
+      {{key::F2, arccode::ViewKey, arccode::View}, nullptr, [](K&) { arccmd::ViewEntry(); }, arccode::View},
+      {{key::F3, arccode::Edit}, nullptr, [](K&) { arccmd::EditEntry(); }, arccode::Edit},
+      {{'D'}, nullptr, [](K&) { arccmd::DeleteHighlightedEntry(); }, 'D'},
+      {{key::AltD, arccode::DeleteTagged}, nullptr, [](K&) { arccmd::DeleteTaggedEntries(); }, arccode::DeleteTagged},
+      {{'R'}, nullptr, [](K&) { arccmd::RenameHighlightedEntry(); }, 'R'},
+      {{key::AltR, arccode::RenameTagged}, nullptr, [](K&) { arccmd::RenameTaggedEntries(); }, arccode::RenameTagged},
+      {{'A'}, nullptr, [](K&) { QueueAdd(addno::AddAll); }, 'A'},
+      {{'M'}, nullptr, [](K&) { QueueAdd(addno::MoveAll); }, 'M'},
+      {{'U'}, nullptr, [](K&) { QueueAdd(addno::UpdateAll); }, 'U'},
+      {{'F'}, nullptr, [](K&) { QueueAdd(addno::FreshenAll); }, 'F'},
+      {{key::AltA, arccode::AddList}, nullptr, [](K&) { QueueAdd(addno::AddList); }, arccode::AddList},
+      {{key::AltM, arccode::MoveList}, nullptr, [](K&) { QueueAdd(addno::MoveList); }, arccode::MoveList},
+      {{key::AltU, arccode::UpdateList}, nullptr, [](K&) { QueueAdd(addno::UpdateList); }, arccode::UpdateList},
+      {{key::AltF, arccode::FreshenList}, nullptr, [](K&) { QueueAdd(addno::FreshenList); }, arccode::FreshenList},
+      {{'C'}, nullptr,
+       [](K&) {
+         if (ConfirmSharedName(SharedUse::kRename, "C", false)) QueueCommand(cmdno::CommentHighlighted);
+       },
+       'C'},
+      {{key::AltC, arccode::CommentTagged}, nullptr, [](K&) { QueueCommand(cmdno::CommentTagged); },
+       arccode::CommentTagged},
+      {{key::AltF4, arccode::CommentAll}, nullptr, [](K&) { QueueCommand(cmdno::CommentAll); }, arccode::CommentAll},
+      {{key::AltV, arccode::ViewComments}, nullptr, [](K&) { QueueCommand(cmdno::ViewComments); },
+       arccode::ViewComments},
+      {{'T'}, nullptr, [](K&) { QueueCommand(cmdno::Test); }, 'T'},
+      {{'W'}, nullptr, [](K&) { QueueCommand(cmdno::WhereStrings); }, 'W'},
+      {{key::AltI, arccode::CheckArchiver}, nullptr, [](K&) { QueueCommand(cmdno::CheckArchiver); },
+       arccode::CheckArchiver},
+      {{key::F4, arccode::PrintHighlighted}, nullptr,
+       [](K&) {
+         if (ConfirmSharedName(SharedUse::kEvery, "F4", false)) QueueCommand(cmdno::PrintHighlighted);
+       },
+       arccode::PrintHighlighted},
+      {{plain::CtrlP, arccode::PrintTagged}, nullptr, [](K&) { QueueCommand(cmdno::PrintTagged); },
+       arccode::PrintTagged},
+      {{key::F5, arccode::PrintAll}, nullptr,
+       [](K&) {
+         UntagRowsFirst();
+         QueueCommand(cmdno::PrintAll);
+       },
+       arccode::PrintAll},
+      {{key::AltF1, arccode::ShowHighlighted}, nullptr,
+       [](K&) {
+         if (ConfirmSharedName(SharedUse::kEvery, "Alt-F1", false)) QueueCommand(cmdno::ShowHighlighted);
+       },
+       arccode::ShowHighlighted},
+      {{key::AltF2, arccode::ShowTagged}, nullptr, [](K&) { QueueCommand(cmdno::ShowTagged); }, arccode::ShowTagged},
+      {{key::AltF3, arccode::ShowAll}, nullptr,
+       [](K&) {
+         UntagRowsFirst();
+         QueueCommand(cmdno::ShowAll);
+       },
+       arccode::ShowAll},
+      {{'L'}, nullptr, [](K&) { arccmd::CreateArchiveList(); }, 'L'},
+      {{plain::CtrlR, arccode::Run}, nullptr, [](K&) { arccmd::RunHighlightedEntry(); }, arccode::Run},
+      {{plain::CtrlV, arccode::VirusCheck}, nullptr, [](K&) { arccmd::CheckForViruses(); }, arccode::VirusCheck},
+
+      // Sorting and information.
+      {{'S'}, nullptr, [](K&) { arccmd::SortRowsDialog(); }, 'S'},
+      {{plain::CtrlS, arccode::SortArchive}, nullptr, [](K&) { arccmd::SortArchiveDialog(); }, arccode::SortArchive},
+      {{'I'}, nullptr, [](K&) { arccmd::ArchiveInformation(); }, 'I'},
+
+      // The internal codes of the runners.
+      {{arccode::RunPendingCommand}, nullptr, [](K&) { arccmd::RunPendingArchiveCommand(); }},
+      {{arccode::RunPendingAdd}, nullptr, [](K&) { arccmd::RunPendingAdd(); }},
+
+      // Outside programs and the end of the program.
+      // What ran may have changed the archive: its listing is read again.
+      {{key::F10, arccode::DosShell}, nullptr,
+       [](K&) {
+         // The archive is named relative to a directory that is gone now.
+         if (DosShell()) Archive().EndPanel = true;
+         else RereadArchive();
+       },
+       arccode::DosShell},
+      {{key::AltE, arccode::Execute}, nullptr,
+       [](K&) {
+         ExecuteDialog();
+         // Esc ran nothing (and empties the name).
+         if (!Runs().LastExecuteName.Empty()) RereadArchive();
+       },
+       arccode::Execute},
+      {{key::AltQ}, nullptr,
+       [](K&) {
+         PutBackOpenArchives();
+         Shutdown(true);
+       }},
+      {{plain::CtrlQ}, nullptr,
+       [](K&) {
+         PutBackOpenArchives();
+         Shutdown(false);
+       }},
+  };
+}
+
 // One key. Returns the panel's result when the key ends the loop.
 std::optional<std::string> Dispatch(KeyCode k) {
-  switch (k) {
-    case key::Down: case arccode::Down: BarDown(); break;
-    case key::Up: BarUp(); break;
-    case key::PgDn: PageDown(); break;
-    case key::PgUp: PageUp(); break;
-    case key::End: case key::CtrlPgDn: LastRow(); break;
-    case key::Home: case key::CtrlPgUp: FirstRow(); break;
-    case key::Space: case arccode::Tag: ToggleTag(); break;
-    case plain::Plus: case arccode::TagAll: TagAll(true); break;
-    case plain::Minus: case arccode::UntagAll: TagAll(false); break;
-    case 'N': QuickFileFind(); break;
-    case key::F1: Help(); break;
-    case key::Enter: EnterStoredArchive(); break;
-    case key::Esc:
-      LeaveArchive();
-      return std::string();
-    case plain::Slash: PullDownMenu(); break;
-    case arccode::QuickFindResult: ShowQuickFindResult(); break;
-
-    // Extraction.
-    case 'E':
-      if (ConfirmSharedName(SharedUse::kTakeOut, "E", false)) QueueCommand(cmdno::ExtractHighlighted);
-      break;
-    case plain::CtrlE: case arccode::ExtractTagged:
-      if (ConfirmSharedName(SharedUse::kTakeOut, "Ctrl-E", true)) QueueCommand(cmdno::ExtractTagged);
-      break;
-    case key::AltX: case arccode::ExtractAll: QueueCommand(cmdno::ExtractAll); break;
-    case key::AltP: case arccode::ExtractPath: arccmd::ExtractPathDialog(); break;
-    case 'P': case arccode::Password: arccmd::PasswordDialog(); break;
-    case 'O': arccmd::ToggleOverwriteMode(); break;
-    case key::F8: case arccode::RemovePaths: arccmd::RemovePathsKey(); break;
-
-    // Maintenance.
-    case key::F2: case arccode::ViewKey: case arccode::View: arccmd::ViewEntry(); break;
-    case key::F3: case arccode::Edit: arccmd::EditEntry(); break;
-    case 'D': arccmd::DeleteHighlightedEntry(); break;
-    case key::AltD: case arccode::DeleteTagged: arccmd::DeleteTaggedEntries(); break;
-    case 'R': arccmd::RenameHighlightedEntry(); break;
-    case key::AltR: case arccode::RenameTagged: arccmd::RenameTaggedEntries(); break;
-    case 'A': QueueAdd(addno::AddAll); break;
-    case 'M': QueueAdd(addno::MoveAll); break;
-    case 'U': QueueAdd(addno::UpdateAll); break;
-    case 'F': QueueAdd(addno::FreshenAll); break;
-    case key::AltA: case arccode::AddList: QueueAdd(addno::AddList); break;
-    case key::AltM: case arccode::MoveList: QueueAdd(addno::MoveList); break;
-    case key::AltU: case arccode::UpdateList: QueueAdd(addno::UpdateList); break;
-    case key::AltF: case arccode::FreshenList: QueueAdd(addno::FreshenList); break;
-    case 'C':
-      if (ConfirmSharedName(SharedUse::kRename, "C", false)) QueueCommand(cmdno::CommentHighlighted);
-      break;
-    case key::AltC: case arccode::CommentTagged: QueueCommand(cmdno::CommentTagged); break;
-    case key::AltF4: case arccode::CommentAll: QueueCommand(cmdno::CommentAll); break;
-    case key::AltV: case arccode::ViewComments: QueueCommand(cmdno::ViewComments); break;
-    case 'T': QueueCommand(cmdno::Test); break;
-    case 'W': QueueCommand(cmdno::WhereStrings); break;
-    case key::AltI: case arccode::CheckArchiver: QueueCommand(cmdno::CheckArchiver); break;
-    case key::F4: case arccode::PrintHighlighted:
-      if (ConfirmSharedName(SharedUse::kEvery, "F4", false)) QueueCommand(cmdno::PrintHighlighted);
-      break;
-    case plain::CtrlP: case arccode::PrintTagged: QueueCommand(cmdno::PrintTagged); break;
-    case key::F5: case arccode::PrintAll:
-      UntagRowsFirst();
-      QueueCommand(cmdno::PrintAll);
-      break;
-    case key::AltF1: case arccode::ShowHighlighted:
-      if (ConfirmSharedName(SharedUse::kEvery, "Alt-F1", false)) QueueCommand(cmdno::ShowHighlighted);
-      break;
-    case key::AltF2: case arccode::ShowTagged: QueueCommand(cmdno::ShowTagged); break;
-    case key::AltF3: case arccode::ShowAll:
-      UntagRowsFirst();
-      QueueCommand(cmdno::ShowAll);
-      break;
-    case 'L': arccmd::CreateArchiveList(); break;
-    case plain::CtrlR: case arccode::Run: arccmd::RunHighlightedEntry(); break;
-    case plain::CtrlV: case arccode::VirusCheck: arccmd::CheckForViruses(); break;
-
-    // Sorting and information.
-    case 'S': arccmd::SortRowsDialog(); break;
-    case plain::CtrlS: case arccode::SortArchive: arccmd::SortArchiveDialog(); break;
-    case 'I': arccmd::ArchiveInformation(); break;
-
-    // The internal codes of the runners.
-    case arccode::RunPendingCommand: arccmd::RunPendingArchiveCommand(); break;
-    case arccode::RunPendingAdd: arccmd::RunPendingAdd(); break;
-
-    // Outside programs and the end of the program.
-    // What ran may have changed the archive: its listing is read again.
-    case key::F10: case arccode::DosShell:
-      // The archive is named relative to a directory that is gone now.
-      if (DosShell()) Archive().EndPanel = true;
-      else RereadArchive();
-      break;
-    case key::AltE: case arccode::Execute:
-      ExecuteDialog();
-      // Esc ran nothing (and empties the name).
-      if (!Runs().LastExecuteName.Empty()) RereadArchive();
-      break;
-    case key::AltQ:
-      PutBackOpenArchives();
-      Shutdown(true);
-    case plain::CtrlQ:
-      PutBackOpenArchives();
-      Shutdown(false);
-    default: break;
-  }
-  return std::nullopt;
+  ArchiveKey key;
+  RunBinding(ArchiveBindings(), k, key);
+  return key.result;
 }
 
 // The whole screen again, in the text mode in use: the desktop, the
@@ -586,6 +600,13 @@ constexpr KeyBarItem kAltBar[] = {
 }  // namespace
 
 int ArchiveRows() { return kArchiveRows + con::ExtraRows(); }
+
+std::vector<ArchiveBinding> ArchivePanelBindings() { return OwnBindings(); }
+
+std::vector<ArchiveBinding>& ArchiveBindings() {
+  static std::vector<ArchiveBinding> table = OwnBindings();
+  return table;
+}
 
 void PutBackOpenArchives() {
   ArchiveState& a = Archive();

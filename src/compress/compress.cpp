@@ -172,9 +172,8 @@ void LeaveSource(const std::string& saved_directory, const SourcePlace& place) {
   if (dos::ChDir(saved_directory) != 0) dos::ChDir("\\");
 }
 
-void OpenArchive() {
+void OpenArchive(void (*after_panel)()) {
   ArchiveState& a = Archive();
-  CompressState& s = Compress();
   const ColorScheme& c = Colors();
   const std::string name = a.ArchiveNameStack[0].str();
   MakeTempDir();
@@ -190,18 +189,7 @@ void OpenArchive() {
                                          c.RowText, c.HighlightBar);
   }
   DeleteFiles(ListFile(kListK));
-  if (s.OpenedFromSearch && s.SearchDrive >= 0) {
-    // A drive of its own cannot be stayed on: back where the search began.
-    dos::ChDir(s.SearchReturnDirectory.view());
-    dos::DropSubstDrive(s.SearchDrive);
-    s.SearchDrive = -1;
-    Program().ExtractPath = s.SearchExtractPath;
-    s.OpenedFromSearch = false;
-  } else if (s.OpenedFromSearch) {
-    if (s.AskChangeDirectory) s.AskChangeDirectory();
-    if (!s.SearchReturnDirectory.Empty()) dos::ChDir(s.SearchReturnDirectory.view());
-    s.OpenedFromSearch = false;
-  }
+  if (after_panel != nullptr) after_panel();
   con::Window(1, 1, con::kColumns, con::Rows());
   RestoreRect(1, 2, 80, 25, *saved);
 }
@@ -403,7 +391,7 @@ void CompressDialog() {
   SetCursorShape(con::kCursorHidden);
 }
 
-void OpenOrCompress() {
+void OpenOrCompress(void (*after_panel)()) {
   FileList& f = Files();
   ArchiveState& a = Archive();
   if (!f.SelectMode) {
@@ -411,7 +399,7 @@ void OpenOrCompress() {
     f.FileListOpen = false;
     a.ArchiveLevel = 0;
     a.ArchiveNameStack[0] = RemoveSpaces(f.RowName[f.CurrentRow].view());
-    if (IsArchiveName(a.ArchiveNameStack[0].view())) OpenArchive();
+    if (IsArchiveName(a.ArchiveNameStack[0].view())) OpenArchive(after_panel);
     return;
   }
   if (f.FileListMode) return;

@@ -26,17 +26,6 @@ struct CompressState {
   Str<80> SourceDirectory;
   Str<100> SourceMask = "*.*";
   uint16_t PathResult = 0;  // a pathresult:: value
-
-  // An archive opened by the ARJ file search: after its panel, the search
-  // asks whether to stay in the archive's directory and leaves
-  // SearchReturnDirectory set when the user does not.
-  bool OpenedFromSearch = false;
-  void (*AskChangeDirectory)() = nullptr;
-  Str<80> SearchReturnDirectory;
-  // The drive made for an archive too deep for a current directory (-1:
-  // none), given up with the panel, and ExtractPath from before it.
-  int SearchDrive = -1;
-  Str<80> SearchExtractPath;
 };
 
 CompressState& Compress();
@@ -45,7 +34,9 @@ CompressState& Compress();
 void CompressDialog();
 // Enter in the directory panel: opens the highlighted archive in the
 // archive panel, or, in SelectMode, builds the new archive from the tags.
-void OpenOrCompress();
+// after_panel, when given, runs once the archive's panel has ended, over
+// its screen, before the screen under it is put back.
+void OpenOrCompress(void (*after_panel)() = nullptr);
 // Alt-P (0x1900, 0x86) in the directory panel: PathDialog for ExtractPath.
 void ArchiveOptionPath();
 // I on an archive in the directory panel: the archive information screen

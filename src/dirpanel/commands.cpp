@@ -2,17 +2,12 @@
 #include "dirpanel/commands.h"
 
 #include "dirpanel/panel.h"
-#include "dirpanel/search.h"
-#include "compress/compress.h"
+#include "dirpanel/sort.h"
 #include "exec/exec.h"
 
 namespace molvek::dircmd {
 
-void CompressDialog() { molvek::CompressDialog(); }
-void ArchiveOptionPath() { molvek::ArchiveOptionPath(); }
-void FindArjFiles() { molvek::FindArjFiles(); }
-
-void OpenOrCompress() { molvek::OpenOrCompress(); }
+void SortPanel() { molvek::SortDirectoryPanel(); }
 
 // What ran may have made, changed or removed files (or the directory the
 // panel shows): the directory is scanned again.

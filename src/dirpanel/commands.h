@@ -1,5 +1,8 @@
-// The directory panel's commands that its key map dispatches to. The key
-// map's guards are tested by the panel before it calls them.
+// The directory panel's commands of this folder, which its key table
+// (dirpanel/keys.h) binds. A binding's guard is tested before its command
+// runs. The keys that build and open archives (F7, Ctrl-F1..Ctrl-F4,
+// Ctrl-K, E, J, Ctrl-A, Alt-P, I, F and Enter) are bound by the folders
+// above the panel, where their commands are (compress/keys.*, shell/keys.*).
 #pragma once
 
 #include <cstdint>
@@ -30,20 +33,7 @@ inline constexpr uint8_t MoveTagged = 4;       // Alt-M
 void StartCopyMove(uint8_t kind);
 void CopyMoveHighlighted();  // 0xCD
 void CopyMoveTagged();       // 0xCE
-void InformationKey();       // I
 void ShowDirectoryInfo();    // Alt-I
-
-// Building archives.
-void CompressDialog();             // F7
-void CompressVolumes(uint8_t kind);  // Ctrl-F1..Ctrl-F4: kinds 1-4
-void KilobyteArchives();           // Ctrl-K
-void MakeSelfExtractingArchive();  // E
-void JoinArchives();               // J
-void ConvertArchive();             // Ctrl-A
-void ArchiveOptionPath();          // Alt-P
-void FindArjFiles();               // F
-// Enter: opens the highlighted archive, or builds the archive in SelectMode.
-void OpenOrCompress();
 
 // Outside programs.
 void DosShell();      // F10

@@ -10,6 +10,7 @@
 #include "dirpanel/commands.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/tagging.h"
 #include "dirpanel/pathdialog.h"
 #include "exec/exec.h"
 #include "platform/console/console.h"
@@ -38,11 +39,7 @@ std::string Separator(std::string_view target) {
   return !target.empty() && target.back() == '\\' ? "" : "\\";
 }
 
-void SetRowMark(size_t i, bool tagged) {
-  FileList& f = Files();
-  f.RowTagged[i] = tagged ? 1 : 0;
-  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 2);
-}
+void SetRowMark(size_t i, bool tagged) { molvek::SetRowMark(Files(), i, tagged, kDirectoryMarkColumn); }
 
 // One file or question at a time: the replace question for one row. Returns
 // 'A' when the answer is "All" (kinds 3 and 4 only), else 0.

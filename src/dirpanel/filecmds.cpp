@@ -5,11 +5,11 @@
 #include <memory>
 #include <string>
 
-#include "compress/compress.h"
 #include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
+#include "dirpanel/tagging.h"
 #include "exec/exec.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
@@ -34,11 +34,7 @@ std::string CurrentName() { return Files().RowName[Files().CurrentRow].str(); }
 // Whether an entry of that name is still there, hidden and system ones too.
 bool StillThere(std::string_view name) { return FileExists(name); }
 
-void SetRowMark(size_t i, bool tagged) {
-  FileList& f = Files();
-  f.RowTagged[i] = tagged ? 1 : 0;
-  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 2);
-}
+void SetRowMark(size_t i, bool tagged) { molvek::SetRowMark(Files(), i, tagged, kDirectoryMarkColumn); }
 
 // The outside program with the highlighted file, the screen given back
 // whole afterwards, and the directory scanned again: the program may have
@@ -230,18 +226,6 @@ void RunHighlightedProgram() {
   FullScreenWindow();
   RestoreScreen(*saved);
   RefreshPanelKeepingRow();
-}
-
-void InformationKey() {
-  const FileList& f = Files();
-  if (f.RowCount == 0) return;
-  const std::string name = CurrentName();
-  if (Pos(".ARJ", name) > 0) {
-    ShowArchiveInfoOfFile(name);
-    RefreshPanel();
-  } else {
-    ShowFileInfo(name);
-  }
 }
 
 void ShowDirectoryInfo() { molvek::ShowDirectoryInfo(); }

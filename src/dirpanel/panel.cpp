@@ -10,7 +10,9 @@
 #include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
 #include "dirpanel/filelist.h"
+#include "dirpanel/keys.h"
 #include "dirpanel/scan.h"
+#include "dirpanel/tagging.h"
 #include "platform/console/console.h"
 #include "platform/console/cp437.h"
 #include "platform/dos/dos.h"
@@ -27,13 +29,6 @@
 namespace molvek {
 
 namespace {
-
-// Ordinary keys of the map (ReadKeyCode gives letters in capitals).
-namespace plain {
-constexpr KeyCode CtrlA = 0x01, CtrlD = 0x04, Tab = 0x09, CtrlF2 = 0x0A, CtrlK = 0x0B, CtrlF4 = 0x0C;
-constexpr KeyCode CtrlF1 = 0x0E, CtrlQ = 0x11, CtrlR = 0x12, CtrlS = 0x13;
-constexpr KeyCode Plus = 0x2B, Minus = 0x2D, Slash = 0x2F;
-}  // namespace plain
 
 struct PanelRuntime {
   std::vector<const PanelPlace*> running;  // the places of the calls in progress, innermost last
@@ -322,24 +317,10 @@ void ShowQuickFindResult(const PanelPlace& p) {
   ShowPageWithBar(p, f.CurrentPage, f.BarRow);
 }
 
-void SetMark(size_t i, bool tagged) {
-  FileList& f = Files();
-  f.RowTagged[i] = tagged ? 1 : 0;
-  f.RowLine[i] = SetCharAt(f.RowLine[i].view(), tagged ? kTagChar : ' ', 2);
-}
-
 void ToggleTag(const PanelPlace& p) {
   FileList& f = Files();
-  const size_t i = f.CurrentRow;
   // An empty panel has no row to tag.
-  if (f.RowCount == 0 || IsDirectoryRow(f.RowLine[i].view())) return;
-  if (f.RowTagged[i]) {
-    --f.TaggedCount;
-    SetMark(i, false);
-  } else {
-    ++f.TaggedCount;
-    SetMark(i, true);
-  }
+  if (!ToggleRowTag(f, kDirectoryMarkColumn)) return;
   DrawBarAt(p, f.CurrentRow, f.BarRow);
   StuffKey(dircode::Down);
   if (!f.PendingAdd) ShowTaggedTotal();
@@ -354,12 +335,7 @@ void RedrawAfterTagging(const PanelPlace& p) {
 
 void TagAll(const PanelPlace& p, bool tagged) {
   FileList& f = Files();
-  int count = 0;
-  for (size_t i = 1; i <= static_cast<size_t>(f.RowCount); ++i) {
-    if (IsDirectoryRow(f.RowLine[i].view())) continue;
-    SetMark(i, tagged);
-    ++count;
-  }
+  const int count = MarkAllRows(f, tagged, kDirectoryMarkColumn);
   f.TaggedCount = tagged ? count : 0;
   RedrawAfterTagging(p);
 }
@@ -412,141 +388,100 @@ bool NameHasAny(std::string_view name, std::initializer_list<std::string_view> p
   return false;
 }
 
+bool HasFile(const DirectoryKey& k) { return !k.no_file; }
+bool NotAddSelectionHasFile(const DirectoryKey& k) { return !k.add_selection && !k.no_file; }
+bool NotAddSelectionNorFileList(const DirectoryKey& k) { return !k.add_selection && !Files().FileListMode; }
+
+// The panel's own keys and the commands of this folder. In the add
+// selection and on a directory row the copy and move codes only redraw the
+// panel; the commands see to that themselves.
+std::vector<DirectoryBinding> OwnBindings() {
+  using K = DirectoryKey;
+  return {
+      {{dircode::QuickFindResult}, nullptr, [](K& k) { ShowQuickFindResult(k.place); }},
+      {{key::Down, dircode::Down}, nullptr, [](K& k) { BarDown(k.place); }},
+      {{key::Up, dircode::Up}, nullptr, [](K& k) { BarUp(k.place); }},
+      {{key::PgDn, dircode::PageDown}, nullptr, [](K& k) { PageDown(k.place); }},
+      {{key::PgUp}, nullptr, [](K& k) { PageUp(k.place); }},
+      {{key::End, key::CtrlPgDn}, nullptr, [](K& k) { LastScreenful(k.place); }},
+      {{key::Home, key::CtrlPgUp}, nullptr, [](K& k) { FirstScreenful(k.place); }},
+      {{key::Space, dircode::Tag}, nullptr, [](K& k) { ToggleTag(k.place); }, dircode::Tag},
+      {{plain::Plus, dircode::TagAll}, nullptr, [](K& k) { TagAll(k.place, true); }, dircode::TagAll},
+      {{plain::Minus, dircode::UntagAll}, nullptr, [](K& k) { TagAll(k.place, false); }, dircode::UntagAll},
+      {{key::F1}, nullptr, [](K&) { Help(); }},
+      {{key::F2, dircode::View, 'V'}, HasFile, [](K&) { dircmd::ViewHighlightedFile(); }, dircode::View},
+      {{key::F3, dircode::Edit}, HasFile, [](K&) { dircmd::EditHighlightedFile(); }, dircode::Edit},
+      {{'D'}, HasFile, [](K&) { dircmd::DeleteHighlightedFile(); }, 'D'},
+      {{'N'}, nullptr, [](K&) { dircmd::QuickFileFind(); }, 'N'},
+      {{'H'}, HasFile, [](K&) { dircmd::HideHighlightedFile(); }, 'H'},
+      {{'S'}, nullptr, [](K&) { dircmd::SortPanel(); }, 'S'},
+      {{'R'}, NotAddSelectionHasFile, [](K&) { dircmd::RenameHighlightedFile(); }, 'R'},
+      {{key::F6, dircode::OpenFileList}, nullptr, [](K&) { OpenFileList(); }, dircode::OpenFileList},
+      {{plain::Tab}, nullptr,
+       [](K& k) {
+         FileList& f = Files();
+         if (!f.FileListOpen && !f.FileListMode) {
+           StuffKey(dircode::OpenFileList);
+         } else if (k.in_file_list) {
+           f.FileListOpen = false;
+           f.FileListMode = false;
+           k.result = std::string();
+         }
+       }},
+      {{dircode::ChangeDrive, key::F9}, [](const K& k) { return !k.add_selection && !Files().SelectMode; },
+       [](K& k) {
+         if (k.in_file_list) {
+           StuffKey(key::Esc);
+           StuffKey(dircode::ChangeDrive);
+         } else {
+           dircmd::ChangeDrive();
+         }
+       },
+       dircode::ChangeDrive},
+      {{key::F10, dircode::DosShell}, nullptr, [](K&) { dircmd::DosShell(); }, dircode::DosShell},
+      {{key::AltI, dircode::DirectoryInfo}, nullptr, [](K&) { dircmd::ShowDirectoryInfo(); }, dircode::DirectoryInfo},
+      {{key::AltD, dircode::DeleteTagged}, [](const K&) { return Files().TaggedCount > 0; },
+       [](K&) { dircmd::DeleteTaggedFiles(); }, dircode::DeleteTagged},
+      {{plain::CtrlS, dircode::MakeSubdir}, NotAddSelectionNorFileList, [](K&) { dircmd::MakeSubdirectory(); },
+       dircode::MakeSubdir},
+      {{plain::CtrlD, dircode::DeleteSubdir},
+       [](const K& k) { return NotAddSelectionNorFileList(k) && Pos(".", k.row) == 0; },
+       [](K&) { dircmd::DeleteSubdirectory(); }, dircode::DeleteSubdir},
+      {{plain::CtrlR, dircode::Run}, [](const K& k) { return NameHasAny(k.name, {".COM", ".EXE", ".BAT"}); },
+       [](K&) { dircmd::RunHighlightedProgram(); }, dircode::Run},
+      {{'C'}, nullptr, [](K&) { dircmd::StartCopyMove(dircmd::copymove::CopyHighlighted); }, 'C'},
+      {{'M'}, nullptr, [](K&) { dircmd::StartCopyMove(dircmd::copymove::MoveHighlighted); }, 'M'},
+      {{key::AltC, dircode::CopyTagged}, nullptr, [](K&) { dircmd::StartCopyMove(dircmd::copymove::CopyTagged); },
+       dircode::CopyTagged},
+      {{key::AltM, dircode::MoveTagged}, nullptr, [](K&) { dircmd::StartCopyMove(dircmd::copymove::MoveTagged); },
+       dircode::MoveTagged},
+      {{key::AltQ}, nullptr, [](K&) { Shutdown(true); }},
+      {{plain::CtrlQ}, nullptr, [](K&) { Shutdown(false); }},
+      {{key::AltE, dircode::Execute}, nullptr, [](K&) { dircmd::ExecuteDialog(); }, dircode::Execute},
+      {{dircode::CopyMoveHighlighted}, nullptr, [](K&) { dircmd::CopyMoveHighlighted(); }},
+      {{dircode::CopyMoveTagged}, nullptr, [](K&) { dircmd::CopyMoveTagged(); }},
+      {{plain::Slash}, nullptr, [](K&) { PullDownMenu(); }},
+      {{key::Esc}, nullptr,
+       [](K& k) {
+         FullScreenWindow();
+         Files().FileListMode = false;
+         Files().FileListOpen = false;
+         k.result = std::string();
+       }},
+  };
+}
+
 // One key of the panel. Returns the panel's result when the key ends the loop.
 std::optional<std::string> Dispatch(const PanelPlace& p, KeyCode k) {
-  FileList& f = Files();
+  const FileList& f = Files();
   const size_t cur = f.CurrentRow;
-  const std::string_view row = f.RowLine[cur].view();
-  const std::string_view name = f.RowName[cur].view();
-  const bool dir_row = IsDirectoryRow(row);
-  // An empty panel has no file to act on, only what its last rows left.
-  const bool no_file = dir_row || f.RowCount == 0;
-  const bool add_selection = f.CompressKind == compresskind::AddSelection;
-
-  switch (k) {
-    case dircode::QuickFindResult: ShowQuickFindResult(p); break;
-    case key::Down: case dircode::Down: BarDown(p); break;
-    case key::Up: case dircode::Up: BarUp(p); break;
-    case key::PgDn: case dircode::PageDown: PageDown(p); break;
-    case key::PgUp: PageUp(p); break;
-    case key::End: case key::CtrlPgDn: LastScreenful(p); break;
-    case key::Home: case key::CtrlPgUp: FirstScreenful(p); break;
-    case key::Space: case dircode::Tag: ToggleTag(p); break;
-    case plain::Plus: case dircode::TagAll: TagAll(p, true); break;
-    case plain::Minus: case dircode::UntagAll: TagAll(p, false); break;
-    case key::F1: Help(); break;
-    case key::F2: case dircode::View: case 'V':
-      if (!no_file) dircmd::ViewHighlightedFile();
-      break;
-    case key::F3: case dircode::Edit:
-      if (!no_file) dircmd::EditHighlightedFile();
-      break;
-    case 'D':
-      if (!no_file) dircmd::DeleteHighlightedFile();
-      break;
-    case 'N': dircmd::QuickFileFind(); break;
-    case 'H':
-      if (!no_file) dircmd::HideHighlightedFile();
-      break;
-    case 'E':
-      if (!add_selection && Pos(".ARJ", name) > 0) dircmd::MakeSelfExtractingArchive();
-      break;
-    case 'J':
-      if (!add_selection && Pos(".ARJ", name) > 0) dircmd::JoinArchives();
-      break;
-    case 'S': dircmd::SortPanel(); break;
-    case 'F':
-      if (!add_selection) dircmd::FindArjFiles();
-      break;
-    case plain::CtrlA: case dircode::Convert:
-      if (!add_selection && !no_file) dircmd::ConvertArchive();
-      break;
-    case plain::CtrlK: case dircode::KilobyteArchives:
-      if (!add_selection) dircmd::KilobyteArchives();
-      break;
-    case 'R':
-      if (!add_selection && !no_file) dircmd::RenameHighlightedFile();
-      break;
-    case key::F6: case dircode::OpenFileList: OpenFileList(); break;
-    case plain::Tab:
-      if (!f.FileListOpen && !f.FileListMode) {
-        StuffKey(dircode::OpenFileList);
-      } else if (InFileList()) {
-        f.FileListOpen = false;
-        f.FileListMode = false;
-        return std::string();
-      }
-      break;
-    case key::F7: case dircode::Compress:
-      if (f.SelectMode) break;
-      if (InFileList()) {
-        StuffKey(key::Esc);
-        StuffKey(dircode::Compress);
-      } else {
-        dircmd::CompressDialog();
-      }
-      break;
-    case dircode::ChangeDrive: case key::F9:
-      if (add_selection || f.SelectMode) break;
-      if (InFileList()) {
-        StuffKey(key::Esc);
-        StuffKey(dircode::ChangeDrive);
-      } else {
-        dircmd::ChangeDrive();
-      }
-      break;
-    case key::F10: case dircode::DosShell: dircmd::DosShell(); break;
-    case key::CtrlF1: case plain::CtrlF1: dircmd::CompressVolumes(1); break;
-    case key::CtrlF2: case plain::CtrlF2: dircmd::CompressVolumes(2); break;
-    case key::CtrlF3: case dircode::Volumes1200: dircmd::CompressVolumes(3); break;
-    case key::CtrlF4: case plain::CtrlF4: dircmd::CompressVolumes(4); break;
-    case key::AltI: case dircode::DirectoryInfo: dircmd::ShowDirectoryInfo(); break;
-    case key::AltD: case dircode::DeleteTagged:
-      if (f.TaggedCount > 0) dircmd::DeleteTaggedFiles();
-      break;
-    case 'I':
-      FullScreenWindow();
-      if (dir_row) break;
-      if (Pos(".ARJ", name) > 0 && f.PendingAdd) break;
-      dircmd::InformationKey();
-      break;
-    case plain::CtrlS: case dircode::MakeSubdir:
-      if (!add_selection && !f.FileListMode) dircmd::MakeSubdirectory();
-      break;
-    case plain::CtrlD: case dircode::DeleteSubdir:
-      if (!add_selection && !f.FileListMode && Pos(".", row) == 0) dircmd::DeleteSubdirectory();
-      break;
-    case plain::CtrlR: case dircode::Run:
-      if (NameHasAny(name, {".COM", ".EXE", ".BAT"})) dircmd::RunHighlightedProgram();
-      break;
-    case 'C': dircmd::StartCopyMove(dircmd::copymove::CopyHighlighted); break;
-    case 'M': dircmd::StartCopyMove(dircmd::copymove::MoveHighlighted); break;
-    case key::AltC: case dircode::CopyTagged: dircmd::StartCopyMove(dircmd::copymove::CopyTagged); break;
-    case key::AltM: case dircode::MoveTagged: dircmd::StartCopyMove(dircmd::copymove::MoveTagged); break;
-    case key::AltQ: Shutdown(true);
-    case plain::CtrlQ: Shutdown(false);
-    case key::AltE: case dircode::Execute: dircmd::ExecuteDialog(); break;
-    // In the add selection and on a directory row these only redraw the
-    // panel; the commands see to that themselves.
-    case dircode::CopyMoveHighlighted: dircmd::CopyMoveHighlighted(); break;
-    case dircode::CopyMoveTagged: dircmd::CopyMoveTagged(); break;
-    case key::AltP: case dircode::ArchivePath:
-      if (!add_selection && !f.FileListOpen) dircmd::ArchiveOptionPath();
-      break;
-    case plain::Slash: PullDownMenu(); break;
-    case key::Enter: {
-      std::string result = RemoveSpaces(row);
-      dircmd::OpenOrCompress();
-      return result;
-    }
-    case key::Esc:
-      FullScreenWindow();
-      f.FileListMode = false;
-      f.FileListOpen = false;
-      return std::string();
-    default: break;
-  }
-  return std::nullopt;
+  DirectoryKey key{p, f.RowLine[cur].view(), f.RowName[cur].view()};
+  key.dir_row = IsDirectoryRow(key.row);
+  key.no_file = key.dir_row || f.RowCount == 0;
+  key.add_selection = f.CompressKind == compresskind::AddSelection;
+  key.in_file_list = InFileList();
+  RunBinding(DirectoryBindings(), k, key);
+  return key.result;
 }
 
 // The main panel and the file list over it own the whole screen while they
@@ -668,6 +603,13 @@ KeyCode MouseKey(const PanelPlace& p) {
 
 int PanelRows() { return kPanelRows + con::ExtraRows(); }
 
+std::vector<DirectoryBinding> DirectoryPanelBindings() { return OwnBindings(); }
+
+std::vector<DirectoryBinding>& DirectoryBindings() {
+  static std::vector<DirectoryBinding> table = OwnBindings();
+  return table;
+}
+
 const PanelPlace& ActivePanel() {
   const PanelRuntime& rt = Runtime();
   return rt.running.empty() ? rt.main_place : *rt.running.back();
@@ -745,7 +687,7 @@ void RefreshPanelKeepingRow() {
   for (int i = 1; i <= f.RowCount; ++i) {
     if (f.RowName[i].view() == name) row = i;
     if (tagged.count(f.RowName[i].str()) == 0 || IsDirectoryRow(f.RowLine[i].view())) continue;
-    SetMark(i, true);
+    SetRowMark(f, static_cast<size_t>(i), true, kDirectoryMarkColumn);
     ++f.TaggedCount;
   }
   // Pages as the quick file find shows them.

@@ -1,12 +1,12 @@
 #include "dirpanel/search.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "compress/compress.h"
 #include "dirpanel/filelist.h"
 #include "dirpanel/panel.h"
 #include "platform/console/console.h"
@@ -132,12 +132,12 @@ bool SearchArjFiles(std::string& directory, std::string* host_directory) {
   return chosen > 0;
 }
 
-void FindArjFiles() {
-  if (Files().SelectMode) return;
-  CompressState& s = Compress();
-  s.SearchReturnDirectory = dos::GetDir(0);
+std::optional<FoundArchive> FindArjFiles() {
+  if (Files().SelectMode) return std::nullopt;
+  FoundArchive found;
+  found.return_directory = dos::GetDir(0);
   std::string directory, host_directory;
-  if (!SearchArjFiles(directory, &host_directory)) return;
+  if (!SearchArjFiles(directory, &host_directory)) return std::nullopt;
   // A directory deeper than DOS holds as a current directory (66
   // characters) is entered on a drive of its own, as SUBST made one, since
   // the archiver is given bare names. One removed meanwhile (or with no
@@ -152,24 +152,23 @@ void FindArjFiles() {
     ShowMessage(kPanelArea, 1, "[MESSAGE]", " CANNOT ENTER THE DIRECTORY OF " +
                                                 Files().RowName[static_cast<size_t>(Files().CurrentRow)].str() + " !");
     RefreshPanel();
-    return;
+    return std::nullopt;
   }
-  s.OpenedFromSearch = true;
-  s.AskChangeDirectory = &AskChangeDirectory;
-  s.SearchDrive = drive;
-  s.SearchExtractPath = Program().ExtractPath;
+  found.drive = drive;
+  found.extract_path = Program().ExtractPath.str();
   Program().ExtractPath = directory;
   StuffKey(key::Enter);
+  found.directory = directory;
+  return found;
 }
 
-void AskChangeDirectory() {
-  CompressState& s = Compress();
-  if (s.SearchReturnDirectory.Empty()) return;
+void AskChangeDirectory(std::string& return_directory) {
+  if (return_directory.empty()) return;
   const Str<80> here = dos::GetDir(0);
   if (IsYes(AskKey(kWholeScreen, 2, "[Change Directory]", "DO YOU WISH CHANGE DIRECTORY (Y/N):"))) {
     ShowResultLine(13, "CHANGE DIRECTORY TO " + here, 600);
     Program().CurrentDirectory = here;
-    s.SearchReturnDirectory = "";
+    return_directory.clear();
   }
   RestoreDialogArea(kWholeScreen);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,16 +18,27 @@ namespace molvek {
 // The width of a line of the list of archives: a blank and the path.
 inline constexpr int kSearchPathWidth = 60;
 
-// Key F (and the menu's "Find Arj Files"): remembers where the search
-// started, runs SearchArjFiles and, when an archive was chosen, changes into
-// its directory, sets ExtractPath there and stuffs Enter, which the panel
-// reads on the row that now names the archive. The opener then calls
-// AskChangeDirectory (CompressState). A directory deeper than a DOS current
-// directory can be gets a drive of its own (dos::SubstDirectory) for as
-// long as the archive's panel is open (CompressState::SearchDrive); the
-// opener then goes back without asking. Does nothing while the members of
-// a new archive are being chosen, where Enter would build an archive.
-void FindArjFiles();
+// The archive the search chose, now entered.
+struct FoundArchive {
+  std::string directory;         // the archive's, the current directory now
+  std::string return_directory;  // where the search began
+  // The drive made for an archive too deep for a current directory (-1:
+  // none), given up with the panel, and ExtractPath from before it.
+  int drive = -1;
+  std::string extract_path;
+};
+
+// Key F (and the menu's "Find Arj Files"): runs SearchArjFiles and, when an
+// archive was chosen, changes into its directory, sets ExtractPath there
+// and stuffs Enter, which the panel reads on the row that now names the
+// archive; returns the choice, which the Enter's binding (shell/keys.*)
+// takes to ask AskChangeDirectory after the archive's panel. A directory
+// deeper than a DOS current directory can be gets a drive of its own
+// (dos::SubstDirectory, FoundArchive::drive) for as long as the archive's
+// panel is open; the opener then goes back without asking. Does nothing and
+// returns nothing while the members of a new archive are being chosen, where
+// Enter would build an archive.
+std::optional<FoundArchive> FindArjFiles();
 
 // The progress box, the walk, the list of archives and the picker. True when
 // an archive was chosen: directory is its whole directory ("C:\" for a
@@ -37,8 +49,9 @@ bool SearchArjFiles(std::string& directory, std::string* host_directory = nullpt
 
 // After an archive panel opened from the search: asks whether to stay in the
 // archive's directory. Yes: CurrentDirectory becomes it and
-// SearchReturnDirectory is emptied, so the opener does not go back.
-void AskChangeDirectory();
+// return_directory is emptied, so the opener does not go back. No question
+// when return_directory is empty.
+void AskChangeDirectory(std::string& return_directory);
 
 // The walk of SearchArjFiles, for tests and measurements: every directory of
 // the current drive (dos::WalkDriveFor), the archives as whole DOS paths in

@@ -18,6 +18,7 @@
 #include "program/workarea.h"
 #include "exec/exec.h"
 #include "program/config.h"
+#include "shell/keys.h"
 #include "ui/colors.h"
 #include "ui/drives.h"
 #include "ui/msgbox.h"
@@ -42,6 +43,7 @@ void ResetOwners() {
   Archive() = ArchiveState{};
   Compress() = CompressState{};
   Runs() = RunState{};
+  BindKeys();
 }
 
 void FindWorkDrive() {

@@ -7,7 +7,8 @@
 namespace molvek {
 
 // Every owner of the program's state (program state, configuration,
-// FileList, archive, compress and run state) back to how the program starts.
+// FileList, archive, compress and run state) back to how the program
+// starts, and the panels' key tables made (shell/keys.h).
 void ResetOwners();
 
 // The start-up sequence: break check off, cursor hidden, start drive and

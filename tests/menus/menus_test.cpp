@@ -5,14 +5,17 @@
 // the item's own key.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "arcpanel/codes.h"
 #include "arcpanel/commands.h"
+#include "arcpanel/keys.h"
 #include "arcpanel/menu.h"
 #include "dirpanel/codes.h"
 #include "dirpanel/commands.h"
+#include "dirpanel/keys.h"
 #include "dirpanel/menu.h"
 #include "../dirpanel/panel_fixture.h"
 #include "platform/console/console.h"
@@ -182,6 +185,88 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(con::TextAt(22, 7, 1), "D");
   EXPECT_EQ(con::AttrAt(29, 7), Colors().KeyName) << "the hot letter \"a\" of ALT-D's item";
   EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
+}
+
+// The menus and the key tables agree: every code an item stuffs runs the
+// binding that names that item, every binding that names an item has one
+// that stuffs its code, and no key is bound twice (the second binding
+// would never run).
+template <class Key>
+void ExpectItemsAndBindingsAgree(const PullDownMenu& tree, const std::vector<KeyBinding<Key>>& table) {
+  std::vector<KeyCode> codes;
+  std::vector<const DropDownMenu*> levels;
+  for (const DropDownMenu& d : tree.DropDowns) levels.push_back(&d);
+  if (tree.ThirdLevel != nullptr) levels.push_back(tree.ThirdLevel);
+  for (const DropDownMenu* d : levels) {
+    for (const PullDownItem& it : d->Items) {
+      if (it.Action != MenuAction::kCode) continue;
+      codes.push_back(it.Code);
+      const KeyBinding<Key>* b = BindingOf(table, it.Code);
+      ASSERT_NE(b, nullptr) << it.Text << ": no binding";
+      EXPECT_EQ(b->menu_code, it.Code) << it.Text << ": the binding names another item";
+    }
+  }
+  for (const KeyBinding<Key>& b : table) {
+    ASSERT_FALSE(b.keys.empty());
+    for (KeyCode k : b.keys) EXPECT_EQ(BindingOf(table, k), &b) << "key " << k << " bound twice";
+    EXPECT_NE(b.command, nullptr) << "key " << b.keys.front();
+    if (b.menu_code == 0) continue;
+    EXPECT_NE(std::find(b.keys.begin(), b.keys.end(), b.menu_code), b.keys.end())
+        << "key " << b.keys.front() << ": its item's code runs another binding";
+    EXPECT_NE(std::find(codes.begin(), codes.end(), b.menu_code), codes.end())
+        << "key " << b.keys.front() << ": no item stuffs " << b.menu_code;
+  }
+}
+
+TEST_F(MenuTrees, EveryItemHasItsBindingAndEveryBindingOfAnItemItsItem) {
+  ExpectItemsAndBindingsAgree(dircmd::DirectoryMenuTree(), DirectoryBindings());
+  ExpectItemsAndBindingsAgree(arccmd::ArchiveMenuTree(), ArchiveBindings());
+}
+
+// The guards of the keys bound from above the panel, on what the panel saw
+// when the key came, and the volume keys' kinds.
+TEST_F(MenuTrees, TheKeysBoundFromAboveKeepTheirGuards) {
+  StartIn("proj");
+  struct Case {
+    KeyCode key;
+    const char* name;
+    bool add_selection, no_file, file_list_open;
+    bool runs;
+  };
+  const Case cases[] = {
+      {'E', "A.ARJ", false, false, false, true},       {'E', "A.ARJ", true, false, false, false},
+      {'E', "A.TXT", false, false, false, false},      {'J', "A.ARJ", false, false, false, true},
+      {'J', "A.ARJ", true, false, false, false},       {'J', "A.TXT", false, false, false, false},
+      {plain::CtrlA, "A.ZIP", false, false, false, true}, {plain::CtrlA, "A.ZIP", true, false, false, false},
+      {plain::CtrlA, "A.ZIP", false, true, false, false}, {key::AltP, "A.TXT", false, false, false, true},
+      {key::AltP, "A.TXT", true, false, false, false},  {key::AltP, "A.TXT", false, false, true, false},
+      {plain::CtrlK, "A.TXT", false, false, false, true}, {plain::CtrlK, "A.TXT", true, false, false, false},
+      {'F', "A.TXT", false, false, false, true},       {'F', "A.TXT", true, false, false, false},
+  };
+  for (const Case& c : cases) {
+    molvek::Files().FileListOpen = c.file_list_open;
+    DirectoryKey k{ActivePanel(), "", c.name};
+    k.add_selection = c.add_selection;
+    k.no_file = c.no_file;
+    const DirectoryBinding* b = BindingOf(DirectoryBindings(), c.key);
+    ASSERT_NE(b, nullptr) << c.key;
+    ASSERT_NE(b->guard, nullptr) << c.key;
+    EXPECT_EQ(b->guard(k), c.runs) << "key " << c.key << " on " << c.name << (c.add_selection ? ", add selection" : "")
+                                   << (c.no_file ? ", no file" : "") << (c.file_list_open ? ", file list open" : "");
+  }
+  molvek::Files().FileListOpen = false;
+  const std::pair<KeyCode, uint8_t> volumes[] = {
+      {key::CtrlF1, 1}, {dircode::Volumes360, 1}, {key::CtrlF2, 2}, {dircode::Volumes720, 2},
+      {key::CtrlF3, 3}, {dircode::Volumes1200, 3}, {key::CtrlF4, 4}, {dircode::Volumes1440, 4},
+  };
+  for (const auto& [code, kind] : volumes) {
+    molvek::Files().CompressKind = compresskind::Plain;
+    DirectoryKey k{ActivePanel(), "", ""};
+    ASSERT_TRUE(RunBinding(DirectoryBindings(), code, k)) << code;
+    EXPECT_EQ(molvek::Files().CompressKind, kind) << code;
+    ASSERT_TRUE(con::KeyPressed()) << code;
+    EXPECT_EQ(ReadKeyCode(), dircode::Compress) << code << ": the dialog follows";
+  }
 }
 
 // Every drop-down as drawn: a closed frame with one item on each row inside

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "arcpanel/arc_fixture.h"
 #include "compress/compress.h"
+#include "dirpanel/keys.h"
+#include "dirpanel/panel.h"
 #include "exec/exec.h"
 #include "shell/shell_fixture.h"
 #include "ui/video.h"
@@ -278,11 +281,11 @@ TEST_P(SearchPickTest, ChosenArchiveIsOpenedFromItsDirectory) {
   Files().RowCount = 3;
   Files().CurrentRow = 2;
   for (uint16_t k : GetParam().keys) script_->Key(k);
-  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
-  const CompressState& s = Compress();
-  EXPECT_EQ(s.SearchReturnDirectory, "D:\\START");
-  EXPECT_TRUE(s.OpenedFromSearch);
-  EXPECT_EQ(s.AskChangeDirectory, &AskChangeDirectory);
+  std::optional<FoundArchive> found;
+  ASSERT_FALSE(RunToEnd([&] { found = FindArjFiles(); }).exhausted);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->return_directory, "D:\\START");
+  EXPECT_EQ(found->directory, GetParam().directory);
   EXPECT_EQ(dos::GetDir(0), GetParam().directory);
   EXPECT_EQ(Program().ExtractPath, GetParam().directory);
   EXPECT_EQ(Files().RowName[2], GetParam().name);
@@ -301,10 +304,11 @@ TEST_F(SearchTest, EscLeavesEverythingAsItWas) {
   Files().RowName[1] = "KEEP.ARJ";
   const std::string before = con::ScreenText();
   script_->Keys({kw::Down, kw::Esc});
-  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
+  std::optional<FoundArchive> found;
+  ASSERT_FALSE(RunToEnd([&] { found = FindArjFiles(); }).exhausted);
   EXPECT_EQ(con::ScreenText(), before);
   EXPECT_EQ(dos::GetDir(0), "D:\\START");
-  EXPECT_FALSE(Compress().OpenedFromSearch);
+  EXPECT_FALSE(found.has_value());
   EXPECT_EQ(Files().RowName[1], "KEEP.ARJ");
   EXPECT_FALSE(KeyWaiting());
   EXPECT_FALSE(MarkerLeft());
@@ -319,26 +323,26 @@ TEST_F(SearchTest, TheWholePathIsEnteredOrAMessageSaysItCannotBe) {
   Make({(six + "/abcdefg.h/x.arj").c_str(), "start/keep.arj"});  // a directory of 66 characters
   StartIn("start");
   script_->Key(kw::Enter);
-  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
-  EXPECT_TRUE(Compress().OpenedFromSearch);
-  EXPECT_EQ(Compress().SearchDrive, -1);
+  std::optional<FoundArchive> found;
+  ASSERT_FALSE(RunToEnd([&] { found = FindArjFiles(); }).exhausted);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->drive, -1);
   EXPECT_EQ(dos::GetDir(0), "D:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\ABCDEFG.H");
   EXPECT_EQ(Files().RowName[static_cast<size_t>(Files().CurrentRow)], "X.ARJ");
 
   SetUp();
   fs::remove(D() / six / "abcdefg.h" / "x.arj");
   Make({(six + "/gggggggg/hhhhhhhh/y.arj").c_str()});
-  Compress().OpenedFromSearch = false;
   StartIn("start");
   Program().ExtractPath = "D:\\START";
   script_->Keys({kw::Enter});
-  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
-  EXPECT_TRUE(Compress().OpenedFromSearch);
-  EXPECT_EQ(Compress().SearchDrive, 25);
+  ASSERT_FALSE(RunToEnd([&] { found = FindArjFiles(); }).exhausted);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->drive, 25);
   EXPECT_EQ(dos::GetDir(0), "Z:\\");
   EXPECT_EQ(Program().ExtractPath, "Z:\\");
-  EXPECT_EQ(Compress().SearchExtractPath, "D:\\START");
-  EXPECT_EQ(Compress().SearchReturnDirectory, "D:\\START");
+  EXPECT_EQ(found->extract_path, "D:\\START");
+  EXPECT_EQ(found->return_directory, "D:\\START");
   EXPECT_EQ(Files().RowName[static_cast<size_t>(Files().CurrentRow)], "Y.ARJ");
   dos::SearchRec rec;
   EXPECT_EQ(dos::FindFirst("Y.ARJ", 0, rec), 0) << "the archive bare in the current directory";
@@ -346,8 +350,6 @@ TEST_F(SearchTest, TheWholePathIsEnteredOrAMessageSaysItCannotBe) {
   EXPECT_EQ(ReadKeyCode(), key::Enter) << "stuffed for the panel";
   dos::ChDir("D:\\START");
   dos::DropSubstDrive(25);
-  Compress().OpenedFromSearch = false;
-  Compress().SearchDrive = -1;
 
   const auto every_letter_taken = [&] {
     SetUp();
@@ -362,14 +364,13 @@ TEST_F(SearchTest, TheWholePathIsEnteredOrAMessageSaysItCannotBe) {
   };
   every_letter_taken();
   script_->Keys({kw::Enter});
-  ASSERT_TRUE(RunToEnd([] { FindArjFiles(); }).exhausted);
+  ASSERT_TRUE(RunToEnd([&] { found = FindArjFiles(); }).exhausted);
   EXPECT_TRUE(testing::ScreenHas(" CANNOT ENTER THE DIRECTORY OF Y.ARJ !"));
 
   every_letter_taken();
   script_->Keys({kw::Enter, kw::Space});
-  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted);
-  EXPECT_FALSE(Compress().OpenedFromSearch);
-  EXPECT_EQ(Compress().SearchDrive, -1);
+  ASSERT_FALSE(RunToEnd([&] { found = FindArjFiles(); }).exhausted);
+  EXPECT_FALSE(found.has_value());
   EXPECT_FALSE(KeyWaiting());
   EXPECT_EQ(dos::GetDir(0), "D:\\START");
   EXPECT_EQ(Files().RowName[3], "KEEP.ARJ") << "the panel is scanned again";
@@ -393,8 +394,9 @@ TEST_F(SearchTest, NotWhileChoosingTheMembersOfANewArchive) {
   Make({"root.arj"});
   StartIn();
   Files().SelectMode = true;
-  ASSERT_FALSE(RunToEnd([] { FindArjFiles(); }).exhausted) << "no box, no key read";
-  EXPECT_FALSE(Compress().OpenedFromSearch);
+  std::optional<FoundArchive> found;
+  ASSERT_FALSE(RunToEnd([&] { found = FindArjFiles(); }).exhausted) << "no box, no key read";
+  EXPECT_FALSE(found.has_value());
   EXPECT_FALSE(KeyWaiting());
 }
 
@@ -410,13 +412,13 @@ class AskChangeDirectoryTest : public SearchTest, public ::testing::WithParamInt
 TEST_P(AskChangeDirectoryTest, Answer) {
   Make({"start/", "arcs/"});
   StartIn("arcs");
-  Compress().SearchReturnDirectory = "D:\\START";
+  std::string back = "D:\\START";
   Program().CurrentDirectory = "D:\\START";
   const std::string before = con::ScreenText();
   script_->Key(GetParam().key);
-  ASSERT_FALSE(RunToEnd([] { AskChangeDirectory(); }).exhausted);
+  ASSERT_FALSE(RunToEnd([&] { AskChangeDirectory(back); }).exhausted);
   EXPECT_EQ(Program().CurrentDirectory, GetParam().stays ? "D:\\ARCS" : "D:\\START");
-  EXPECT_EQ(Compress().SearchReturnDirectory, GetParam().stays ? "" : "D:\\START");
+  EXPECT_EQ(back, GetParam().stays ? "" : "D:\\START");
   EXPECT_EQ(script_->delays, GetParam().stays ? std::vector<int>{600} : std::vector<int>{});
   EXPECT_EQ(con::ScreenText(), before);
 }
@@ -429,8 +431,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, AskChangeDirectoryTest,
 TEST_F(SearchTest, QuestionBox) {
   Make({"arcs/"});
   StartIn("arcs");
-  Compress().SearchReturnDirectory = "D:\\";
-  ASSERT_TRUE(RunToEnd([] { AskChangeDirectory(); }).exhausted);
+  std::string back = "D:\\";
+  ASSERT_TRUE(RunToEnd([&] { AskChangeDirectory(back); }).exhausted);
   EXPECT_EQ(con::TextAt(12, 12, 35), "DO YOU WISH CHANGE DIRECTORY (Y/N):");
   EXPECT_TRUE(testing::ScreenHas("[Change Directory]"));
   EXPECT_TRUE(testing::ScreenHas("Press key to cancel"));
@@ -438,7 +440,8 @@ TEST_F(SearchTest, QuestionBox) {
 
 TEST_F(SearchTest, NoQuestionWithoutAReturnDirectory) {
   StartIn();
-  ASSERT_FALSE(RunToEnd([] { AskChangeDirectory(); }).exhausted);
+  std::string back;
+  ASSERT_FALSE(RunToEnd([&] { AskChangeDirectory(back); }).exhausted);
   EXPECT_EQ(Program().CurrentDirectory, "D:\\");
 }
 
@@ -454,22 +457,30 @@ TEST_P(SearchRoadTest, OpenFromTheSearchThenStayOrGoBack) {
   ASSERT_TRUE(testing::RealArj(arcs, "a found.arj member.txt"));
   fs::remove(arcs / "member.txt");
   DrawDesktop();
-  Files().RowCount = 1;
-  Files().CurrentRow = 1;
-  // Pick the archive, leave its panel, answer the question.
-  Keys().Keys({kw::Enter, kw::Esc, GetParam().key});
-  ASSERT_FALSE(RunToEnd([] {
-                 FindArjFiles();
-                 ASSERT_EQ(ReadKeyCode(), key::Enter);
-                 OpenOrCompress();
-               }).exhausted);
+  // F in the directory panel, pick the archive, leave its panel, answer the
+  // question.
+  Keys().Keys({0x2146 /* F */, kw::Enter, kw::Esc, GetParam().key});
+  const auto panel = [] {
+    return DirectoryPanel(true, "*.*", kMainPanelTop, kMainPanelLeft, PanelRows(), kPanelWidth, 0x3F, 0x0F);
+  };
+  std::string result;
+  ASSERT_FALSE(RunToEnd([&] { result = panel(); }).exhausted);
+  EXPECT_EQ(result, "FOUND.ARJ") << "the stuffed Enter ends the panel on the archive's row";
   EXPECT_EQ(Archive().ArchiveNameStack[0], "FOUND.ARJ");
   EXPECT_TRUE(Runs().CommandRan) << "listed by the archiver";
   EXPECT_EQ(Keys().Pending(), 0u) << "the archive panel took the Esc, the question the answer";
-  EXPECT_FALSE(Compress().OpenedFromSearch);
   EXPECT_EQ(dos::GetDir(0), GetParam().stays ? "D:\\ARCS" : "D:\\WORK");
   EXPECT_EQ(Program().CurrentDirectory, GetParam().stays ? "D:\\ARCS" : "D:\\WORK");
   EXPECT_EQ(Program().ExtractPath, "D:\\ARCS");
+
+  // The choice is used up: the archive opened with Enter again asks nothing.
+  ASSERT_EQ(dos::ChDir("D:\\ARCS"), 0);
+  Keys().Keys({kw::Down, kw::Down, kw::Down, kw::Enter, kw::Esc});  // the last row
+  Runs().CommandRan = false;
+  ASSERT_FALSE(RunToEnd([&] { result = panel(); }).exhausted) << "no question waits for a key";
+  EXPECT_TRUE(Runs().CommandRan) << "listed by the archiver";
+  EXPECT_EQ(Keys().Pending(), 0u);
+  EXPECT_EQ(dos::GetDir(0), "D:\\ARCS");
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SearchRoadTest,
@@ -489,17 +500,21 @@ TEST_F(SearchRoadTest, ADeepArchiveOpensOnADriveOfItsOwnThatGoesWithThePanel) {
   Files().RowCount = 1;
   Files().CurrentRow = 1;
   Keys().Keys({kw::Enter, kw::Esc});
-  ASSERT_FALSE(RunToEnd([] {
-                FindArjFiles();
+  // F and then the Enter it stuffs, through the panel's bindings.
+  const auto run_key = [](KeyCode code) {
+    const FileList& f = Files();
+    DirectoryKey k{ActivePanel(), f.RowLine[f.CurrentRow].view(), f.RowName[f.CurrentRow].view()};
+    ASSERT_TRUE(RunBinding(DirectoryBindings(), code, k)) << code;
+  };
+  ASSERT_FALSE(RunToEnd([&] {
+                run_key('F');
                 EXPECT_EQ(dos::GetDir(0), "Z:\\");
                 ASSERT_EQ(ReadKeyCode(), key::Enter);
-                OpenOrCompress();
+                run_key(key::Enter);
               }).exhausted);
   EXPECT_EQ(Archive().ArchiveNameStack[0], "DEEP.ARJ");
   EXPECT_EQ(Keys().Pending(), 0u) << "the archive panel took the Esc";
   EXPECT_TRUE(Runs().CommandRan) << "listed by the archiver";
-  EXPECT_FALSE(Compress().OpenedFromSearch);
-  EXPECT_EQ(Compress().SearchDrive, -1);
   EXPECT_FALSE(dos::DriveValid(25)) << "the drive goes with the panel";
   EXPECT_EQ(dos::GetEnv(dos::kLentDrivesVariable), "");
   EXPECT_EQ(dos::GetDir(0), "D:\\WORK");

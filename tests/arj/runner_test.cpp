@@ -2,6 +2,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+
+#include <poll.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -61,6 +65,72 @@ TEST(ArjRunner, WaitingForAnAnswerIsNotSpinning) {
   answer.join();
   EXPECT_FALSE(r.hung);
   EXPECT_EQ(r.exit_code, 0) << r.output;
+}
+
+// Output shown as it comes: the archiver's question reaches the reader
+// while the archiver waits for the answer, with no line end after it (the
+// answer is given only once the question was seen, or at a deadline).
+TEST(ArjRunner, QuestionShowsBeforeTheArchiverGetsItsAnswer) {
+  ArjMachine m;
+  WriteFile(m.D() / "a.txt", "archived\n");
+  RunSpec spec;
+  spec.args = {"a", "-+", "a.arj", "a.txt"};
+  spec.working_directory = m.D().string();
+  spec.capture = true;
+  spec.stdin_null = true;
+  spec.timeout_seconds = 60;
+  ASSERT_EQ(RunRealArj(spec).exit_code, 0);
+  WriteFile(m.D() / "a.txt", "the user's\n");
+  int in[2], out[2];
+  ASSERT_EQ(pipe(in), 0);
+  ASSERT_EQ(pipe(out), 0);
+  std::string shown, on_disk_when_asked;
+  bool asked = false;
+  std::thread reader([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+      pollfd p{out[0], POLLIN, 0};
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (in[1] >= 0 && (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) == 0)) {
+        (void)!write(in[1], "y\n", 2);  // never seen: answered all the same, so that the run ends
+        close(in[1]);
+        in[1] = -1;
+        continue;
+      }
+      char buf[4096];
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      shown.append(buf, static_cast<size_t>(n));
+      if (in[1] >= 0 && shown.find("Overwrite? ") != std::string::npos) {
+        asked = true;
+        on_disk_when_asked = ReadFile(m.D() / "a.txt");
+        (void)!write(in[1], "y\n", 2);
+        close(in[1]);
+        in[1] = -1;
+      }
+    }
+    close(out[0]);
+  });
+  int saved_in = dup(0), saved_err = dup(2);
+  dup2(in[0], 0);
+  close(in[0]);
+  dup2(out[1], 2);
+  close(out[1]);
+  spec.args = {"e", "-+", "a.arj"};
+  spec.capture = false;
+  spec.stdin_null = false;
+  spec.stdout_to_stderr = true;
+  arj::RunResult r = RunRealArj(spec);
+  dup2(saved_in, 0);
+  close(saved_in);
+  dup2(saved_err, 2);  // the output's last writing end: the reader sees its end
+  close(saved_err);
+  reader.join();
+  EXPECT_EQ(r.exit_code, 0) << shown;
+  EXPECT_TRUE(asked) << shown;
+  EXPECT_EQ(on_disk_when_asked, "the user's\n") << shown;
+  EXPECT_EQ(ReadFile(m.D() / "a.txt"), "archived\n") << shown;
+  EXPECT_NE(shown.find("Extracting a.txt"), std::string::npos) << shown;
 }
 
 TEST(ArjRunner, ResponseHoldsNamesWithBlanks) {

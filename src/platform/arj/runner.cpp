@@ -198,7 +198,8 @@ struct ArjCall {
 };
 
 // The pipe the archiver writes its output into (blocking), read here
-// without waiting. A captured listing gets a large one (see the header).
+// without waiting; a large one, so that the archiver is seldom kept
+// waiting while it is read only now and then (see the header).
 struct OutputPipe {
   int read_end = -1, write_end = -1;
   int size = 0;
@@ -206,16 +207,14 @@ struct OutputPipe {
     for (int fd : {read_end, write_end})
       if (fd >= 0) close(fd);
   }
-  bool Open(bool large) {
+  bool Open() {
     int p[2];
     if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) return false;
     read_end = p[0];
     write_end = p[1];
     fcntl(write_end, F_SETFL, 0);  // the archiver writes blocking
-    if (large) {
-      size = fcntl(write_end, F_SETPIPE_SZ, 1 << 20);
-      if (size < 0) size = fcntl(write_end, F_GETPIPE_SZ);
-    }
+    size = fcntl(write_end, F_SETPIPE_SZ, 1 << 20);
+    if (size < 0) size = fcntl(write_end, F_GETPIPE_SZ);
     return true;
   }
   void CloseWriteEnd() {
@@ -320,6 +319,17 @@ struct OutputSink {
   }
 };
 
+// The moment forwarded output gathers for once it began to come: short
+// enough that a question shows at once to the reader, long enough that
+// the archiver's many small writes reach the pipe before it is read. The
+// child's end cuts it short.
+constexpr int kGatherMs = 2;
+
+void Gather(int pidfd) {
+  pollfd p{pidfd, POLLIN, 0};
+  poll(&p, pidfd >= 0 ? 1 : 0, kGatherMs);
+}
+
 // Waits for the child, reading its output meanwhile and stopping it on a
 // hang or past the hard limit; its wait status.
 int WatchRun(const RunSpec& spec, pid_t pid, const OutputPipe& out, OutputSink& sink, RunResult& result) {
@@ -334,9 +344,13 @@ int WatchRun(const RunSpec& spec, pid_t pid, const OutputPipe& out, OutputSink& 
     // read more often, so that the archiver is not kept waiting.
     const int wait_ms = reading && !sink.forward ? std::clamp(out.size / (200 << 10), 1, 5) : 100;
     if (sink.forward && reading) {
-      // Shown as soon as it comes: a question has no line end after it.
+      // Woken by the first byte, then a moment more for what follows it:
+      // the archiver writes a line in many small pieces, and each wake-up
+      // costs both sides. A question is followed by nothing (the archiver
+      // waits), so it shows after that moment, with no line end after it.
       pollfd p[2] = {{out.read_end, POLLIN, 0}, {pidfd, POLLIN, 0}};
-      poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? wait_ms : 1);
+      if (poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? wait_ms : 1) > 0 && (p[0].revents & POLLIN) != 0)
+        Gather(pidfd);
     } else if (pidfd >= 0) {
       pollfd p{pidfd, POLLIN, 0};
       poll(&p, 1, wait_ms);
@@ -417,7 +431,7 @@ RunResult RunRealArj(const RunSpec& spec) {
   VisibleStream visible(spec.rewrite);
   OutputSink sink{!spec.capture, spec.stdout_to_stderr ? 2 : 1, visible, result};
   OutputPipe out;
-  if (!out.Open(spec.capture)) return result;
+  if (!out.Open()) return result;
   const int null_input = spec.stdin_null ? OpenNullInput() : -1;
 
   ChildSpec child;

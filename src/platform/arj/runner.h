@@ -19,8 +19,10 @@
 //
 // The real arj writes its listings a few bytes at a time, unbuffered, and
 // asks the C library for the local time zone several times per entry. So
-// captured output goes into a large pipe that is read only now and then,
-// never once per write, and a run without TZ gets the zone file that the C
+// its output goes into a large pipe that is read only now and then, never
+// once per write (output shown as it comes is read a moment after it
+// begins to come, so that a question still shows at once), and a run
+// without TZ gets the zone file that the C
 // library would read anyway (TZ=:/etc/localtime), which it then loads once
 // instead of checking it again for every date.
 #pragma once

@@ -14,4 +14,8 @@ namespace molvek {
 bool WriteAll(int fd, const void* data, size_t n);
 inline bool WriteAll(int fd, std::string_view text) { return WriteAll(fd, text.data(), text.size()); }
 
+// Whether a WriteAll to standard output (descriptor 1) has failed in this
+// process.
+bool StandardOutputFailed();
+
 }  // namespace molvek

@@ -362,6 +362,11 @@ TEST_F(Interpreter, AFileThatCannotTakeTheOutputIsInsufficientDiskSpace) {
   Machine::Result r = m_.Run("/C " + arj + " l D:\\X.ARJ > C:\\K.L", work_, 60);
   ASSERT_EQ(r.status, 0) << r.output;
   EXPECT_NE(ReadFile(m_.C() / "k.l").find("A.TXT"), std::string::npos);
+  // And added to with ">>".
+  const std::string once = ReadFile(m_.C() / "k.l");
+  r = m_.Run("/C " + arj + " l D:\\X.ARJ >> C:\\K.L", work_, 60);
+  ASSERT_EQ(r.status, 0) << r.output;
+  EXPECT_EQ(ReadFile(m_.C() / "k.l"), once + once);
 }
 
 TEST_F(Interpreter, PrinterGoesToTheSpooler) {

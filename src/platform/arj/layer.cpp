@@ -627,7 +627,8 @@ int Layer::Run(std::string_view text) {
     stdout_is_file_ = fstat(1, &out) == 0 &&
                       (S_ISREG(out.st_mode) ||
                        (S_ISCHR(out.st_mode) && stat("/dev/null", &null) == 0 && out.st_rdev == null.st_rdev) ||
-                       (S_ISFIFO(out.st_mode) && dos::GetEnv(dos::kOutputToFileVariable) == "1"));
+                       ((S_ISFIFO(out.st_mode) || S_ISCHR(out.st_mode)) &&
+                        dos::GetEnv(dos::kOutputToFileVariable) == "1"));
   }
   if (command_ == 'i') return Integrity();
   if (line.operands.empty()) {
@@ -686,10 +687,19 @@ int RunDosCommandLine(std::string_view argument_text) {
   }
   // What killed runs left in the temporary directory.
   RemoveDeadRunsDirectories("molvek-arj");
+  const char* checked = std::getenv(dos::kOutputCheckedVariable);
+  const bool answers_for_output = checked != nullptr && std::string_view(checked) == "1";
+  unsetenv(dos::kOutputCheckedVariable);
   int rc;
   {
     Layer layer;
     rc = layer.Run(argument_text);
+  }
+  // Standard output is the file of a redirection: what it could not take
+  // is told as the interpreter tells it.
+  if (answers_for_output && StandardOutputFailed()) {
+    WriteAll(2, std::string(dos::kOutputNotWrittenText) + "\n");
+    return dos::kStatusOutputNotWritten;
   }
   // Stopped from outside: ended by the same signal, once nothing private is left.
   if (int sig = TerminationSignal()) {

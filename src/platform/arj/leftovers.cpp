@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -52,6 +53,18 @@ void EmptyAndClose(int fd) {
   closedir(d);
 }
 
+// A directory that has no directory in it, known without reading it: on
+// the file systems that count a directory's links as 2 plus its
+// subdirectories (a large directory need not be read a second time at
+// the start for leftovers that can only be directories).
+bool WithoutSubdirectories(int dir_fd) {
+  struct stat st;
+  struct statfs fs;
+  if (fstat(dir_fd, &st) != 0 || st.st_nlink != 2 || fstatfs(dir_fd, &fs) != 0) return false;
+  constexpr long kExt = 0xEF53, kXfs = 0x58465342, kTmpfs = 0x01021994;
+  return fs.f_type == kExt || fs.f_type == kXfs || fs.f_type == kTmpfs;
+}
+
 }  // namespace
 
 std::string TempDirectory() {
@@ -90,6 +103,10 @@ std::vector<std::string> LeftExtractionDirectories(const std::string& dir) {
   std::vector<std::string> left;
   int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_fd < 0) return left;
+  if (WithoutSubdirectories(dir_fd)) {
+    close(dir_fd);
+    return left;
+  }
   if (DIR* d = fdopendir(dup(dir_fd))) {
     while (dirent* e = readdir(d)) {
       if (Gone(PidAfter(e->d_name, ".molvek-arj-", '-')) && OwnDirectory(dir_fd, e->d_name)) left.emplace_back(e->d_name);

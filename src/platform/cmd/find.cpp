@@ -58,6 +58,7 @@ std::optional<FoundProgram> Runnable(const std::string& host_path) {
   if (!p.batch && access(host_path.c_str(), X_OK) != 0) return std::nullopt;
   std::string base = LowerAscii(LastComponent(host_path));
   p.system = !p.batch && (base == "molvek-arj" || base == "molvek-convert");
+  p.answers_for_output = !p.batch && base == "molvek-arj";
   return p;
 }
 

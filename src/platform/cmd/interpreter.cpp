@@ -22,6 +22,8 @@ extern char** environ;
 
 namespace molvek::cmd {
 
+static_assert(kStatusOutputNotWritten == dos::kStatusOutputNotWritten && kDiskFull == dos::kOutputNotWrittenText);
+
 void Say(int fd, std::string_view line) {
   std::string s(line);
   s += '\n';
@@ -195,6 +197,11 @@ class FileOutput {
   int error_ = 0;
 };
 
+bool IsInternalCommand(std::string_view program) {
+  return SameWordIgnoringCase(program, "COPY") || SameWordIgnoringCase(program, "EXIT") ||
+         SameWordIgnoringCase(program, "COMMAND.COM") || SameWordIgnoringCase(program, "COMMAND");
+}
+
 int RunShell() {
   std::string shell = dos::GetEnv("SHELL");
   if (!IsExecutableFile(shell)) shell = "/bin/sh";
@@ -203,7 +210,8 @@ int RunShell() {
   return status < 0 ? 1 : status;
 }
 
-int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file, bool replace_self) {
+int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file, bool output_checked,
+             bool replace_self) {
   if (p.system) {
     // The argument text can hold a password: it goes the private way.
     if (replace_self) {
@@ -211,13 +219,14 @@ int RunFound(const FoundProgram& p, const CommandLine& line, bool output_to_file
       Say(1, kBadCommand);
       return 1;
     }
-    // Its standard output is our pipe, but what it writes ends in a file,
-    // where no question it asks is seen.
+    // Its standard output is our pipe (or the file itself), but what it
+    // writes ends in a file, where no question it asks is seen.
     dos::SpawnOptions options;
     if (output_to_file) {
       std::vector<std::string> env;
       for (char** e = environ; e != nullptr && *e != nullptr; ++e) env.emplace_back(*e);
       env.push_back(std::string(dos::kOutputToFileVariable) + "=1");
+      if (output_checked) env.push_back(std::string(dos::kOutputCheckedVariable) + "=1");
       options.environment = env;
     }
     int status = dos::SpawnWithTail(p.host_path, {p.host_path}, line.argument_text, options);
@@ -268,6 +277,16 @@ int RunTail(std::string_view tail, bool replace_self) {
   }
   PrinterJob printer;
   FileOutput file_output;
+  // A program that answers for the file of its redirection itself gets the
+  // file, not our pipe and copier.
+  std::optional<FoundProgram> found;
+  bool found_looked_up = false;
+  bool output_checked = false;
+  if (line.output && (line.output->kind == Output::Kind::kFile || line.output->kind == Output::Kind::kAppend) &&
+      !IsInternalCommand(line.program)) {
+    found = FindProgram(line.program);
+    found_looked_up = true;
+  }
   if (line.output) {
     bool ok = false;
     switch (line.output->kind) {
@@ -286,8 +305,12 @@ int RunTail(std::string_view tail, bool replace_self) {
         if (dos::HostPathOf(line.output->target, host, /*must_exist=*/false) == 0) {
           fd = open(host.c_str(), flags, 0666);
         }
-        ok = fd >= 0 && file_output.Start(fd);
-        if (fd >= 0 && !ok) close(fd);
+        if (fd >= 0 && found && found->answers_for_output) {
+          ok = output_checked = MoveTo(fd, 1);
+        } else {
+          ok = fd >= 0 && file_output.Start(fd);
+          if (fd >= 0 && !ok) close(fd);
+        }
         break;
       }
     }
@@ -305,11 +328,12 @@ int RunTail(std::string_view tail, bool replace_self) {
   } else if (SameWordIgnoringCase(line.program, "COMMAND.COM") ||
              SameWordIgnoringCase(line.program, "COMMAND")) {
     status = RunShell();
-  } else if (std::optional<FoundProgram> p = FindProgram(line.program)) {
+  } else if (std::optional<FoundProgram> p = found_looked_up ? found : FindProgram(line.program)) {
     // Only a run with nothing to finish after it may take our place: not a
-    // print job, and not output we copy into its file ourselves.
+    // print job, and not output into a file, which we see through.
     const bool printing = line.output && line.output->kind == Output::Kind::kPrinter;
-    status = RunFound(*p, line, file_output.Active(), replace_self && !printing && !file_output.Active());
+    status = RunFound(*p, line, file_output.Active() || output_checked, output_checked,
+                      replace_self && !printing && !file_output.Active() && !output_checked);
   } else {
     Say(1, kBadCommand);
     status = 1;

@@ -62,6 +62,9 @@ struct FoundProgram {
   std::string host_path;
   bool batch = false;   // a .BAT file, run under /bin/sh
   bool system = false;  // molvek-arj or molvek-convert: the tail goes off the list
+  // molvek-arj: given the file of a "> target" itself, it tells a write that
+  // failed as the interpreter would (platform/dos/tail.h).
+  bool answers_for_output = false;
 };
 
 // Finds the program a command names:

@@ -20,6 +20,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace molvek::dos {
@@ -28,6 +29,13 @@ inline constexpr const char* kTailFdVariable = "MOLVEK_TAIL_FD";
 // Set to 1 by the interpreter for a program of this system whose standard
 // output, a pipe of the interpreter's, goes into a file.
 inline constexpr const char* kOutputToFileVariable = "MOLVEK_OUTPUT_TO_FILE";
+// Set to 1 as well when that standard output is the file itself, given
+// without a pipe: the program then answers for the file as the interpreter
+// would (a write to it that failed ends the run with
+// kStatusOutputNotWritten and kOutputNotWrittenText on standard error).
+inline constexpr const char* kOutputCheckedVariable = "MOLVEK_OUTPUT_CHECKED";
+inline constexpr int kStatusOutputNotWritten = 39;  // DOS's error number for a full disk
+inline constexpr std::string_view kOutputNotWrittenText = "Insufficient disk space";
 
 struct SpawnOptions {
   // Host directory the child starts in; empty: the caller's working directory.

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "cmd/cmdtest.h"
+#include "platform/cmd/cmdtest.h"
 #include "platform/console/scripted.h"
 #include "shell/shell_fixture.h"
 #include "ui/windows.h"

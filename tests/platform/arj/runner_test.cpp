@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
+#include "platform/arj/arj_fixture.h"
 #include "platform/arj/leftovers.h"
 #include "platform/arj/runner.h"
 #include "platform/arj/visible.h"

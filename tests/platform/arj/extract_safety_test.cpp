@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
+#include "platform/arj/arj_fixture.h"
 
 namespace molvek::arj::testing {
 namespace {
@@ -36,7 +36,7 @@ class ArjExtract : public ::testing::Test {
 
   // Stored names renamed (same lengths), header CRCs made right.
   void Craft(const fs::path& from, const fs::path& to, const Names& renames) const {
-    Names args = {std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py", from.string(), to.string()};
+    Names args = {std::string(MOLVEK_SOURCE_DIR) + "/tests/platform/arj/craft-arj.py", from.string(), to.string()};
     args.insert(args.end(), renames.begin(), renames.end());
     ProcessResult c = m_.Run("/usr/bin/python3", args);
     ASSERT_EQ(c.status, 0) << c.out << c.err;

@@ -151,7 +151,7 @@ TEST_F(ExtractSafety, ClimbingDirectoryEntriesStayInTheTarget) {
   WriteFile(src / "good.txt", "good\n");
   ASSERT_TRUE(RealArj(src, "a -y -hbd ../honest.arj '*'"));
   ASSERT_TRUE(RealArj(src, "a -y ../honest.arj good.txt"));
-  ASSERT_EQ(std::system(("python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py' '" +
+  ASSERT_EQ(std::system(("python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/platform/arj/craft-arj.py' '" +
                          (root_ / "honest.arj").string() + "' '" + (proj_ / "climb.arj").string() +
                          "' aaaaaaaaaaaaa=a/../../fresh bbbbbbbbbbbb=b/../../vict")
                             .c_str()),

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
+#include "platform/arj/arj_fixture.h"
 #include "platform/arj/reader.h"
 
 namespace molvek::arj::testing {

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
+#include "platform/arj/arj_fixture.h"
 #include "platform/arj/leftovers.h"
 #include "platform/arj/listing.h"
 #include "platform/arj/reader.h"
@@ -888,7 +888,7 @@ TEST_F(ArjLayer, HostileArchiveStaysInTarget) {
   File(D("src/good.txt"), "good\n");
   Archive("../honest.arj", {"aaaaaaaaaa/x.txt", "bbbbbb", "good.txt"}, D("src"));
   ProcessResult c = m_.Run("/usr/bin/python3",
-                       {std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py", D("honest.arj").string(),
+                       {std::string(MOLVEK_SOURCE_DIR) + "/tests/platform/arj/craft-arj.py", D("honest.arj").string(),
                         D("evil.arj").string(), "aaaaaaaaaa/x.txt=a/../../../x.txt", "bbbbbb=/tmp/b"});
   ASSERT_EQ(c.status, 0) << c.out << c.err;
   fs::create_directories(D("dst/1/2"));

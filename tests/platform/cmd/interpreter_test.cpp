@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "cmd/cmdtest.h"
+#include "platform/cmd/cmdtest.h"
 #include "platform/dos/names.h"
 
 namespace molvek::cmd {

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
+#include "platform/arj/arj_fixture.h"
 
 namespace molvek::arj::testing {
 namespace {

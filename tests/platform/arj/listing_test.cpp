@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
-#include "arj/dos_reader.h"
+#include "platform/arj/arj_fixture.h"
+#include "platform/arj/dos_reader.h"
 #include "platform/arj/listing.h"
 #include "platform/arj/runner.h"
 #include "platform/dos/names.h"

@@ -17,7 +17,7 @@
 #include "dirpanel/commands.h"
 #include "dirpanel/keys.h"
 #include "dirpanel/menu.h"
-#include "../dirpanel/panel_fixture.h"
+#include "dirpanel/panel_fixture.h"
 #include "platform/console/console.h"
 #include "ui/colors.h"
 #include "ui/strings.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "arj/arj_fixture.h"
+#include "platform/arj/arj_fixture.h"
 #include "platform/arj/dos_listing.h"
 #include "platform/arj/listing.h"
 #include "platform/arj/reader.h"
@@ -161,7 +161,7 @@ std::string Hex8(uint32_t v) {
 constexpr const char* kDosStamp = "24FF6DBD";
 
 void Craft(const ArjMachine& m, const char* from, const char* to, const std::vector<std::string>& options) {
-  std::string line = "python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/arj/craft-arj.py' '" +
+  std::string line = "python3 '" + std::string(MOLVEK_SOURCE_DIR) + "/tests/platform/arj/craft-arj.py' '" +
                      (m.D() / from).string() + "' '" + (m.D() / to).string() + "'";
   for (const std::string& o : options) line += " " + o;
   int status = 0;

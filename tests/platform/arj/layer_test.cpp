@@ -200,7 +200,15 @@ TEST_F(ArjLayer, AStopFromOutsideIsNamedAndEndsByItsSignal) {
     o.signal = sig;
     o.signal_child_only = true;
     o.signal_when = D("ARJTEMP.$00");
-    ProcessResult a = m_.Run(BinPath("molvek-arj"), {"a", "X.ARJ", "BIG.BIN", "SMALL.TXT"}, o);
+    // The archiver stores the 40 MB in a fifth of a second: on a loaded
+    // machine a stop can come after it finished (its count line printed,
+    // the archive whole), which is not the case this is about; tried again.
+    ProcessResult a;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      a = m_.Run(BinPath("molvek-arj"), {"a", "X.ARJ", "BIG.BIN", "SMALL.TXT"}, o);
+      if (!fs::exists(D("x.arj")) || a.out.find(" file(s)") == std::string::npos) break;
+      fs::remove(D("x.arj"));
+    }
     EXPECT_FALSE(a.timed_out);
     EXPECT_EQ(a.status, 128 + sig) << a.out;
     EXPECT_NE(a.out.find("Stopped by " + SignalName(sig) + "."), std::string::npos) << a.out;

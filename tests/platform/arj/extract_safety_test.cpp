@@ -366,6 +366,7 @@ TEST_F(ArjExtract, PathThroughALinkOfTheSameArchiveIsRefused) {
   EXPECT_TRUE(fs::is_empty(D("elsewhere"))) << r.out;
   EXPECT_EQ(ReadFile(D("OUT/lnk.txt")), "beside the link\n") << r.out;
   EXPECT_FALSE(fs::exists(D("OUT/lnk/x.txt"))) << r.out;
+  EXPECT_EQ(r.status, 1) << "what was refused ends the run with a warning, for the caller to see";
 }
 
 // The private directory a dead extraction left in the target is removed by

@@ -32,6 +32,8 @@
 #include "program/config.h"
 #include "support/pty_harness.h"
 
+#include "scratch.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -230,16 +232,8 @@ struct Machine {
       WriteText(where / name, "x");
     }
 
-    const std::array<std::string, molvek::kConfigSlots> slots{"molvek-arj", "less", "vi", "", "", "",
-                                                              "molvek-convert", "", "1", ""};
-    const molvek::ConfigRecord r = molvek::MakeConfigRecord(slots);
-    WriteText(cfg / "MOLVEK.CFG", std::string(reinterpret_cast<const char*>(r.data()), r.size()));
-
-    // mc: no hint line, no questions on the way out, nothing saved.
-    fs::create_directories(home / ".config" / "mc");
-    WriteText(home / ".config" / "mc" / "ini",
-              "[Midnight-Commander]\nconfirm_exit=false\nauto_save_setup=false\nsafe_delete=false\n"
-              "[Layout]\nmessage_visible=false\nxterm_title=false\n");
+    molvek::bench::WriteConfig(cfg);
+    molvek::bench::WriteMcSettings(home);
 
     const char* path = std::getenv("PATH");
     env = {"TERM=xterm-256color",

@@ -181,14 +181,8 @@ struct Machine {
     cfg = s.root / "cfg";
     mctmp = s.root / "mctmp";
     for (const fs::path& p : {work, home, huge, cfg, mctmp}) fs::create_directories(p);
-    const std::array<std::string, molvek::kConfigSlots> slots{"molvek-arj", "less", "vi", "", "", "",
-                                                              "molvek-convert", "", "1", ""};
-    const molvek::ConfigRecord r = molvek::MakeConfigRecord(slots);
-    WriteText(cfg / "MOLVEK.CFG", std::string(reinterpret_cast<const char*>(r.data()), r.size()));
-    fs::create_directories(home / ".config" / "mc");
-    WriteText(home / ".config" / "mc" / "ini",
-              "[Midnight-Commander]\nconfirm_exit=false\nauto_save_setup=false\nsafe_delete=false\n"
-              "[Layout]\nmessage_visible=false\nxterm_title=false\n");
+    molvek::bench::WriteConfig(cfg);
+    molvek::bench::WriteMcSettings(home);
     const char* path = std::getenv("PATH");
     env = {"TERM=xterm-256color",
            "LANG=C.UTF-8",

@@ -39,4 +39,13 @@ inline void WriteConfig(const std::filesystem::path& dir) {
       .write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
 }
 
+// mc's settings in `home`: no hint line, no questions on the way out,
+// nothing saved.
+inline void WriteMcSettings(const std::filesystem::path& home) {
+  std::filesystem::create_directories(home / ".config" / "mc");
+  std::ofstream(home / ".config" / "mc" / "ini", std::ios::binary)
+      << "[Midnight-Commander]\nconfirm_exit=false\nauto_save_setup=false\nsafe_delete=false\n"
+         "[Layout]\nmessage_visible=false\nxterm_title=false\n";
+}
+
 }  // namespace molvek::bench

@@ -1,12 +1,21 @@
 // molvek-convert on real files and the real arj: what it takes for an
 // archive, the lines it prints, the name it builds, and the files it makes.
 #include <signal.h>
+#include <fcntl.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <cctype>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,6 +44,36 @@ class Converter : public ::testing::Test {
     return r;
   }
 
+  // What the real arj lists of an archive: a line per entry with its path,
+  // size, date and time modified and mode.
+  std::string Listed(const fs::path& archive) const {
+    ProcessResult r = m_.RealArj({"v", "-i", archive.string()});
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::string out, line, name;
+    std::istringstream in(r.out);
+    while (std::getline(in, line)) {
+      if (line.size() > 5 && line.compare(3, 2, ") ") == 0 && std::isdigit(static_cast<unsigned char>(line[0]))) {
+        name = line.substr(5);
+      } else if (!name.empty()) {
+        std::istringstream row(line);
+        std::string rev, host, size, packed, ratio, date, time, mode;
+        row >> rev >> host >> size >> packed >> ratio >> date >> time >> mode;
+        out += name + " " + size + " " + date + " " + time + " " + mode + "\n";
+        name.clear();
+      }
+    }
+    return out;
+  }
+
+  // The converter's own lines: the archiver's, from its banner to its
+  // count of files, taken out.
+  static std::string Own(std::string out) {
+    const size_t from = out.find("ARJ32 v");
+    const size_t count = from == std::string::npos ? from : out.find(" file(s)\n", from);
+    if (count != std::string::npos) out.erase(from, count + 9 - from);
+    return out;
+  }
+
   ArjMachine m_;
 };
 
@@ -44,6 +83,13 @@ std::string ThreeFileTar(const std::string& mode) {
          "for n in ['one.txt','sub/two.txt','three.txt']:\n"
          "  i=tarfile.TarInfo(n); d=(n+'\\n').encode(); i.size=len(d); t.addfile(i,io.BytesIO(d))\n"
          "t.close()\n";
+}
+
+// Python that writes a tar of one entry's header of that size and 1000
+// bytes of its data.
+std::string HugeTar(uint64_t size) {
+  return "i=tarfile.TarInfo('huge.bin'); i.size=" + std::to_string(size) + "\n"
+         "open(sys.argv[1],'wb').write(i.tobuf(tarfile.GNU_FORMAT)+b'x'*1000)\n";
 }
 
 TEST_F(Converter, WhatItTakesAndWhatItSays) {
@@ -77,6 +123,14 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
        {" converted into CONV2.ARJ (3 file(s))."}, "conv2.arj"},
       {"a tar of a long name", "a-long-name.tbz2", ThreeFileTar("w:bz2"), "", 0,
        {"A-LO~", " converted into A-LO~"}, "a-long-name.arj"},
+      // Only a header: what it says of its data is all there is to go by.
+      {"an entry of 4 GB", "HUGE.TAR", HugeTar(4294967296), "", 2,
+       {"Left out (4 GB or more): huge.bin\n"
+        "HUGE.TAR is damaged or cannot be read (Truncated input file (needed 4294967296 bytes, only 1000 "
+        "available)); nothing converted.\n"},
+       nullptr},
+      {"an entry of a byte less", "HUGE.TAR", HugeTar(4294967295), "", 2,
+       {"Can't unpack huge.bin from HUGE.TAR (Truncated tar archive); nothing converted.\n"}, nullptr},
   };
   // What a killed conversion left in the temporary directory goes with the next one.
   const pid_t dead = fork();
@@ -112,6 +166,190 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
   EXPECT_EQ(ReadFile(D("conv2.arj")), "mine\n");
 }
 
+// Each kind of entry a tar can hold: what is stored of it (with its mode
+// and time), what is left out and why, line by line.
+TEST_F(Converter, EachKindOfEntry) {
+  MakeWithPython(D("every.tar"),
+                 "t=tarfile.open(sys.argv[1],'w',format=tarfile.GNU_FORMAT)\n"
+                 "def add(name, kind=tarfile.REGTYPE, data=b'', mode=0o644, link=''):\n"
+                 "  i=tarfile.TarInfo(name); i.type=kind; i.mode=mode; i.mtime=981173106; i.linkname=link\n"
+                 "  i.size=len(data); t.addfile(i, io.BytesIO(data))\n"
+                 "add('d', tarfile.DIRTYPE, mode=0o755)\n"
+                 "add('d/f.txt', data=b'f\\n', mode=0o777)\n"
+                 "add('ro.txt', data=b'ro\\n', mode=0o444)\n"
+                 "add('hard.txt', tarfile.LNKTYPE, link='d/f.txt')\n"
+                 "add('soft.txt', tarfile.SYMTYPE, link='d/f.txt')\n"
+                 "add('d/up', tarfile.SYMTYPE, link='../ro.txt')\n"
+                 "add('abs', tarfile.SYMTYPE, link='/etc/passwd')\n"
+                 "add('dangling', tarfile.SYMTYPE, link='nothere')\n"
+                 "add('lnk', tarfile.SYMTYPE, link='d')\n"
+                 "add('lnk/e', tarfile.DIRTYPE)\n"
+                 "add('lnk/g.txt', data=b'g\\n')\n"
+                 "add('lnk/s', tarfile.SYMTYPE, link='x')\n"
+                 "add('lnk/h', tarfile.LNKTYPE, link='d/f.txt')\n"
+                 "add('h2', tarfile.LNKTYPE, link='lnk/f.txt')\n"
+                 "add('h3', tarfile.LNKTYPE, link='nothere')\n"
+                 "add('h4', tarfile.LNKTYPE, link='../x')\n"
+                 "add('h5', tarfile.LNKTYPE, link='./')\n"
+                 "add('pipe', tarfile.FIFOTYPE)\n"
+                 "for n in ['a*b.txt', 'q?.txt', 'cr\\r.txt', ' lead.txt', 'trail.txt ', '\\tlead.txt',\n"
+                 "          'trail.txt\\t', 'sub/.cfg']:\n"
+                 "  add(n, data=b'x\\n')\n"
+                 "add('./e//f/./g.txt', data=b'g\\n', mode=0o600)\n"
+                 "add('.', tarfile.DIRTYPE)\n"
+                 "add('dup.txt', data=b'1\\n')\n"
+                 "add('dup.txt', data=b'22\\n')\n"
+                 "t.close()\n");
+  ProcessResult r = Convert("every.tar");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Own(r.out),
+            "Left out (refused, its link points outside the archive's folder): d/up\n"
+            "Left out (refused, its link points outside the archive's folder): abs\n"
+            "Left out (refused, it would be written through a link): lnk/e/\n"
+            "Left out (refused, it would be written through a link): lnk/g.txt\n"
+            "Left out (refused, it would be written through a link): lnk/s\n"
+            "Left out (its link cannot be made): lnk/h\n"
+            "Left out (its link cannot be made): h2\n"
+            "Left out (its link cannot be made): h3\n"
+            "Left out (refused, its link points outside the archive's folder): h4\n"
+            "Left out (refused, its link points outside the archive's folder): h5\n"
+            "Left out (not a file): pipe\n"
+            "Left out (the archiver cannot be given this name): a*b.txt\n"
+            "Left out (the archiver cannot be given this name): q?.txt\n"
+            "Left out (the archiver cannot be given this name): cr^M.txt\n"
+            "Left out (the archiver cannot be given this name):  lead.txt\n"
+            "Left out (the archiver cannot be given this name): trail.txt \n"
+            "Left out (the archiver cannot be given this name): \tlead.txt\n"
+            "Left out (the archiver cannot be given this name): trail.txt\t\n"
+            "Left out (hidden name): sub/.cfg\n"
+            "EVERY.TAR converted into EVERY.ARJ (6 file(s), 19 left out).\n");
+  EXPECT_EQ(Listed(D("every.arj")),
+            "d/f.txt 2 01-02-03 04:05:06 -rwxr-xr-x\n"
+            "ro.txt 3 01-02-03 04:05:06 -rw-r--r--\n"
+            "hard.txt 0 01-02-03 04:05:06 urwxr-xr-x\n"
+            "soft.txt 2 01-02-03 04:05:06 -rwxr-xr-x\n"
+            "e/f/g.txt 2 01-02-03 04:05:06 -rw-------\n"
+            "dup.txt 3 01-02-03 04:05:06 -rw-r--r--\n");
+  EXPECT_TRUE(fs::is_empty(m_.tmp()));
+}
+
+// What is refused before anything is unpacked: its one line and its
+// status, and nothing made or left.
+TEST_F(Converter, RefusedBeforeItBegins) {
+  fs::create_directory(D("DIR.TAR"));
+  WriteFile(D("..zip"), "x\n");
+  MakeWithPython(D("pack.tar"), ThreeFileTar("w"));
+  WriteFile(D("PACK.ARJ"), "mine\n");
+  const std::string usage = "Usage: molvek-convert ARCHIVE  (builds NAME.ARJ in the current directory)\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{}, 2, usage},
+      {{" \t", "\r\n"}, 2, usage},
+      {{"NONE.TAR"}, 2, "Can't read NONE.TAR: No such file or directory; nothing converted.\n"},
+      {{"DIR.TAR"}, 2, "Can't read DIR.TAR: it is a directory; nothing converted.\n"},
+      {{"..zip"}, 1, "ZIP~UUI leaves no name for the archive; nothing converted.\n"},
+      // Its host name is in lower case, the archive there in upper case.
+      {{"pack.tar"}, 1, "PACK.ARJ already exists; PACK.TAR was not converted.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    ProcessResult r = m_.Run(BinPath("molvek-convert"), c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+  }
+  EXPECT_EQ(ReadFile(D("PACK.ARJ")), "mine\n");
+  EXPECT_FALSE(fs::exists(D("pack.arj")));
+  EXPECT_TRUE(fs::is_empty(m_.tmp()));
+}
+
+// Given by hand, the arguments are one name, with no blanks or line end
+// around it.
+TEST_F(Converter, TheArgumentsAreOneName) {
+  MakeWithPython(D("two words.tar"), ThreeFileTar("w"));
+  ProcessResult r = m_.Run(BinPath("molvek-convert"), {" \t two", "words.tar", "\t\r\n"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(Own(r.out), "TWOW~5VE.TAR converted into TWOW~4DZ.ARJ (3 file(s)).\n");
+  EXPECT_TRUE(fs::exists(D("two words.arj")));
+}
+
+// A tar of exactly `size` bytes: one file of zeros and the two blocks that
+// end it.
+std::string TarOfSize(size_t size) {
+  return "i=tarfile.TarInfo('zeros.bin'); i.size=" + std::to_string(size - 1536) + "\n"
+         "open(sys.argv[1],'wb').write(i.tobuf(tarfile.GNU_FORMAT)+bytes(i.size)+bytes(1024))\n";
+}
+
+// From 4 MiB on, the unpacking shows how far it has come: into a file or a
+// pipe a line at each tenth, on a terminal every percent in place.
+TEST_F(Converter, ProgressFromFourMiB) {
+  const std::string done = "PROG.TAR converted into PROG.ARJ (1 file(s)).\n";
+  MakeWithPython(D("prog.tar"), TarOfSize(4 * 1024 * 1024 - 512));
+  ProcessResult r = Convert("PROG.TAR");
+  EXPECT_EQ(Own(r.out), done);
+  fs::remove(D("prog.arj"));
+  MakeWithPython(D("prog.tar"), TarOfSize(4 * 1024 * 1024));
+  r = Convert("PROG.TAR");
+  EXPECT_EQ(r.status, 0);
+  r.out = Own(r.out);
+  std::vector<int> tenths;
+  std::istringstream lines(r.out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("Unpacking PROG.TAR ", 0) != 0) break;
+    ASSERT_EQ(line.size(), 23u) << r.out;
+    ASSERT_EQ(line.back(), '%') << r.out;
+    tenths.push_back(std::stoi(line.substr(19, 3)) / 10);
+  }
+  EXPECT_EQ(tenths, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << r.out;
+  EXPECT_EQ(r.out.substr(r.out.size() - done.size()), done);
+  EXPECT_NE(r.out.find("Unpacking PROG.TAR 100%\n" + done), std::string::npos) << r.out;
+  fs::remove(D("prog.arj"));
+
+  // On a terminal: each figure over the one before it, the line ended only
+  // after 100 %.
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave_name = ptsname(master);
+  const int slave = open(slave_name.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(slave, 0);
+  struct termios raw {};
+  tcgetattr(slave, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(slave, TCSANOW, &raw);
+  std::string shown;
+  std::thread reader([&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(master, buf, sizeof buf)) > 0) shown.append(buf, static_cast<size_t>(n));
+  });
+  RunOptions o;
+  o.stdout_file = slave_name;
+  r = Convert("PROG.TAR", o);
+  close(slave);
+  reader.join();
+  close(master);
+  EXPECT_EQ(r.status, 0);
+  shown = Own(shown);
+  std::vector<std::string> updates;
+  for (size_t at = 0; (at = shown.find('\r', at)) != std::string::npos; ++at)
+    updates.push_back(shown.substr(at + 1, shown.find('\r', at + 1) - at - 1));
+  ASSERT_GT(updates.size(), 20u) << shown;
+  EXPECT_EQ(shown[0], '\r') << shown;
+  EXPECT_EQ(updates.back(), "Unpacking PROG.TAR 100%\n" + done);
+  for (size_t i = 0; i + 1 < updates.size(); ++i) {
+    SCOPED_TRACE(updates[i]);
+    ASSERT_EQ(updates[i].size(), 23u);
+    EXPECT_EQ(updates[i].substr(0, 19), "Unpacking PROG.TAR ");
+    EXPECT_LT(std::stoi(updates[i].substr(19, 3)), std::stoi(updates[i + 1].substr(19, 3)));
+  }
+}
+
 // Built on another file system than the one it goes to, the archive is
 // copied across into a file made new; a .part file that was there is not
 // its to remove.
@@ -142,6 +380,65 @@ TEST_F(Converter, APartFileOfAnotherIsKept) {
   std::error_code ec;
   EXPECT_TRUE(fs::is_empty(tmp, ec));
   fs::remove_all(tmp, ec);
+}
+
+// Ctrl-C while the archive is still being unpacked (read here from a pipe
+// that holds the rest back until then): it stops with its line, nothing
+// built and nothing left.
+TEST_F(Converter, AnInterruptWhileItUnpacks) {
+  const fs::path fifo = D("slow.tar");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto header = [](const std::string& name, size_t size) {
+    std::string h(512, '\0');
+    std::snprintf(h.data(), 100, "%s", name.c_str());
+    std::snprintf(h.data() + 100, 8, "%07o", 0644);
+    std::snprintf(h.data() + 124, 12, "%011zo", size);
+    std::snprintf(h.data() + 136, 12, "%011o", 981173106);
+    std::memcpy(h.data() + 148, "        ", 8);
+    h[156] = '0';
+    std::memcpy(h.data() + 257, "ustar\00000", 8);
+    unsigned sum = 0;
+    for (unsigned char ch : h) sum += ch;
+    std::snprintf(h.data() + 148, 8, "%06o", sum);
+    return h;
+  };
+  const std::string first = header("one.txt", 4) + "one\n" + std::string(508, '\0');
+  const size_t big = 64u << 20;
+  const std::string rest = header("big.bin", big) + std::string(big, 'b') + std::string(1024, '\0');
+  std::atomic<bool> sent{false}, ended{false};
+  std::thread writer([&] {
+    int fd;  // not opened while the converter has not opened its end
+    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !ended)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    bool ok = write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
+    while (ok && !sent && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (size_t at = 0; ok && at < rest.size();) {
+      const ssize_t n = write(fd, rest.data() + at, rest.size() - at);
+      ok = n > 0;
+      at += ok ? static_cast<size_t>(n) : 0;
+    }
+    close(fd);
+  });
+  const fs::path tmp = m_.tmp();
+  RunOptions o;
+  o.signal = SIGINT;
+  o.signal_child_only = true;
+  // Once the first entry is unpacked; the rest follows only then.
+  o.signal_if = [tmp, &sent] {
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(tmp, ec))
+      if (e.path().filename() == "one.txt") return sent = true;
+    return false;
+  };
+  ProcessResult r = Convert("SLOW.TAR", o);
+  ended = true;
+  writer.join();
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "Stopped; nothing converted.\n");
+  EXPECT_FALSE(fs::exists(D("slow.arj")));
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 // Ctrl-C sent to the converter alone while the archiver builds: it stops

@@ -92,6 +92,10 @@ TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
   RunToEnd([] { KilobyteArchives(); });
   EXPECT_FALSE(testing::ScreenHas("[Make KBytes Archives]"));
   EXPECT_EQ(Files().CompressKind, compresskind::AddSelection);
+  // Nor for a diskette size: no compress dialog follows.
+  CompressVolumes(compresskind::Volumes360);
+  EXPECT_EQ(Files().CompressKind, compresskind::AddSelection);
+  EXPECT_FALSE(con::BiosKeyWaiting());
   EXPECT_EQ(KilobytesToBytes("abc "), 0);
   EXPECT_EQ(KilobytesToBytes("5000000"), static_cast<int32_t>(5000000u * 1000u));
 }

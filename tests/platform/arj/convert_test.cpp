@@ -177,6 +177,9 @@ TEST_F(Converter, EachKindOfEntry) {
                  "add('d', tarfile.DIRTYPE, mode=0o755)\n"
                  "add('d/f.txt', data=b'f\\n', mode=0o777)\n"
                  "add('ro.txt', data=b'ro\\n', mode=0o444)\n"
+                 "add('one.b', data=b'1')\n"
+                 "add('list', data=b'l\\n')\n"
+                 "add('.', data=b'x\\n')\n"
                  "add('hard.txt', tarfile.LNKTYPE, link='d/f.txt')\n"
                  "add('soft.txt', tarfile.SYMTYPE, link='d/f.txt')\n"
                  "add('d/up', tarfile.SYMTYPE, link='../ro.txt')\n"
@@ -199,6 +202,7 @@ TEST_F(Converter, EachKindOfEntry) {
                  "add('.', tarfile.DIRTYPE)\n"
                  "add('dup.txt', data=b'1\\n')\n"
                  "add('dup.txt', data=b'22\\n')\n"
+                 "add('dup.txt', tarfile.LNKTYPE, link='ro.txt')\n"
                  "t.close()\n");
   ProcessResult r = Convert("every.tar");
   EXPECT_EQ(r.status, 1);
@@ -222,14 +226,24 @@ TEST_F(Converter, EachKindOfEntry) {
             "Left out (the archiver cannot be given this name): \tlead.txt\n"
             "Left out (the archiver cannot be given this name): trail.txt\t\n"
             "Left out (hidden name): sub/.cfg\n"
-            "EVERY.TAR converted into EVERY.ARJ (6 file(s), 19 left out).\n");
+            "EVERY.TAR converted into EVERY.ARJ (8 file(s), 19 left out).\n");
   EXPECT_EQ(Listed(D("every.arj")),
             "d/f.txt 2 01-02-03 04:05:06 -rwxr-xr-x\n"
             "ro.txt 3 01-02-03 04:05:06 -rw-r--r--\n"
+            "one.b 1 01-02-03 04:05:06 -rw-r--r--\n"
+            "list 2 01-02-03 04:05:06 -rw-r--r--\n"
             "hard.txt 0 01-02-03 04:05:06 urwxr-xr-x\n"
             "soft.txt 2 01-02-03 04:05:06 -rwxr-xr-x\n"
             "e/f/g.txt 2 01-02-03 04:05:06 -rw-------\n"
-            "dup.txt 3 01-02-03 04:05:06 -rw-r--r--\n");
+            "dup.txt 0 01-02-03 04:05:06 urw-r--r--\n");
+  // Extracted where it stands (the archiver makes a hard link from there).
+  fs::create_directory(D("out"));
+  ProcessResult x = m_.RealArj({"x", "-y", "-i", "../every.arj"}, D("out"));
+  EXPECT_EQ(x.status, 0) << x.out;
+  for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
+           {"d/f.txt", "f\n"}, {"ro.txt", "ro\n"}, {"one.b", "1"}, {"list", "l\n"}, {"hard.txt", "f\n"},
+           {"soft.txt", "f\n"}, {"e/f/g.txt", "g\n"}, {"dup.txt", "ro\n"}})
+    EXPECT_EQ(ReadFile(D("out/" + path)), text) << path;
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
 }
 
@@ -240,11 +254,14 @@ TEST_F(Converter, RefusedBeforeItBegins) {
   WriteFile(D("..zip"), "x\n");
   MakeWithPython(D("pack.tar"), ThreeFileTar("w"));
   WriteFile(D("PACK.ARJ"), "mine\n");
+  MakeWithPython(D("three.tar"), ThreeFileTar("w"));
   const std::string usage = "Usage: molvek-convert ARCHIVE  (builds NAME.ARJ in the current directory)\n";
+  const fs::path none = m_.top() / "none";
   struct Case {
     std::vector<std::string> args;
     int status;
     std::string out;
+    std::vector<std::string> env = {};
   };
   const Case cases[] = {
       {{}, 2, usage},
@@ -254,15 +271,28 @@ TEST_F(Converter, RefusedBeforeItBegins) {
       {{"..zip"}, 1, "ZIP~UUI leaves no name for the archive; nothing converted.\n"},
       // Its host name is in lower case, the archive there in upper case.
       {{"pack.tar"}, 1, "PACK.ARJ already exists; PACK.TAR was not converted.\n"},
+      {{"THREE.TAR"}, 2, "No temporary directory can be made: No such file or directory; nothing converted.\n",
+       {"TMPDIR=" + none.string()}},
+      {{"THREE.TAR"}, 2, "The archiver arj cannot be run; nothing converted.\n", {"PATH=" + none.string()}},
+      {{"THREE.TAR"}, 2, "MOLVEK_DRIVES: drive C: directory \"" + none.string() + "\" does not exist\n",
+       {"MOLVEK_DRIVES=C=" + none.string()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
-    ProcessResult r = m_.Run(BinPath("molvek-convert"), c.args);
+    RunOptions o;
+    o.extra_env = c.env;
+    ProcessResult r = m_.Run(BinPath("molvek-convert"), c.args, o);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
   }
+  // A source that cannot be read at all.
+  ProcessResult r = m_.Run(BinPath("molvek-convert"), {"/proc/self/mem"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out.rfind("Can't read mem: ", 0), 0u) << r.out;
+  EXPECT_TRUE(r.out.ends_with("; nothing converted.\n")) << r.out;
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   EXPECT_EQ(ReadFile(D("PACK.ARJ")), "mine\n");
-  EXPECT_FALSE(fs::exists(D("pack.arj")));
+  for (const char* made : {"pack.arj", "three.arj", "mem.arj"}) EXPECT_FALSE(fs::exists(D(made))) << made;
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
 }
 
@@ -273,6 +303,7 @@ TEST_F(Converter, TheArgumentsAreOneName) {
   ProcessResult r = m_.Run(BinPath("molvek-convert"), {" \t two", "words.tar", "\t\r\n"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Own(r.out), "TWOW~5VE.TAR converted into TWOW~4DZ.ARJ (3 file(s)).\n");
+  EXPECT_EQ(r.out.find('\b'), std::string::npos) << "the archiver shows no running figures";
   EXPECT_TRUE(fs::exists(D("two words.arj")));
 }
 

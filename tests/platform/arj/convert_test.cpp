@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -123,6 +124,9 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
        {" converted into CONV2.ARJ (3 file(s))."}, "conv2.arj"},
       {"a tar of a long name", "a-long-name.tbz2", ThreeFileTar("w:bz2"), "", 0,
        {"A-LO~", " converted into A-LO~"}, "a-long-name.arj"},
+      {"only a folder", "FOLDER.TAR",
+       "t=tarfile.open(sys.argv[1],'w'); i=tarfile.TarInfo('sub'); i.type=tarfile.DIRTYPE; t.addfile(i); t.close()\n",
+       "", 1, {"FOLDER.TAR holds no files to convert; nothing converted.\n"}, nullptr},
       // Only a header: what it says of its data is all there is to go by.
       {"an entry of 4 GB", "HUGE.TAR", HugeTar(4294967296), "", 2,
        {"Left out (4 GB or more): huge.bin\n"
@@ -336,6 +340,11 @@ TEST_F(Converter, ProgressFromFourMiB) {
     tenths.push_back(std::stoi(line.substr(19, 3)) / 10);
   }
   EXPECT_EQ(tenths, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10})) << r.out;
+  // The figures as read in blocks of 64 KiB.
+  EXPECT_EQ(r.out.substr(0, r.out.find("Unpacking PROG.TAR 100%")),
+            "Unpacking PROG.TAR  10%\nUnpacking PROG.TAR  20%\nUnpacking PROG.TAR  31%\nUnpacking PROG.TAR  40%\n"
+            "Unpacking PROG.TAR  50%\nUnpacking PROG.TAR  60%\nUnpacking PROG.TAR  70%\nUnpacking PROG.TAR  81%\n"
+            "Unpacking PROG.TAR  90%\n");
   EXPECT_EQ(r.out.substr(r.out.size() - done.size()), done);
   EXPECT_NE(r.out.find("Unpacking PROG.TAR 100%\n" + done), std::string::npos) << r.out;
   fs::remove(D("prog.arj"));
@@ -404,6 +413,9 @@ TEST_F(Converter, APartFileOfAnotherIsKept) {
   EXPECT_FALSE(fs::exists(D("victim.txt")));
   ASSERT_TRUE(fs::exists(D("pack.arj")));
   EXPECT_EQ(ReadFile(D("pack.arj")).substr(0, 2), "\x60\xea");
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(D("pack.arj")).permissions(), static_cast<fs::perms>(0644 & ~mask));
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(D())) names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
@@ -413,30 +425,41 @@ TEST_F(Converter, APartFileOfAnotherIsKept) {
   fs::remove_all(tmp, ec);
 }
 
-// Ctrl-C while the archive is still being unpacked (read here from a pipe
-// that holds the rest back until then): it stops with its line, nothing
-// built and nothing left.
-TEST_F(Converter, AnInterruptWhileItUnpacks) {
-  const fs::path fifo = D("slow.tar");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  auto header = [](const std::string& name, size_t size) {
-    std::string h(512, '\0');
-    std::snprintf(h.data(), 100, "%s", name.c_str());
-    std::snprintf(h.data() + 100, 8, "%07o", 0644);
-    std::snprintf(h.data() + 124, 12, "%011zo", size);
-    std::snprintf(h.data() + 136, 12, "%011o", 981173106);
-    std::memcpy(h.data() + 148, "        ", 8);
-    h[156] = '0';
-    std::memcpy(h.data() + 257, "ustar\00000", 8);
-    unsigned sum = 0;
-    for (unsigned char ch : h) sum += ch;
-    std::snprintf(h.data() + 148, 8, "%06o", sum);
-    return h;
-  };
-  const std::string first = header("one.txt", 4) + "one\n" + std::string(508, '\0');
-  const size_t big = 64u << 20;
-  const std::string rest = header("big.bin", big) + std::string(big, 'b') + std::string(1024, '\0');
-  std::atomic<bool> sent{false}, ended{false};
+// Whether a file of that name is below dir (the converter's tree in the
+// temporary directory).
+bool Unpacked(const fs::path& dir, const std::string& name) {
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+    if (e.path().filename() == name) return true;
+  return false;
+}
+
+// A tar header of the ustar format, for a tar written by hand.
+std::string TarHeader(const std::string& name, size_t size) {
+  std::string h(512, '\0');
+  std::snprintf(h.data(), 100, "%s", name.c_str());
+  std::snprintf(h.data() + 100, 8, "%07o", 0644);
+  std::snprintf(h.data() + 124, 12, "%011zo", size);
+  std::snprintf(h.data() + 136, 12, "%011o", 981173106);
+  std::memcpy(h.data() + 148, "        ", 8);
+  h[156] = '0';
+  std::memcpy(h.data() + 257, "ustar\00000", 8);
+  unsigned sum = 0;
+  for (unsigned char ch : h) sum += ch;
+  std::snprintf(h.data() + 148, 8, "%06o", sum);
+  return h;
+}
+
+// Converts SLOW.TAR, a pipe in D: through which a tar comes: one.txt at
+// once, the rest (big.bin of `big` bytes) only once `more` says so.
+ProcessResult ConvertFromPipe(const ArjMachine& m, size_t big, const std::function<bool()>& more, RunOptions o) {
+  const fs::path fifo = m.D() / "slow.tar";
+  if (!fs::exists(fifo)) {
+    EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  }
+  const std::string first = TarHeader("one.txt", 4) + "one\n" + std::string(508, '\0');
+  const std::string rest = TarHeader("big.bin", big) + std::string(big, 'b') + std::string(1024, '\0');
+  std::atomic<bool> ended{false};
   std::thread writer([&] {
     int fd;  // not opened while the converter has not opened its end
     while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && !ended)
@@ -444,7 +467,7 @@ TEST_F(Converter, AnInterruptWhileItUnpacks) {
     if (fd < 0) return;
     fcntl(fd, F_SETFL, 0);
     bool ok = write(fd, first.data(), first.size()) == static_cast<ssize_t>(first.size());
-    while (ok && !sent && !ended) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (ok && !ended && !more()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     for (size_t at = 0; ok && at < rest.size();) {
       const ssize_t n = write(fd, rest.data() + at, rest.size() - at);
       ok = n > 0;
@@ -452,24 +475,72 @@ TEST_F(Converter, AnInterruptWhileItUnpacks) {
     }
     close(fd);
   });
+  o.timeout_seconds = 60;
+  ProcessResult r = m.Run(BinPath("molvek-convert"), {"SLOW.TAR"}, o);
+  EXPECT_FALSE(r.timed_out);
+  ended = true;
+  writer.join();
+  return r;
+}
+
+// Ctrl-C while the archive is still being unpacked (here the rest of it
+// comes only then): it stops with its line, nothing built and nothing
+// left. Killed outright there, what it left goes with the next conversion.
+TEST_F(Converter, AnInterruptWhileItUnpacks) {
   const fs::path tmp = m_.tmp();
+  std::atomic<bool> sent{false};
   RunOptions o;
   o.signal = SIGINT;
   o.signal_child_only = true;
-  // Once the first entry is unpacked; the rest follows only then.
-  o.signal_if = [tmp, &sent] {
-    std::error_code ec;
-    for (const auto& e : fs::recursive_directory_iterator(tmp, ec))
-      if (e.path().filename() == "one.txt") return sent = true;
-    return false;
-  };
-  ProcessResult r = Convert("SLOW.TAR", o);
-  ended = true;
-  writer.join();
+  o.signal_if = [&] { return sent = Unpacked(tmp, "one.txt"); };
+  ProcessResult r = ConvertFromPipe(m_, 64u << 20, [&] { return sent.load(); }, o);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Stopped; nothing converted.\n");
   EXPECT_FALSE(fs::exists(D("slow.arj")));
   EXPECT_TRUE(fs::is_empty(tmp));
+
+  sent = false;
+  o.signal = SIGKILL;
+  r = ConvertFromPipe(m_, 1u << 20, [&] { return sent.load(); }, o);
+  EXPECT_EQ(r.status, 128 + SIGKILL);
+  EXPECT_FALSE(fs::is_empty(tmp)) << "a killed conversion leaves its tree";
+  MakeWithPython(D("pack.tar"), ThreeFileTar("w"));
+  r = Convert("PACK.TAR");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+// NAME.ARJ made by another while the conversion runs is not replaced,
+// whether the archive built is linked into place or copied from another
+// file system; nothing of the conversion is left.
+TEST_F(Converter, AnArchiveThatCameMeanwhileIsKept) {
+  std::vector<fs::path> tmps = {m_.tmp()};
+  struct stat a {}, b {};
+  std::string tmpl = "/dev/shm/molvek-convert-test-XXXXXX";
+  if (stat("/dev/shm", &a) == 0 && stat(D().c_str(), &b) == 0 && a.st_dev != b.st_dev && mkdtemp(tmpl.data()))
+    tmps.push_back(tmpl);
+  for (const fs::path& tmp : tmps) {
+    SCOPED_TRACE(tmp);
+    RunOptions o;
+    o.extra_env = {"TMPDIR=" + tmp.string()};
+    auto more = [&] {
+      if (!Unpacked(tmp, "one.txt")) return false;
+      WriteFile(D("slow.arj"), "mine\n");
+      return true;
+    };
+    ProcessResult r = ConvertFromPipe(m_, 1u << 20, more, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Own(r.out), "SLOW.ARJ already exists; SLOW.TAR was not converted.\n");
+    EXPECT_EQ(ReadFile(D("slow.arj")), "mine\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(D())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"slow.arj", "slow.tar"}));
+    EXPECT_TRUE(fs::is_empty(tmp));
+    fs::remove(D("slow.arj"));
+  }
+  std::error_code ec;
+  if (tmps.size() > 1) fs::remove_all(tmps[1], ec);
 }
 
 // Ctrl-C sent to the converter alone while the archiver builds: it stops
@@ -502,6 +573,28 @@ TEST_F(Converter, AnInterruptEndsItAsATerminationDoes) {
     EXPECT_FALSE(fs::exists(D("big.arj")));
     EXPECT_TRUE(fs::is_empty(tmp));
   }
+  // The archiver alone killed from elsewhere while it builds: the same.
+  RunOptions o;
+  o.signal = SIGCONT;  // for the converter, nothing
+  o.signal_if = [tmp] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      const std::string pid = e.path().filename();
+      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const fs::path exe = fs::read_symlink(e.path() / "exe", ec);
+      const std::string cwd = fs::read_symlink(e.path() / "cwd", ec).string();
+      if (exe.filename() == "arj" && cwd.rfind(tmp.string() + "/", 0) == 0 && Unpacked(tmp, "big.bin")) {
+        kill(std::stoi(pid), SIGKILL);
+        return true;
+      }
+    }
+    return false;
+  };
+  ProcessResult r = Convert("BIG.TAR", o);
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("The archiver stopped before it was done; nothing converted."), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(D("big.arj")));
+  EXPECT_TRUE(fs::is_empty(tmp));
 }
 
 }  // namespace

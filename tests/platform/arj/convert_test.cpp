@@ -304,7 +304,7 @@ TEST_F(Converter, RefusedBeforeItBegins) {
 // around it.
 TEST_F(Converter, TheArgumentsAreOneName) {
   MakeWithPython(D("two words.tar"), ThreeFileTar("w"));
-  ProcessResult r = m_.Run(BinPath("molvek-convert"), {" \t two", "words.tar", "\t\r\n"});
+  ProcessResult r = m_.Run(BinPath("molvek-convert"), {" \t two", "words.tar", "\t \r\n"});
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Own(r.out), "TWOW~5VE.TAR converted into TWOW~4DZ.ARJ (3 file(s)).\n");
   EXPECT_EQ(r.out.find('\b'), std::string::npos) << "the archiver shows no running figures";

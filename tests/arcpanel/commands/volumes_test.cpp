@@ -48,6 +48,22 @@ class PanelOps : public ArcCmdTest {
     Program().CopyTargetPath = "D:\\WORK";
   }
   void Type(std::string_view text) { Keys().Type(text); }
+  // A question's box as drawn: its title centred on row 11, the question
+  // from column 12 of `row` in the prompt's colour, and the last line of a
+  // box of `rows` rows.
+  static void ExpectBox(const std::string& title, int row, const std::string& question, int rows) {
+    const int half = static_cast<int>(title.size()) / 2;
+    EXPECT_EQ(con::TextAt(40 - half, 11, static_cast<int>(title.size())), title);
+    EXPECT_EQ(con::TextAt(11, row, 1), " ") << question;
+    EXPECT_EQ(con::TextAt(12, row, static_cast<int>(question.size())), question);
+    EXPECT_EQ(con::AttrAt(12, row), Colors().PromptText) << question;
+    EXPECT_EQ(con::TextAt(31, rows == 3 ? 13 : 14, 19), rows == 3 ? "Press ESC to cancel" : "Press key to cancel");
+  }
+  // The input field of `width` cells from `col` of `row`, and no more.
+  static void ExpectField(int col, int row, int width) {
+    for (int c = col; c < col + width; ++c) EXPECT_EQ(con::AttrAt(c, row), Colors().InputField) << c;
+    EXPECT_NE(con::AttrAt(col + width, row), Colors().InputField);
+  }
   // The stored paths as the real arj lists them, and its count line.
   std::string Stored(const fs::path& archive) const {
     const std::string all = StoredNames(archive);
@@ -107,29 +123,31 @@ TEST_F(PanelOps, QuestionsAndNames) {
   EXPECT_EQ(ConvertedName("README"), "README.ARJ");
   Highlight("PACK.ZIP");
   RunToEnd([] { ConvertArchive(); });
-  EXPECT_EQ(con::TextAt(12, 12, 40), "START CONVERT PACK.ZIP IN PACK.ARJ (Y/N)");
-  EXPECT_TRUE(testing::ScreenHas("[Convert Archives in ARJ]"));
-  EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel") << "a box of three rows";
+  ExpectBox("[Convert Archives in ARJ]", 12, "START CONVERT PACK.ZIP IN PACK.ARJ (Y/N)", 3);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   Highlight("X.ARJ");
   RunToEnd([] { JoinArchives(); });
-  EXPECT_EQ(con::TextAt(12, 12, 25), "JOIN ARCHIVE X.ARJ (Y/N):");
-  EXPECT_TRUE(testing::ScreenHas("[Join Archive]"));
+  ExpectBox("[Join Archive]", 12, "JOIN ARCHIVE X.ARJ (Y/N):", 4);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   RunToEnd([] { MakeSelfExtractingArchive(); });
-  EXPECT_EQ(con::TextAt(12, 12, 37), "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
-  EXPECT_TRUE(testing::ScreenHas("[Create Self-Extracting Archive]"));
-  EXPECT_EQ(con::TextAt(31, 14, 19), "Press key to cancel") << "a box of four rows";
+  ExpectBox("[Create Self-Extracting Archive]", 12, "CREATE SELF-EXTRACTING ARCHIVE (Y/N):", 4);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   EXPECT_NE(con::TextAt(31, 13, 19), "Press ESC to cancel");
-  // Join answered yes asks for the second archive's name; Esc there runs nothing.
+  // Join answered yes asks for the second archive's name, typed in upper
+  // case; Esc there runs nothing.
   Highlight("X.ARJ");
   Keys().Key('Y');
+  Type("y");
   RunToEnd([] { JoinArchives(); });
-  EXPECT_EQ(con::TextAt(12, 13, 17), "ENTER ARJ NAME : ");
+  ExpectBox("[Join Archive]", 13, "ENTER ARJ NAME : ", 4);
+  ExpectField(29, 13, 40);
+  EXPECT_EQ(con::TextAt(29, 13, 2), "Y ");
   Keys().Key('Y').Key(0x011B);
   EXPECT_FALSE(RunToEnd([] { JoinArchives(); }).exhausted) << "Esc ends the question";
   EXPECT_TRUE(con::Scripted().child_runs.empty());
   RunToEnd([] { KilobyteArchives(); });
-  EXPECT_EQ(con::TextAt(12, 12, 40), "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ");
-  EXPECT_TRUE(testing::ScreenHas("[Make KBytes Archives]"));
+  ExpectBox("[Make KBytes Archives]", 12, "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ", 3);
+  ExpectField(52, 12, 4);
 }
 
 // Each question answered no (Esc for the kilobytes) runs nothing and puts
@@ -314,6 +332,14 @@ TEST_F(PanelOps, SelfExtractorRunsAndExtractsTheSameFiles) {
     Highlight("X.ARJ");
     Keys().Key('Y');
     RunToEnd([] { MakeSelfExtractingArchive(); });
+    // While the archiver runs, row 13 says what, inside the box.
+    const auto& runs = con::Scripted().child_runs;
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = runs[0].screen.find('\n', at)) != std::string::npos; at = end + 1)
+      rows.push_back(runs[0].screen.substr(at, end - at));
+    ASSERT_GE(rows.size(), 13u);
+    EXPECT_EQ(rows[12].substr(10, 20), " CREATING X.EXE ... ") << runs[0].screen;
   });
   EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
   ASSERT_TRUE(fs::exists(Work() / "x.exe"));

@@ -390,6 +390,33 @@ TEST_F(Converter, ProgressFromFourMiB) {
   }
 }
 
+// Run by an ordinary user (not as root, where modes hold nobody back):
+// the tree it unpacks, its list and its folders are its own to read, and
+// they all go again.
+TEST_F(Converter, AsAnOrdinaryUser) {
+  MakeWithPython(D("pack.tar"), ThreeFileTar("w"));
+  const fs::path own = m_.top() / "own";
+  fs::create_directories(own);
+  std::vector<std::string> program;
+  if (geteuid() == 0) {
+    for (const fs::path& p : {m_.top(), m_.C(), m_.D(), own}) chmod(p.c_str(), 0777);
+    program = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (!fs::exists(program[0])) GTEST_SKIP() << "no setpriv to leave root with";
+  }
+  program.push_back("/usr/bin/env");
+  for (const std::string& e : {"TMPDIR=" + own.string(), "XDG_RUNTIME_DIR=" + own.string(), "HOME=" + own.string()})
+    program.push_back(e);
+  program.push_back(BinPath("molvek-convert"));
+  program.push_back("PACK.TAR");
+  RunOptions o;
+  o.timeout_seconds = 60;
+  ProcessResult r = m_.Run(program[0], std::vector<std::string>(program.begin() + 1, program.end()), o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Own(r.out), "PACK.TAR converted into PACK.ARJ (3 file(s)).\n") << r.out;
+  EXPECT_EQ(Listed(D("pack.arj")).substr(0, 8), "one.txt ");
+  EXPECT_TRUE(fs::is_empty(own));
+}
+
 // Built on another file system than the one it goes to, the archive is
 // copied across into a file made new; a .part file that was there is not
 // its to remove.

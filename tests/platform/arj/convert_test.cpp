@@ -102,6 +102,7 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
     int status;
     std::vector<std::string> said;  // pieces of its output
     const char* made;       // the archive built, or null
+    std::vector<std::string> env = {};
   };
   std::string numbers;
   for (int i = 1; i <= 1000; ++i) numbers += std::to_string(i) + "\n";
@@ -127,6 +128,10 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
       {"only a folder", "FOLDER.TAR",
        "t=tarfile.open(sys.argv[1],'w'); i=tarfile.TarInfo('sub'); i.type=tarfile.DIRTYPE; t.addfile(i); t.close()\n",
        "", 1, {"FOLDER.TAR holds no files to convert; nothing converted.\n"}, nullptr},
+      // Names in UTF-8 are read as such in the C locale too.
+      {"a zip of a name in UTF-8, in the C locale", "UTF.ZIP",
+       "z=zipfile.ZipFile(sys.argv[1],'w'); z.writestr('caf\\u00e9.txt','x\\n'); z.close()\n", "", 0,
+       {"UTF.ZIP converted into UTF.ARJ (1 file(s)).\n"}, "UTF.ARJ", {"LANG=C"}},
       // Only a header: what it says of its data is all there is to go by.
       {"an entry of 4 GB", "HUGE.TAR", HugeTar(4294967296), "", 2,
        {"Left out (4 GB or more): huge.bin\n"
@@ -150,7 +155,9 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
     } else {
       MakeWithPython(source, c.script);
     }
-    ProcessResult r = Convert(c.host_name);
+    RunOptions o;
+    o.extra_env = c.env;
+    ProcessResult r = Convert(c.host_name, o);
     EXPECT_EQ(r.status, c.status) << r.out;
     for (const std::string& piece : c.said) EXPECT_NE(r.out.find(piece), std::string::npos) << piece << "\n" << r.out;
     for (char raw : {'\x1b', '\x07', '\x9b'}) EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;

@@ -128,6 +128,14 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
       {"only a folder", "FOLDER.TAR",
        "t=tarfile.open(sys.argv[1],'w'); i=tarfile.TarInfo('sub'); i.type=tarfile.DIRTYPE; t.addfile(i); t.close()\n",
        "", 1, {"FOLDER.TAR holds no files to convert; nothing converted.\n"}, nullptr},
+      // A header warned of is no damage.
+      {"a tar with a malformed pax record", "PAX.TAR",
+       "def hdr(name, size, kind):\n"
+       "  i=tarfile.TarInfo(name); i.size=size; i.type=kind; return i.tobuf(tarfile.USTAR_FORMAT)\n"
+       "rec=b'99 x=y\\n'\n"
+       "open(sys.argv[1],'wb').write(hdr('PaxHeader',len(rec),b'x')+rec+bytes(512-len(rec))+hdr('ok.txt',3,b'0')+\n"
+       "  b'ok\\n'+bytes(509+1024))\n",
+       "", 0, {"PAX.TAR converted into PAX.ARJ (1 file(s)).\n"}, "PAX.ARJ"},
       // Names in UTF-8 are read as such in the C locale too.
       {"a zip of a name in UTF-8, in the C locale", "UTF.ZIP",
        "z=zipfile.ZipFile(sys.argv[1],'w'); z.writestr('caf\\u00e9.txt','x\\n'); z.close()\n", "", 0,

@@ -94,6 +94,12 @@ class PanelOps : public ArcCmdTest {
 };
 
 TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
+  // A blank answer is asked again; Esc then leaves the kind as it was.
+  Files().CompressKind = compresskind::Volumes360;
+  Keys().Key(kEnter).Key(ak::Esc);
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_EQ(Files().CompressKind, compresskind::Volumes360);
+  EXPECT_FALSE(con::BiosKeyWaiting());
   Type("100");
   Keys().Key(kEnter);
   Detached([&] {
@@ -142,6 +148,13 @@ TEST_F(PanelOps, QuestionsAndNames) {
   ExpectBox("[Join Archive]", 13, "ENTER ARJ NAME : ", 4);
   ExpectField(29, 13, 40);
   EXPECT_EQ(con::TextAt(29, 13, 2), "Y ");
+  // A name of no archive there is asked again, the answer still in the field.
+  Keys().Key('Y');
+  Type("nope.arj");
+  Keys().Key(kEnter);
+  RunToEnd([] { JoinArchives(); });
+  EXPECT_EQ(con::TextAt(29, 13, 9), "NOPE.ARJ ");
+  EXPECT_TRUE(con::Scripted().child_runs.empty());
   Keys().Key('Y').Key(0x011B);
   EXPECT_FALSE(RunToEnd([] { JoinArchives(); }).exhausted) << "Esc ends the question";
   EXPECT_TRUE(con::Scripted().child_runs.empty());

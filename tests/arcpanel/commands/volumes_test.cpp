@@ -220,6 +220,10 @@ TEST_F(PanelOps, ExactLines) {
     Highlight("PACK.ZIP");
     Keys().Key(kEnter);
     RunToEnd([] { ConvertArchive(); });
+    // The converter starts on a cleared screen, no banner of a shell on it.
+    ASSERT_FALSE(con::Scripted().child_runs.empty());
+    const std::string& screen = con::Scripted().child_runs.back().screen;
+    EXPECT_EQ(screen.find_first_not_of(" \n"), std::string::npos) << screen;
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"molvek-arj f -je -y X.ARJ > C:\\T.L",
                                                     "molvek-arj j X.ARJ Y.ARJ > C:\\T.L",
                                                     "molvek-convert PACK.ZIP"}));

@@ -195,6 +195,13 @@ TEST_F(PanelOps, NoPutsTheScreenBack) {
   }
   EXPECT_TRUE(con::Scripted().child_runs.empty());
   EXPECT_FALSE(fs::exists(Work() / "x.exe"));
+  // Row 25 as the panel shows a long name there comes back too.
+  ShowLongName("a rather long name.arj", "ARATHE~1.ARJ");
+  const std::string row25 = con::RowText(25);
+  ASSERT_NE(row25.find("a rather long name.arj"), std::string::npos) << row25;
+  Keys().Key(0x011B);
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_EQ(con::RowText(25), row25);
 }
 
 TEST_F(PanelOps, ExactLines) {

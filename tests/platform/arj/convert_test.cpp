@@ -111,6 +111,8 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
        {"LIST.ZIP is not an archive of a format this converter knows; nothing converted."}, nullptr},
       {"one word named as a tar", "WORD.TAR", "", "word\n", 2,
        {"WORD.TAR is not an archive of a format this converter knows; nothing converted."}, nullptr},
+      {"an empty file", "EMPTY.TAR", "", "", 2,
+       {"EMPTY.TAR is not an archive of a format this converter knows; nothing converted.\n"}, nullptr},
       {"control characters in names",
        "CTL.TAR",
        "t=tarfile.open(sys.argv[1],'w',format=tarfile.GNU_FORMAT,encoding='latin-1',errors='surrogateescape')\n"
@@ -362,6 +364,21 @@ TEST_F(Converter, ProgressFromFourMiB) {
             "Unpacking PROG.TAR  90%\n");
   EXPECT_EQ(r.out.substr(r.out.size() - done.size()), done);
   EXPECT_NE(r.out.find("Unpacking PROG.TAR 100%\n" + done), std::string::npos) << r.out;
+  fs::remove(D("prog.arj"));
+
+  // Compressed, the figures go with the bytes read, not with those unpacked:
+  // 20 MiB of zeros first are hardly any of them, so what is left out next
+  // is said before the first tenth.
+  MakeWithPython(D("prog.tar.gz"),
+                 "import random\n"
+                 "random.seed(5)\n"
+                 "t=tarfile.open(sys.argv[1],'w:gz')\n"
+                 "for n, d in [('zeros.bin', bytes(20<<20)), ('.hidden', b'x'), ('random.bin', random.randbytes(9<<19))]:\n"
+                 "  i=tarfile.TarInfo(n); i.size=len(d); t.addfile(i, io.BytesIO(d))\n"
+                 "t.close()\n");
+  r = Convert("prog.tar.gz");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("Left out (hidden name): .hidden\nUnpacking PROG~", 0), 0u) << r.out;
   fs::remove(D("prog.arj"));
 
   // On a terminal: each figure over the one before it, the line ended only

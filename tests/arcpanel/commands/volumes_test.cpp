@@ -10,6 +10,7 @@
 #include "dirpanel/panel.h"
 #include "dirpanel/sort.h"
 #include "platform/dos/dos.h"
+#include "ui/windows.h"
 
 namespace molvek {
 namespace {
@@ -103,7 +104,11 @@ TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
   Type("100");
   Keys().Key(kEnter);
   Detached([&] {
+    // The row above the question (the title row) is left as it was.
+    WriteAtAttr(1, 1, Colors().DialogTitle, 0, " the title row ");
+    const std::string row1 = con::RowText(1);
     RunToEnd([] { KilobyteArchives(); });
+    EXPECT_EQ(con::RowText(1), row1);
     EXPECT_EQ(Files().CompressKind, compresskind::Kilobytes);
     EXPECT_EQ(Compress().VolumeBytes, 100000);
     EXPECT_EQ(Compress().VolumeSizeText, "100 ");

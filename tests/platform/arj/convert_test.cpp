@@ -191,7 +191,7 @@ TEST_F(Converter, WhatItTakesAndWhatItSays) {
 // and time), what is left out and why, line by line.
 TEST_F(Converter, EachKindOfEntry) {
   MakeWithPython(D("every.tar"),
-                 "t=tarfile.open(sys.argv[1],'w',format=tarfile.GNU_FORMAT)\n"
+                 "t=tarfile.open(sys.argv[1],'w',format=tarfile.PAX_FORMAT)\n"
                  "def add(name, kind=tarfile.REGTYPE, data=b'', mode=0o644, link=''):\n"
                  "  i=tarfile.TarInfo(name); i.type=kind; i.mode=mode; i.mtime=981173106; i.linkname=link\n"
                  "  i.size=len(data); t.addfile(i, io.BytesIO(data))\n"
@@ -199,6 +199,10 @@ TEST_F(Converter, EachKindOfEntry) {
                  "add('d/f.txt', data=b'f\\n', mode=0o777)\n"
                  "add('ro.txt', data=b'ro\\n', mode=0o444)\n"
                  "add('one.b', data=b'1')\n"
+                 "i=tarfile.TarInfo('GNUSparseFile.0/hole.bin'); i.mtime=981173106\n"
+                 "i.pax_headers={'GNU.sparse.major':'1','GNU.sparse.minor':'0','GNU.sparse.name':'hole.bin',\n"
+                 "               'GNU.sparse.realsize':'1048576'}\n"
+                 "d=b'1\\n0\\n1\\n'.ljust(512,b'\\0')+b'x'; i.size=len(d); t.addfile(i, io.BytesIO(d))\n"
                  "add('list', data=b'l\\n')\n"
                  "add('.', data=b'x\\n')\n"
                  "add('hard.txt', tarfile.LNKTYPE, link='d/f.txt')\n"
@@ -247,11 +251,12 @@ TEST_F(Converter, EachKindOfEntry) {
             "Left out (the archiver cannot be given this name): \tlead.txt\n"
             "Left out (the archiver cannot be given this name): trail.txt\t\n"
             "Left out (hidden name): sub/.cfg\n"
-            "EVERY.TAR converted into EVERY.ARJ (8 file(s), 19 left out).\n");
+            "EVERY.TAR converted into EVERY.ARJ (9 file(s), 19 left out).\n");
   EXPECT_EQ(Listed(D("every.arj")),
             "d/f.txt 2 01-02-03 04:05:06 -rwxr-xr-x\n"
             "ro.txt 3 01-02-03 04:05:06 -rw-r--r--\n"
             "one.b 1 01-02-03 04:05:06 -rw-r--r--\n"
+            "hole.bin 1048576 01-02-03 04:05:06 -rw-r--r--\n"
             "list 2 01-02-03 04:05:06 -rw-r--r--\n"
             "hard.txt 0 01-02-03 04:05:06 urwxr-xr-x\n"
             "soft.txt 2 01-02-03 04:05:06 -rwxr-xr-x\n"
@@ -262,7 +267,7 @@ TEST_F(Converter, EachKindOfEntry) {
   ProcessResult x = m_.RealArj({"x", "-y", "-i", "../every.arj"}, D("out"));
   EXPECT_EQ(x.status, 0) << x.out;
   for (const auto& [path, text] : std::vector<std::pair<std::string, std::string>>{
-           {"d/f.txt", "f\n"}, {"ro.txt", "ro\n"}, {"one.b", "1"}, {"list", "l\n"}, {"hard.txt", "f\n"},
+           {"d/f.txt", "f\n"}, {"ro.txt", "ro\n"}, {"one.b", "1"}, {"hole.bin", "x" + std::string(1048575, '\0')}, {"list", "l\n"}, {"hard.txt", "f\n"},
            {"soft.txt", "f\n"}, {"e/f/g.txt", "g\n"}, {"dup.txt", "ro\n"}})
     EXPECT_EQ(ReadFile(D("out/" + path)), text) << path;
   EXPECT_TRUE(fs::is_empty(m_.tmp()));

@@ -489,12 +489,12 @@ TEST_F(Converter, APartFileOfAnotherIsKept) {
   fs::remove_all(tmp, ec);
 }
 
-// Whether a file of that name is below dir (the converter's tree in the
-// temporary directory).
-bool Unpacked(const fs::path& dir, const std::string& name) {
+// Whether a file of that name, of `size` bytes or more, is below dir (the
+// converter's tree in the temporary directory).
+bool Unpacked(const fs::path& dir, const std::string& name, uintmax_t size = 0) {
   std::error_code ec;
   for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-    if (e.path().filename() == name) return true;
+    if (e.path().filename() == name && fs::file_size(e.path(), ec) >= size && !ec) return true;
   return false;
 }
 
@@ -514,15 +514,18 @@ std::string TarHeader(const std::string& name, size_t size) {
   return h;
 }
 
-// Converts SLOW.TAR, a pipe in D: through which a tar comes: one.txt at
-// once, the rest (big.bin of `big` bytes) only once `more` says so.
-ProcessResult ConvertFromPipe(const ArjMachine& m, size_t big, const std::function<bool()>& more, RunOptions o) {
+// Converts SLOW.TAR, a pipe in D: through which a tar comes: one.txt and
+// the first `head` bytes of big.bin (of `big` bytes) at once, the rest only
+// once `more` says so.
+ProcessResult ConvertFromPipe(const ArjMachine& m, size_t big, size_t head, const std::function<bool()>& more,
+                              RunOptions o) {
   const fs::path fifo = m.D() / "slow.tar";
   if (!fs::exists(fifo)) {
     EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   }
-  const std::string first = TarHeader("one.txt", 4) + "one\n" + std::string(508, '\0');
-  const std::string rest = TarHeader("big.bin", big) + std::string(big, 'b') + std::string(1024, '\0');
+  const std::string first =
+      TarHeader("one.txt", 4) + "one\n" + std::string(508, '\0') + TarHeader("big.bin", big) + std::string(head, 'b');
+  const std::string rest = std::string(big - head, 'b') + std::string(1024, '\0');
   std::atomic<bool> ended{false};
   std::thread writer([&] {
     int fd;  // not opened while the converter has not opened its end
@@ -548,16 +551,17 @@ ProcessResult ConvertFromPipe(const ArjMachine& m, size_t big, const std::functi
 }
 
 // Ctrl-C while the archive is still being unpacked (here the rest of it
-// comes only then): it stops with its line, nothing built and nothing
-// left. Killed outright there, what it left goes with the next conversion.
+// comes only then, the converter waiting for it in the middle of a file):
+// it stops with its line, nothing built and nothing left. Killed outright
+// there, what it left goes with the next conversion.
 TEST_F(Converter, AnInterruptWhileItUnpacks) {
   const fs::path tmp = m_.tmp();
   std::atomic<bool> sent{false};
   RunOptions o;
   o.signal = SIGINT;
   o.signal_child_only = true;
-  o.signal_if = [&] { return sent = Unpacked(tmp, "one.txt"); };
-  ProcessResult r = ConvertFromPipe(m_, 64u << 20, [&] { return sent.load(); }, o);
+  o.signal_if = [&] { return sent = Unpacked(tmp, "big.bin", 100000); };
+  ProcessResult r = ConvertFromPipe(m_, 64u << 20, 100000, [&] { return sent.load(); }, o);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "Stopped; nothing converted.\n");
   EXPECT_FALSE(fs::exists(D("slow.arj")));
@@ -565,7 +569,8 @@ TEST_F(Converter, AnInterruptWhileItUnpacks) {
 
   sent = false;
   o.signal = SIGKILL;
-  r = ConvertFromPipe(m_, 1u << 20, [&] { return sent.load(); }, o);
+  o.signal_if = [&] { return sent = Unpacked(tmp, "one.txt"); };
+  r = ConvertFromPipe(m_, 1u << 20, 0, [&] { return sent.load(); }, o);
   EXPECT_EQ(r.status, 128 + SIGKILL);
   EXPECT_FALSE(fs::is_empty(tmp)) << "a killed conversion leaves its tree";
   MakeWithPython(D("pack.tar"), ThreeFileTar("w"));
@@ -592,7 +597,7 @@ TEST_F(Converter, AnArchiveThatCameMeanwhileIsKept) {
       WriteFile(D("slow.arj"), "mine\n");
       return true;
     };
-    ProcessResult r = ConvertFromPipe(m_, 1u << 20, more, o);
+    ProcessResult r = ConvertFromPipe(m_, 1u << 20, 0, more, o);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(Own(r.out), "SLOW.ARJ already exists; SLOW.TAR was not converted.\n");
     EXPECT_EQ(ReadFile(D("slow.arj")), "mine\n");

@@ -386,8 +386,9 @@ TEST_F(Converter, ProgressFromFourMiB) {
   EXPECT_EQ(r.out.rfind("Left out (hidden name): .hidden\nUnpacking PROG~", 0), 0u) << r.out;
   fs::remove(D("prog.arj"));
 
-  // On a terminal: each figure over the one before it, the line ended only
-  // after 100 %.
+  // On a terminal (an archive of 8 MiB here): each figure over the one
+  // before it from 0 %, the line ended only after 100 %.
+  MakeWithPython(D("prog.tar"), TarOfSize(8 * 1024 * 1024));
   const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   ASSERT_GE(master, 0);
   ASSERT_EQ(grantpt(master), 0);
@@ -418,6 +419,7 @@ TEST_F(Converter, ProgressFromFourMiB) {
     updates.push_back(shown.substr(at + 1, shown.find('\r', at + 1) - at - 1));
   ASSERT_GT(updates.size(), 20u) << shown;
   EXPECT_EQ(shown[0], '\r') << shown;
+  EXPECT_EQ(updates[0], "Unpacking PROG.TAR   0%");
   EXPECT_EQ(updates.back(), "Unpacking PROG.TAR 100%\n" + done);
   for (size_t i = 0; i + 1 < updates.size(); ++i) {
     SCOPED_TRACE(updates[i]);

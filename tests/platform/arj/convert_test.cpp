@@ -326,11 +326,17 @@ TEST_F(Converter, RefusedBeforeItBegins) {
 // around it.
 TEST_F(Converter, TheArgumentsAreOneName) {
   MakeWithPython(D("two words.tar"), ThreeFileTar("w"));
-  ProcessResult r = m_.Run(BinPath("molvek-convert"), {" \t two", "words.tar", "\t \r\n"});
+  // The user's switches for the archiver (here: leave the paths out) do
+  // not change what it builds.
+  RunOptions o;
+  o.extra_env = {"ARJ_SW=-e"};
+  ProcessResult r = m_.Run(BinPath("molvek-convert"), {" \t two", "words.tar", "\t \r\n"}, o);
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(Own(r.out), "TWOW~5VE.TAR converted into TWOW~4DZ.ARJ (3 file(s)).\n");
   EXPECT_EQ(r.out.find('\b'), std::string::npos) << "the archiver shows no running figures";
-  EXPECT_TRUE(fs::exists(D("two words.arj")));
+  EXPECT_EQ(Listed(D("two words.arj")),
+            "one.txt 8 70-01-01 00:00:00 -rw-r--r--\nsub/two.txt 12 70-01-01 00:00:00 -rw-r--r--\n"
+            "three.txt 10 70-01-01 00:00:00 -rw-r--r--\n");
 }
 
 // A tar of exactly `size` bytes: one file of zeros and the two blocks that

@@ -403,6 +403,11 @@ TEST_F(PanelOps, JoinListsBothSets) {
     EXPECT_EQ(rows[12].substr(11, 24), "JOIN Y.ARJ TO X.ARJ ... ") << runs[0].screen;
     EXPECT_EQ(rows[12].substr(9, 1), rows[11].substr(9, 1)) << "the left frame";
     EXPECT_EQ(rows[12].substr(70, 1), rows[11].substr(70, 1)) << "the right frame";
+    // The rest of row 13 blank (the name typed gone), the question above
+    // and the box's last line as they were.
+    EXPECT_EQ(rows[12].substr(35, 35), std::string(35, ' ')) << runs[0].screen;
+    EXPECT_EQ(rows[11].substr(11, 25), "JOIN ARCHIVE X.ARJ (Y/N):") << runs[0].screen;
+    EXPECT_NE(rows[13].find("Press key to cancel"), std::string::npos) << runs[0].screen;
   });
   EXPECT_EQ(Stored(Work() / "x.arj"), "a.txt\nb.txt\nc.txt\nd.txt\ne.txt\n     5 file(s)\n");
   EXPECT_EQ(StoredText(Work() / "x.arj", "e.txt"), "echo\n");

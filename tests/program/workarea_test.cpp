@@ -442,6 +442,51 @@ TEST_F(WorkArea, ANoteOfExactlyTwoRowsTakesTwoRows) {
   EXPECT_LT(con::CharAt(2, 10), 0xB3);
 }
 
+// The box holds 21 rows of notes: notes of exactly 21 rows are shown whole;
+// past that the 21st row reads "..." (the final output has every line).
+TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
+  ForgetKeptFilesNote();  // notes an earlier test left for the box
+  const fs::path base = scratch_.Drive('C') / "recover";
+  const std::string words = " could not be put back; kept in ";
+  // "D:\" + name + words + base + "/" + a 15-character time stamp (a few
+  // more where one second has several).
+  const long fixed = static_cast<long>(3 + words.size() + base.string().size() + 1 + 15);
+  if (111 - fixed < 8) GTEST_SKIP() << "the scratch path is too long for this";
+  int made = 0;
+  // A note of about `length` characters: 111 takes two rows, 185 three.
+  auto keep = [&](long length) {
+    const std::string name = "n" + std::to_string(100 + made++) + std::string(static_cast<size_t>(length - fixed - 8), 'x') + ".arj";
+    WriteFile(scratch_.Drive('D') / name, "inner");
+    KeepInRecovery("D:\\" + name);
+  };
+  auto rows_of_output = [] {
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = Hooks().output.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = Hooks().output.substr(at, end - at);
+      for (size_t k = 0; k < line.size(); k += 74) rows.push_back(line.substr(k, 74));
+    }
+    for (std::string& r : rows) r.resize(74, ' ');
+    return rows;
+  };
+  keep(185);
+  for (int k = 0; k < 9; ++k) keep(111);
+  std::vector<std::string> rows = rows_of_output();
+  ASSERT_EQ(rows.size(), 21u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(con::TextAt(4, 3 + i, 74), rows[static_cast<size_t>(i)]) << "row " << 3 + i;
+  EXPECT_GE(con::CharAt(2, 2), 0xB3);
+  EXPECT_GE(con::CharAt(2, 24), 0xB3);
+
+  Hooks().output.clear();
+  for (int k = 0; k < 11; ++k) keep(111);
+  rows = rows_of_output();
+  ASSERT_EQ(rows.size(), 22u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(con::TextAt(4, 3 + i, 74), rows[static_cast<size_t>(i)]) << "row " << 3 + i;
+  EXPECT_EQ(con::TextAt(4, 23, 74), "..." + std::string(71, ' '));
+  EXPECT_GE(con::CharAt(2, 24), 0xB3);
+}
+
 // The recovery directory cannot be written: the edit stays where it is,
 // and T$$ with it, named now and at every start until it is gone; the
 // other take-outs go with T$$ once nothing is left to keep.

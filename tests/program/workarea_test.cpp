@@ -59,6 +59,11 @@ TEST_F(WorkArea, SingleFileFormTakesReadOnlyAwayOnlyInsideTempDir) {
   uint8_t attr = 0;
   ASSERT_EQ(dos::GetFAttr("D:\\MINE.TXT", attr), 0);
   EXPECT_TRUE(attr & dos::kReadOnly);
+  // A name that only begins as T$$ does is not inside it.
+  WriteFile(scratch_.Drive('C') / "T$$.TXT", "user's own");
+  ASSERT_EQ(dos::SetFAttr("C:\\T$$.TXT", dos::kReadOnly), 0);
+  DeleteFiles("C:\\T$$.TXT");
+  EXPECT_TRUE(fs::exists(scratch_.Drive('C') / "T$$.TXT"));
 }
 
 TEST_F(WorkArea, MarkerWithoutTempDirDoesNothing) {
@@ -218,7 +223,7 @@ TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
     fs::create_directories(temp);
     const TempDirSnapshot before = SnapshotTempDir();
     WriteFile(temp / "edited.txt", "as stored");
-    WriteFile(temp / "viewed.txt", "as stored");
+    WriteFile(temp / "viewed.txt", "as stored, only viewed");  // a size of two digits
     NoteTakenOut(before);
     WriteFile(temp / "edited.txt", "the user's edit");
     // A later take-out does not make the edit the state taken out.

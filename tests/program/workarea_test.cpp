@@ -1,5 +1,7 @@
 #include "program/workarea.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -373,6 +375,56 @@ TEST_F(WorkArea, AUsersFileNamedRecoverIsNeverRemoved) {
     kept |= e.is_regular_file() && ReadFile(e.path()) == "the user's edit";
   EXPECT_TRUE(kept);
   EXPECT_NE(Hooks().output.find("kept in " + base.string() + "/"), std::string::npos) << Hooks().output;
+
+  // The names tried end with "recover-98": with the user's files at all
+  // before it, the edit goes there; with one there too, it stays in T$$.
+  fs::remove_all(base);
+  for (int n = 2; n <= 97; ++n) WriteFile(scratch_.Drive('C') / ("recover-" + std::to_string(n)), "the user's own file");
+  auto edit_and_remove = [&] {
+    fs::create_directories(Temp());
+    const TempDirSnapshot taken = SnapshotTempDir();
+    WriteFile(Temp() / "edited.txt", "as stored");
+    NoteTakenOut(taken);
+    WriteFile(Temp() / "edited.txt", "the user's edit");
+    DeleteFiles(kRemoveTempDir);
+  };
+  edit_and_remove();
+  const fs::path last = scratch_.Drive('C') / "recover-98";
+  ASSERT_TRUE(fs::is_directory(last));
+  EXPECT_FALSE(fs::exists(Temp()));
+  fs::remove_all(last);
+  WriteFile(last, "the user's own file");
+  edit_and_remove();
+  EXPECT_EQ(ReadFile(Temp() / "edited.txt"), "the user's edit");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('C') / "recover-99"));
+  EXPECT_EQ(ReadFile(last), "the user's own file");
+}
+
+// A "new-" directory has a minute to take its lock and its name: at 59
+// seconds it is another start's, at 60 it was left half made.
+TEST_F(WorkArea, AHalfMadeWorkDriveIsTakenAfterAMinute) {
+  const fs::path cache = scratch_.Root() / "cache";
+  for (const int age : {59, 60}) {
+    SCOPED_TRACE(age);
+    const fs::path dir = cache / ("new-age" + std::to_string(age));
+    fs::create_directories(dir);
+    std::vector<dos::AbandonedWorkDrive> taken;
+    // Again when the clock's second turned meanwhile: the age is exact.
+    for (int tries = 0; tries < 10; ++tries) {
+      for (dos::AbandonedWorkDrive& d : taken) dos::Release(d);
+      const std::time_t t0 = std::time(nullptr);
+      const struct timespec times[2] = {{t0 - age, 0}, {t0 - age, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+      taken = dos::TakeAbandonedWorkDrives(cache.string());
+      if (std::time(nullptr) == t0) break;
+    }
+    ASSERT_EQ(taken.size(), age == 60 ? 1u : 0u);
+    for (dos::AbandonedWorkDrive& d : taken) {
+      EXPECT_EQ(d.host_path, dir.string());
+      dos::Release(d);
+    }
+    fs::remove_all(dir);
+  }
 }
 
 // Two rescues at one start: one box shows both lines whole, a long path

@@ -454,6 +454,12 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
   ASSERT_EQ(lines.size(), 2u) << Hooks().output;
   ASSERT_GT(lines[0].size(), 74u);
   for (const std::string& line : lines) EXPECT_NE(line.find("kept in " + base.string() + "/"), std::string::npos) << line;
+  // The first beside its second's directory is "-2", the next "-2" or "-3".
+  auto numbered = [](const std::string& line) { return line.substr(line.rfind('/') + 1); };
+  EXPECT_EQ(numbered(lines[0]).size(), 17u) << lines[0];
+  EXPECT_EQ(numbered(lines[0]).substr(15), "-2") << lines[0];
+  const std::string second = numbered(lines[1]);
+  EXPECT_TRUE(second.size() == 17 && (second.substr(15) == "-2" || second.substr(15) == "-3")) << lines[1];
   for (const std::string& n : names) {
     bool kept = false;
     for (const auto& e : fs::recursive_directory_iterator(base)) kept |= e.path().filename() == n;

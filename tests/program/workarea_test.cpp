@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
@@ -255,17 +256,24 @@ TEST_F(WorkArea, AChangedFileInADirectoryOfTheTempDirIsKeptToo) {
   fs::create_directories(Temp() / "sub");
   const TempDirSnapshot before = SnapshotTempDir();
   WriteFile(Temp() / "sub" / "inner.txt", "as stored");
+  WriteFile(Temp() / "outer.txt", "as stored");
   NoteTakenOut(before);
   WriteFile(Temp() / "sub" / "inner.txt", "the user's edit");
+  WriteFile(Temp() / "outer.txt", "the user's other edit");
   DeleteFiles(kRemoveTempDir);
   EXPECT_FALSE(fs::exists(Temp()));
   std::vector<fs::path> kept;
   for (const auto& e : fs::recursive_directory_iterator(scratch_.Drive('C') / "recover"))
     if (e.is_regular_file()) kept.push_back(e.path());
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].filename(), "inner.txt");
-  EXPECT_EQ(kept[0].parent_path().filename(), "sub");
-  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].filename(), "inner.txt");
+  EXPECT_EQ(kept[1].parent_path().filename(), "sub");
+  EXPECT_EQ(ReadFile(kept[1]), "the user's edit");
+  // Both edits of one removal in one directory, the one the line names.
+  EXPECT_EQ(kept[0].filename(), "outer.txt");
+  EXPECT_EQ(kept[0].parent_path(), kept[1].parent_path().parent_path());
+  EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
 }
 
 // A recovery directory on another file system: the edit is copied there

@@ -144,6 +144,14 @@ TEST_F(WorkArea, TempDirThatIsADrivesCurrentDirectoryIsStillRemoved) {
   EXPECT_FALSE(fs::exists(Temp()));
   EXPECT_EQ(dos::GetDir(0), "D:\\");
   EXPECT_EQ(dos::GetDir(3), "C:\\") << "C:'s current directory went back to its root first";
+  // A directory inside T$$ as well.
+  MakeTemp({"x.arj"});
+  fs::create_directories(Temp() / "sub");
+  ASSERT_EQ(dos::ChDir("C:\\T$$\\SUB"), 0);
+  ASSERT_EQ(dos::ChDir("D:\\"), 0);
+  DeleteFiles("KRAJ");
+  EXPECT_FALSE(fs::exists(Temp()));
+  EXPECT_EQ(dos::GetDir(3), "C:\\");
 }
 
 TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
@@ -152,6 +160,14 @@ TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
   ASSERT_EQ(dos::ChDir("D:\\"), 0);
   DeleteFiles(ListFile(kListL));
   EXPECT_TRUE(fs::exists(scratch_.Drive('D') / "l.l"));
+  // A work drive that is not mapped: nothing of the host's working
+  // directory is taken for T$$.
+  Program().WorkRoot = "E:\\";
+  fs::create_directories(scratch_.Drive('D') / "t$$");
+  WriteFile(scratch_.Drive('D') / "t$$" / "mine.txt", "user's own");
+  fs::current_path(scratch_.Drive('D'));
+  DeleteFiles(kRemoveTempDir);
+  EXPECT_EQ(ReadFile(scratch_.Drive('D') / "t$$" / "mine.txt"), "user's own");
 }
 
 // ---- the program's own files: links, changed files, leftovers ----------------
@@ -590,6 +606,19 @@ TEST_F(WorkArea, AChangedFileThatCannotBeKeptElsewhereStaysAndIsNamedUntilGone) 
     RemoveLeftoverWorkFiles();
     EXPECT_FALSE(fs::exists(Temp()));
     EXPECT_EQ(Hooks().output, "");
+    // Two left in one run, the second's name the start of the first's: each
+    // is named once.
+    auto take_out_and_edit = [&](const char* name) {
+      fs::create_directories(Temp());
+      const TempDirSnapshot taken = SnapshotTempDir();
+      WriteFile(Temp() / name, "as stored");
+      NoteTakenOut(taken);
+      WriteFile(Temp() / name, "the user's edit");
+      DeleteFiles(kRemoveTempDir);
+    };
+    take_out_and_edit("edited.txt");
+    take_out_and_edit("edited.tx");
+    EXPECT_EQ(Hooks().output, line + "\n" + line.substr(0, line.size() - 1) + "\n");
   });
   if (!why.empty()) GTEST_SKIP() << why;
 }

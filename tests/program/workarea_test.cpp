@@ -46,6 +46,13 @@ TEST_F(WorkArea, SingleFileFormDeletesOnlyAnExistingFile) {
   DeleteFiles("C:\\MISSING.L");  // silently nothing
   EXPECT_FALSE(fs::exists(scratch_.Drive('C') / "l.l"));
   EXPECT_TRUE(fs::is_directory(scratch_.Drive('C') / "k.l"));
+  // Outside the work area: the user's file goes; a pipe is not a file.
+  WriteFile(scratch_.Drive('D') / "old.txt", "user's own");
+  ASSERT_EQ(mkfifo((scratch_.Drive('D') / "pipe").c_str(), 0600), 0);
+  DeleteFiles("D:\\OLD.TXT");
+  DeleteFiles("D:\\PIPE");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('D') / "old.txt"));
+  EXPECT_TRUE(fs::is_fifo(scratch_.Drive('D') / "pipe"));
   EXPECT_TRUE(Hooks().output.empty());
 }
 

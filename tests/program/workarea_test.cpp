@@ -174,6 +174,7 @@ TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
   WriteFile(scratch_.Drive('D') / "t$$" / "mine.txt", "user's own");
   fs::current_path(scratch_.Drive('D'));
   DeleteFiles(kRemoveTempDir);
+  RemoveLeftoverTempDir();
   EXPECT_EQ(ReadFile(scratch_.Drive('D') / "t$$" / "mine.txt"), "user's own");
 }
 

@@ -457,6 +457,15 @@ TEST_F(WorkArea, AHalfMadeWorkDriveIsTakenAfterAMinute) {
     }
     fs::remove_all(dir);
   }
+  // Another user's is never taken (one can be made only when the tests run
+  // as root).
+  if (geteuid() != 0) return;
+  const fs::path other = cache / "work-other";
+  fs::create_directories(other);
+  ASSERT_EQ(lchown(other.c_str(), 65534, 65534), 0);
+  std::vector<dos::AbandonedWorkDrive> taken = dos::TakeAbandonedWorkDrives(cache.string());
+  EXPECT_TRUE(taken.empty());
+  for (dos::AbandonedWorkDrive& d : taken) dos::Release(d);
 }
 
 // Two rescues at one start: one box shows both lines whole, a long path

@@ -175,7 +175,9 @@ TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
   fs::current_path(scratch_.Drive('D'));
   DeleteFiles(kRemoveTempDir);
   RemoveLeftoverTempDir();
+  NoteTakenOut(SnapshotTempDir());
   EXPECT_EQ(ReadFile(scratch_.Drive('D') / "t$$" / "mine.txt"), "user's own");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('D') / ".t$$-taken"));
 }
 
 // ---- the program's own files: links, changed files, leftovers ----------------
@@ -256,6 +258,8 @@ TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
     // A later take-out does not make the edit the state taken out.
     const TempDirSnapshot again = SnapshotTempDir();
     WriteFile(temp / "other.txt", "as stored");
+    // One taken out anew over an earlier take-out is as taken out now.
+    WriteFile(temp / "viewed.txt", "as stored, taken out again");
     NoteTakenOut(again);
 
     Hooks().output.clear();
@@ -644,6 +648,8 @@ TEST(WrapLine, WholeAtABlankOrASeparatorNearTheEnd) {
   EXPECT_EQ(WrapLine("short", 10), std::vector<std::string>{"short"});
   EXPECT_EQ(WrapLine("left in /a/bb/ccc/d.txt", 12),
             (std::vector<std::string>{"left in /a/", "bb/ccc/d.txt"}));
+  // A blank at half the width is still near enough.
+  EXPECT_EQ(WrapLine("aaaaa bbbbbbbbb", 10), (std::vector<std::string>{"aaaaa ", "bbbbbbbbb"}));
   EXPECT_EQ(WrapLine(std::string(25, 'x'), 10),
             (std::vector<std::string>{std::string(10, 'x'), std::string(10, 'x'), std::string(5, 'x')}));
 }

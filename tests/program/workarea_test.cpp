@@ -576,6 +576,16 @@ TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
     for (std::string& r : rows) r.resize(74, ' ');
     return rows;
   };
+  // Nothing to tell: no box, no key waited for.
+  EXPECT_FALSE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  // Three rows: the box from row 10 to row 14, about row 12.
+  keep(185);
+  ASSERT_EQ(rows_of_output().size(), 3u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  EXPECT_LT(con::CharAt(2, 9), 0xB3);
+  EXPECT_GE(con::CharAt(2, 10), 0xB3);
+  EXPECT_GE(con::CharAt(2, 14), 0xB3);
+  Hooks().output.clear();
   keep(185);
   for (int k = 0; k < 9; ++k) keep(111);
   std::vector<std::string> rows = rows_of_output();
@@ -648,6 +658,8 @@ TEST(WrapLine, WholeAtABlankOrASeparatorNearTheEnd) {
   EXPECT_EQ(WrapLine("short", 10), std::vector<std::string>{"short"});
   EXPECT_EQ(WrapLine("left in /a/bb/ccc/d.txt", 12),
             (std::vector<std::string>{"left in /a/", "bb/ccc/d.txt"}));
+  // CutLine cuts anywhere.
+  EXPECT_EQ(CutLine("abc", 1), (std::vector<std::string>{"a", "b", "c"}));
   // A blank at half the width is still near enough.
   EXPECT_EQ(WrapLine("aaaaa bbbbbbbbb", 10), (std::vector<std::string>{"aaaaa ", "bbbbbbbbb"}));
   EXPECT_EQ(WrapLine(std::string(25, 'x'), 10),

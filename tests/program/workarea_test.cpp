@@ -12,6 +12,7 @@
 #include "platform/dos/workdrive.h"
 #include "shell/shell_fixture.h"
 #include "support/host.h"
+#include "ui/windows.h"
 
 namespace molvek {
 namespace {
@@ -603,6 +604,21 @@ TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
   for (int i = 0; i < 20; ++i) EXPECT_EQ(con::TextAt(4, 3 + i, 74), rows[static_cast<size_t>(i)]) << "row " << 3 + i;
   EXPECT_EQ(con::TextAt(4, 23, 74), "..." + std::string(71, ' '));
   EXPECT_GE(con::CharAt(2, 24), 0xB3);
+
+  // After the key the screen is as it was, the shadow's cells too.
+  for (int row = 1; row <= 25; ++row)
+    WriteAtAttr(row, 1, static_cast<uint8_t>(0x10 + row), 0, std::string(80, static_cast<char>('A' + row)));
+  auto cells = [] {
+    std::string all = con::ScreenText();
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) all += static_cast<char>(con::AttrAt(col, row));
+    return all;
+  };
+  const std::string before = cells();
+  for (int k = 0; k < 11; ++k) keep(111);
+  con::Scripted().Key(0x1C0D);  // Enter
+  ASSERT_FALSE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  EXPECT_EQ(cells(), before);
 }
 
 // The recovery directory cannot be written: the edit stays where it is,

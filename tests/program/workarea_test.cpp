@@ -585,7 +585,10 @@ TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
   ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
   EXPECT_LT(con::CharAt(2, 9), 0xB3);
   EXPECT_GE(con::CharAt(2, 10), 0xB3);
+  EXPECT_GE(con::CharAt(2, 12), 0xB3);
   EXPECT_GE(con::CharAt(2, 14), 0xB3);
+  EXPECT_LT(con::CharAt(1, 12), 0xB3) << "nothing of the box left of column 2";
+  EXPECT_LT(con::CharAt(3, 15), 0xB3) << "nothing of the box below row 14";
   Hooks().output.clear();
   keep(185);
   for (int k = 0; k < 9; ++k) keep(111);

@@ -12,6 +12,7 @@
 #include "platform/dos/workdrive.h"
 #include "shell/shell_fixture.h"
 #include "support/host.h"
+#include "ui/video.h"
 #include "ui/windows.h"
 
 namespace molvek {
@@ -596,6 +597,7 @@ TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
   ASSERT_EQ(rows.size(), 21u) << Hooks().output;
   ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
   for (int i = 0; i < 21; ++i) EXPECT_EQ(con::TextAt(4, 3 + i, 74), rows[static_cast<size_t>(i)]) << "row " << 3 + i;
+  EXPECT_EQ(GetCursorShape(), con::kCursorHidden) << "no cursor while the box waits";
   EXPECT_GE(con::CharAt(2, 2), 0xB3);
   EXPECT_GE(con::CharAt(2, 24), 0xB3);
 

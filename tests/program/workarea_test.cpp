@@ -585,9 +585,9 @@ TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
   ASSERT_EQ(rows_of_output().size(), 3u) << Hooks().output;
   ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
   EXPECT_LT(con::CharAt(2, 9), 0xB3);
-  EXPECT_GE(con::CharAt(2, 10), 0xB3);
-  EXPECT_GE(con::CharAt(2, 12), 0xB3);
-  EXPECT_GE(con::CharAt(2, 14), 0xB3);
+  EXPECT_EQ(con::CharAt(2, 10), 0xD6);  // the frame of double sides and single rules
+  EXPECT_EQ(con::CharAt(2, 12), 0xBA);
+  EXPECT_EQ(con::CharAt(2, 14), 0xD3);
   EXPECT_LT(con::CharAt(1, 12), 0xB3) << "nothing of the box left of column 2";
   EXPECT_LT(con::CharAt(3, 15), 0xB3) << "nothing of the box below row 14";
   Hooks().output.clear();

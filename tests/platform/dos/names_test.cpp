@@ -100,6 +100,10 @@ TEST(AssignDosNames, ForcedCollisionsResolveTheSameInAnyOrder) {
   for (int i = 0; i < 100; ++i) many.push_back("same-prefix-" + std::to_string(i) + ".dat");
   std::vector<std::string> out = AssignDosNames(many);
   EXPECT_EQ(std::set<std::string>(out.begin(), out.end()).size(), many.size());
+  // Names with nothing an alias keeps before the dot, crowded past the
+  // narrow forms: "_" leads the wide form as it does the narrow one.
+  SetAliasHashForTesting([](std::string_view, unsigned variant) { return variant < 8 ? 0u : variant; });
+  EXPECT_EQ(AssignDosNames({"  .dat", " .dat"}), (std::vector<std::string>{"_~000.DAT", "_~00800G.DAT"}));
   SetAliasHashForTesting({});
 }
 

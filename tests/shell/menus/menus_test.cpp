@@ -204,6 +204,78 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
 }
 
+// A left click on another item of the bar, while a drop-down is open, opens
+// that item's drop-down; a click on no bar item (beside it, one column past
+// its end, below the bar) leaves the open drop-down as it was. Leaving by
+// Esc, Esc after such a change, the panels are as they were, cell for cell.
+TEST_F(MenuTrees, AClickOnTheBarFromADropDownOpensThatItemsDropDown) {
+  StartIn("proj");
+  constexpr uint16_t kClick = 0;
+  struct Step {
+    uint16_t key;
+    int col = 0, row = 0;  // where a click (key kClick) lands
+  };
+  auto run = [](const std::vector<Step>& steps, bool archive) {
+    con::ScriptedBackend& script = FreshConsole();
+    DrawDesktop();
+    for (const Step& s : steps) {
+      if (s.key != kClick) {
+        script.Key(s.key);
+        continue;
+      }
+      con::M().mice.push_back({con::Mouse::kLeft, s.col, s.row});
+      script.Key(con::kMouseWord);
+    }
+    return RunMenuOf([archive] { archive ? arccmd::ArchiveMenu() : dircmd::DirectoryMenu(); });
+  };
+  struct Case {
+    const char* what;
+    bool archive;
+    std::vector<Step> steps;
+    KeyCode left;  // the one code Enter then leaves
+  };
+  // The directory bar: View at 5-12, Delete at 20-27, File at 35-42; the
+  // archive bar: Extract at 3-11, View at 15-22, Update at 26-33.
+  const Case cases[] = {
+      {"View, a click on Delete", false, {{Typed('V')}, {kClick, 20, 3}, {kEnter}}, 'D'},
+      {"Delete, a click on View's first column", false, {{Typed('D')}, {kClick, 5, 3}, {kEnter}}, 0x96},
+      {"View, a click on Delete's last column", false, {{Typed('V')}, {kClick, 27, 3}, {kEnter}}, 'D'},
+      {"View, a click one past Delete", false, {{Typed('V')}, {kClick, 28, 3}, {kEnter}}, 0x96},
+      {"View, a click below Delete", false, {{Typed('V')}, {kClick, 22, 20}, {kEnter}}, 0x96},
+      {"View, a click on row 4 under Delete", false, {{Typed('V')}, {kClick, 22, 4}, {kEnter}}, 0x96},
+      {"Delete, a click on File, then one on View", false,
+       {{Typed('D')}, {kClick, 35, 3}, {kClick, 12, 3}, {kEnter}}, 0x96},
+      {"archive View, a click on Extract", true, {{Typed('V')}, {kClick, 3, 3}, {kEnter}}, 'E'},
+      {"archive View, a click on Update", true, {{Typed('V')}, {kClick, 33, 3}, {kEnter}}, 'A'},
+      {"archive View, a click left of Update", true, {{Typed('V')}, {kClick, 25, 3}, {kEnter}}, 0x96},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(c.steps, c.archive);
+    EXPECT_FALSE(o.end.exhausted || o.end.exited) << c.what;
+    EXPECT_EQ(o.left, std::vector<KeyCode>{c.left}) << c.what;
+  }
+  for (bool archive : {false, true}) {
+    auto cells = [] {
+      std::vector<con::ScreenCell> all;
+      for (int row = 1; row <= 23; ++row)
+        for (int col = 1; col <= 80; ++col) all.push_back(con::M().Cell(col, row));
+      return all;
+    };
+    // The bar alone as the menu draws it first.
+    FreshConsole();
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd([archive] { archive ? arccmd::ArchiveMenu() : dircmd::DirectoryMenu(); }).exhausted);
+    const std::vector<con::ScreenCell> bar_alone = cells();
+    // Extract (archive) reaches column 2 and View (directory) row 13: a
+    // restore of the whole area one column or row off shows there.
+    const std::vector<Step> steps =
+        archive ? std::vector<Step>{{Typed('E')}, {kClick, 15, 3}, {kClick, 38, 3}, {kEsc}}
+                : std::vector<Step>{{Typed('V')}, {kClick, 35, 3}, {kClick, 20, 3}, {kEsc}};
+    EXPECT_TRUE(run(steps, archive).end.exhausted);
+    EXPECT_TRUE(cells() == bar_alone) << (archive ? "archive" : "directory") << " menu";
+  }
+}
+
 // The menus and the key tables agree: every code an item stuffs runs the
 // binding that names that item, every binding that names an item has one
 // that stuffs its code, and no key is bound twice (the second binding

@@ -358,33 +358,45 @@ TEST_F(MenuTrees, TheKeysBoundFromAboveKeepTheirGuards) {
   }
 }
 
-// Every drop-down as drawn: a closed frame with one item on each row inside
-// it, each item filling the width between the sides, no empty row, no item
-// over the frame, the whole box below the bar and above the status row.
-bool IsFrameChar(uint8_t c) { return c >= 0xB3 && c <= 0xDA; }
+// Every drop-down as drawn: a closed frame (double lines across, single
+// down the sides) with one item on each row inside it, each item filling the
+// width between the sides, no empty row, no item over the frame, the whole
+// box below the bar and above the status row.
+// The frame from (left, top) to (right, bottom), character for character.
+void ExpectFrameAt(int left, int top, int right, int bottom, const std::string& where) {
+  for (int col = left; col <= right; ++col) {
+    const uint8_t top_char = col == left ? 0xD5 : col == right ? 0xB8 : 0xCD;
+    const uint8_t bottom_char = col == left ? 0xD4 : col == right ? 0xBE : 0xCD;
+    EXPECT_EQ(con::CharAt(col, top), top_char) << where << " top frame at " << col;
+    EXPECT_EQ(con::CharAt(col, bottom), bottom_char) << where << " bottom frame at " << col;
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    EXPECT_EQ(con::CharAt(left, row), 0xB3) << where << " left side at " << row;
+    EXPECT_EQ(con::CharAt(right, row), 0xB3) << where << " right side at " << row;
+  }
+}
 
-void ExpectFramesAsDrawn(const PullDownMenu& tree, const std::function<void()>& open) {
+void ExpectDropDownAsDrawn(const DropDownMenu& d, const std::string& where) {
+  EXPECT_GT(d.Top, 4) << where;
+  EXPECT_LT(d.Bottom, 24) << where;
+  EXPECT_EQ(d.Bottom - d.Top - 1, static_cast<int>(d.Items.size())) << where << ": one row per item";
+  ExpectFrameAt(d.Left, d.Top, d.Right, d.Bottom, where);
+  for (size_t i = 0; i < d.Items.size(); ++i) {
+    const int row = d.Top + 1 + static_cast<int>(i);
+    EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
+  }
+}
+
+// bar_left: the bar's window from there to column 78, rows 2 to 4.
+void ExpectFramesAsDrawn(const PullDownMenu& tree, int bar_left, const std::function<void()>& open) {
   for (size_t b = 0; b < tree.Bar.size(); ++b) {
     const DropDownMenu& d = tree.DropDowns[b];
     const std::string where(tree.Bar[b].Text);
     FreshConsole().Key(Typed(tree.Bar[b].HotLetter));
     DrawDesktop();
     ASSERT_TRUE(RunToEnd(open).exhausted) << where;
-    EXPECT_GT(d.Top, 4) << where;
-    EXPECT_LT(d.Bottom, 24) << where;
-    EXPECT_EQ(d.Bottom - d.Top - 1, static_cast<int>(d.Items.size())) << where << ": one row per item";
-    for (int col = d.Left; col <= d.Right; ++col) {
-      EXPECT_TRUE(IsFrameChar(con::CharAt(col, d.Top))) << where << " top frame at " << col;
-      EXPECT_TRUE(IsFrameChar(con::CharAt(col, d.Bottom))) << where << " bottom frame at " << col;
-    }
-    for (int row = d.Top; row <= d.Bottom; ++row) {
-      EXPECT_TRUE(IsFrameChar(con::CharAt(d.Left, row))) << where << " left side at " << row;
-      EXPECT_TRUE(IsFrameChar(con::CharAt(d.Right, row))) << where << " right side at " << row;
-    }
-    for (size_t i = 0; i < d.Items.size(); ++i) {
-      const int row = d.Top + 1 + static_cast<int>(i);
-      EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
-    }
+    ExpectFrameAt(bar_left, 2, 78, 4, where + " under the bar");
+    ExpectDropDownAsDrawn(d, where);
   }
 }
 
@@ -750,8 +762,19 @@ TEST_F(MenuTrees, TheThirdLevelAsShownAndItsCodes) {
 
 TEST_F(MenuTrees, DropDownFramesAsDrawn) {
   StartIn("proj");
-  ExpectFramesAsDrawn(dircmd::DirectoryMenuTree(), [] { dircmd::DirectoryMenu(); });
-  ExpectFramesAsDrawn(arccmd::ArchiveMenuTree(), [] { arccmd::ArchiveMenu(); });
+  ExpectFramesAsDrawn(dircmd::DirectoryMenuTree(), 2, [] { dircmd::DirectoryMenu(); });
+  ExpectFramesAsDrawn(arccmd::ArchiveMenuTree(), 1, [] { arccmd::ArchiveMenu(); });
+  // The directory menu's third level (Option, Compress for diskette), over
+  // the Option drop-down, from column 10 to 47 and row 16 to 21.
+  const DropDownMenu& third = *dircmd::DirectoryMenuTree().ThirdLevel;
+  con::ScriptedBackend& keys = FreshConsole();
+  keys.Key(Typed('O'));
+  for (int k = 0; k < 9; ++k) keys.Key(kDown);
+  keys.Key(kEnter);
+  DrawDesktop();
+  ASSERT_TRUE(RunToEnd([] { dircmd::DirectoryMenu(); }).exhausted);
+  ExpectFrameAt(10, 16, 47, 21, "the third level in its place");
+  ExpectDropDownAsDrawn(third, "the third level");
 }
 
 // The panel runs for a code what it runs for the item's own key: the

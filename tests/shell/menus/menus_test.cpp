@@ -25,7 +25,7 @@
 namespace molvek::testing {
 namespace {
 
-constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kF1 = 0x3B00;
 
 // The BIOS word of a typed letter or digit (the scan code does not matter
 // to the menus, which read the character).
@@ -168,6 +168,11 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(left_after({Typed('O'), Typed('d'), kLeft, kRight, Typed('7')}, false).left,
             std::vector<KeyCode>{0x0A});
   EXPECT_EQ(left_after({Typed('O'), Typed('d'), kEsc, kEnter}, false).left, std::vector<KeyCode>{0x9C});
+  // F1 changes nothing on the bar, in a drop-down or on the third level.
+  EXPECT_EQ(left_after({kF1, Typed('V'), kF1, kEnter}, false).left, std::vector<KeyCode>{0x96});
+  EXPECT_EQ(left_after({Typed('X'), kF1, kDown, kEnter}, true).left, std::vector<KeyCode>{0xA4});
+  EXPECT_EQ(left_after({Typed('O'), Typed('d'), kF1, kEnter}, false).left,
+            std::vector<KeyCode>{dircode::Volumes360});
   // Esc in a drop-down goes back to the bar; Esc in the bar leaves nothing.
   EXPECT_TRUE(left_after({Typed('D'), kEsc, kEsc}, false).left.empty());
   EXPECT_TRUE(left_after({kEsc}, true).left.empty());
@@ -248,6 +253,8 @@ TEST_F(MenuTrees, AClickOnTheBarFromADropDownOpensThatItemsDropDown) {
       {"archive View, a click on Extract", true, {{Typed('V')}, {kClick, 3, 3}, {kEnter}}, 'E'},
       {"archive View, a click on Update", true, {{Typed('V')}, {kClick, 33, 3}, {kEnter}}, 'A'},
       {"archive View, a click left of Update", true, {{Typed('V')}, {kClick, 25, 3}, {kEnter}}, 0x96},
+      // On the bar itself a click on no item keeps the highlight where it is.
+      {"the bar on File, a click below it", false, {{kRight}, {kRight}, {kClick, 40, 20}, {kEnter}, {kEnter}}, 'R'},
   };
   for (const Case& c : cases) {
     const Outcome o = run(c.steps, c.archive);

@@ -2,13 +2,16 @@
 // fields rebuilt from the texts, the tags, the notice above 100 rows.
 #include "dirpanel/sort.h"
 
+#include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include "arcpanel/arc_fixture.h"
 #include "arcpanel/commands.h"
 #include "ui/windows.h"
 #include "arcpanel/listing.h"
 #include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
 #include "ui/strings.h"
 
 namespace molvek {
@@ -52,9 +55,9 @@ TEST_F(SortArchiveRows, ScaledSizesSortByTheExactSize) {
 }
 
 TEST_F(SortArchiveRows, NamesComeBackFromTheNameField) {
-  Load({EntryLine("README"), EntryLine("A.B"), EntryLine("BIGFILE.DAT", 1234567)});
+  Load({EntryLine("README"), EntryLine("A.B"), EntryLine("BIGFILE.DAT", 1234567), EntryLine("LONGNAME.TXT")});
   Sort(sortcode::ArcName);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"A.B", "BIGFILE.DAT", "README."}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.B", "BIGFILE.DAT", "LONGNAME.TXT", "README."}));
 }
 
 TEST_F(SortArchiveRows, EqualExtensionsFollowTheRestOfTheRow) {
@@ -92,11 +95,17 @@ std::string Cells() {
   return out;
 }
 
+// A letter in every cell, rows 'a' to 'y'; the last cell stays blank, as
+// writing it would scroll the screen.
+void FillScreen() {
+  for (int k = 0; k < 25; ++k) WriteAt(k + 1, 1, std::string(k == 24 ? 79 : 80, static_cast<char>('a' + k)));
+}
+
 // Esc in each sort dialog: nothing sorted, the screen as it was, cell for cell.
 TEST_F(SortArchiveRows, EscInEachDialogPutsTheScreenBack) {
   Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
   DrawDesktop();
-  for (int k = 0; k < 25; ++k) WriteAt(k + 1, 1, std::string(80, static_cast<char>('a' + k)));
+  FillScreen();
   const std::string before = Cells();
   for (const auto& dialog : std::vector<std::function<void()>>{[] { arccmd::SortRowsDialog(); },
                                                                 [] { arccmd::SortArchiveDialog(); },
@@ -127,13 +136,16 @@ TEST_F(SortArchiveRows, EachDialogAsksUnderItsTitle) {
     const std::string title = c.title, question = c.question;
     EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
     EXPECT_EQ(con::TextAt(12, 12, static_cast<int>(question.size())), question) << c.title;
+    EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel") << c.title;
+    EXPECT_EQ(con::CharAt(10, 13), 0xD3) << c.title << ": the box ends on row 13";
     EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << c.title << ": a letter is read, no field";
   }
-  // A letter of the question answers it: two rows are put in order.
+  // A letter of the question answers it: two rows are put in order. One
+  // that is not in the question is passed over.
   SetUp();
   Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
   DrawDesktop();
-  Keys().Type("n");
+  Keys().Type("xn");
   testing::RunToEnd([] { arccmd::SortRowsDialog(); });
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
@@ -170,6 +182,13 @@ TEST_F(SortArchiveRows, NoticeAboveOneHundredRows) {
     Sort(sortcode::ArcName);
     EXPECT_EQ(con::TextAt(28, 12, 19) == "   Sorting files...", n == 101) << n;
   }
+  // The notice's box, while the rows are sorted: no cursor.
+  for (const auto& [col, row, ch] : {std::tuple{25, 11, 0xD6}, {55, 11, 0xB7}, {25, 13, 0xD3}, {55, 13, 0xBD}}) {
+    EXPECT_EQ(con::CharAt(col, row), ch) << col << "," << row;
+  }
+  EXPECT_NE(con::CharAt(25, 14), 0xBA);
+  EXPECT_NE(con::CharAt(25, 12), 0xC4);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   Files().SortMode = sortmode::IntoArchive;
   SortRows(sortcode::ArcName);
   EXPECT_EQ(con::TextAt(28, 12, 25), " Sorting into ARJ file...");
@@ -216,6 +235,9 @@ TEST_F(SortDirectoryRows, DirectoriesStayAheadInScanOrder) {
   EXPECT_EQ(Files().RowSize[3], 9);
   EXPECT_EQ(Files().RowTime[5], kIn2009);
   EXPECT_TRUE(Files().RowName[1].Empty());
+  EXPECT_EQ(Files().RowLine[1], DirectoryRowText("SUB"));
+  EXPECT_EQ(Files().RowLine[3], FileRowText("ALPHA.ARJ"));
+  EXPECT_EQ(Files().RowLine[5], FileRowText("ZETA.ARJ"));
   Sort(sortcode::DirSize);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"<SUB>", "<..>", "ALPHA.ARJ", "ZETA.ARJ", "MID.A01"}));
 }
@@ -251,6 +273,51 @@ TEST_F(SortDirectoryRows, NamesAndExtensionsFromTheText) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "D.TAA", "A.TXT"}));
   for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
   EXPECT_EQ(Files().RowLine[2].At(2), ' ');
+}
+
+// The directory panel's dialog: each letter sorts by its key; R, a key of
+// the archive panel, is passed over.
+TEST_F(SortDirectoryRows, EachLetterOfTheDialog) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> order;
+  } cases[] = {{"rn", {"A.MMM", "B.ZZZ", "C.AAA"}},
+               {"re", {"C.AAA", "A.MMM", "B.ZZZ"}},
+               {"rs", {"B.ZZZ", "A.MMM", "C.AAA"}},
+               {"rd", {"C.AAA", "A.MMM", "B.ZZZ"}}};
+  for (const Case& c : cases) {
+    SetUp();
+    Row("B.ZZZ", false, 1, kIn2030);
+    Row("C.AAA", false, 3, kIn2009);
+    Row("A.MMM", false, 2, kIn2010);
+    DrawDesktop();
+    Keys().Type(c.keys);
+    testing::RunToEnd([] { SortDirectoryPanel(); });
+    EXPECT_EQ(Texts(), c.order) << c.keys;
+    EXPECT_EQ(Files().SortMode, sortmode::None);
+  }
+}
+
+// Sorting rows that are in order already: the dialog, the notice of a long
+// list and the panel drawn again leave the screen as it was, cell for cell.
+TEST_F(SortDirectoryRows, TheScreenAfterTheSortIsTheScreenBefore) {
+  for (int i = 1; i <= 101; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.ARJ", i);
+    Row(name, false, i, kIn2010);
+  }
+  DrawDesktop();
+  FillScreen();
+  Files().SortMode = sortmode::Rows;  // drawn from the rows, no scan
+  RefreshPanel();
+  Files().SortMode = sortmode::None;
+  ASSERT_EQ(Files().RowCount, 101);
+  ASSERT_TRUE(testing::ScreenHas("F001       ARJ")) << con::ScreenText();
+  const std::string before = Cells();
+  Keys().Type("n");
+  testing::RunToEnd([] { SortDirectoryPanel(); });
+  EXPECT_EQ(Cells(), before);
+  EXPECT_EQ(Files().RowName[101], "F101.ARJ");
 }
 
 }  // namespace

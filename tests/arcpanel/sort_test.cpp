@@ -83,6 +83,22 @@ TEST_F(SortArchiveRows, OtherKeys) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"D.TXT", "B.TXT", "C.TXT", "A.TXT", "E.TXT"}));
 }
 
+// The rows show two-digit years; RowTime holds the year with its century,
+// which decides before the text.
+TEST_F(SortArchiveRows, DatesOfTwoCenturiesByTheYear) {
+  auto dated = [](const char* name, const char* date) {
+    std::string l = EntryLine(name);
+    l.replace(41, 17, date);
+    return l;
+  };
+  Load({dated("A.TXT", "01-06-01 10:00:00"), dated("B.TXT", "99-06-01 10:00:00"), dated("C.TXT", "99-01-01 10:00:00")});
+  const uint32_t years[] = {0, 2001, 1999, 1999};
+  for (size_t i = 1; i <= 3; ++i) Files().RowTime[i] = years[i];
+  Sort(sortcode::ArcDate);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C.TXT", "B.TXT", "A.TXT"}));
+  EXPECT_EQ(Files().RowTime[3], 2001u);
+}
+
 // Every cell of the screen, character and attribute.
 std::string Cells() {
   std::string out;

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "arcpanel/arc_fixture.h"
+#include "arcpanel/commands/arccmd_fixture.h"
 #include "arcpanel/commands.h"
 #include "ui/windows.h"
 #include "arcpanel/listing.h"
@@ -334,6 +335,28 @@ TEST_F(SortDirectoryRows, TheScreenAfterTheSortIsTheScreenBefore) {
   testing::RunToEnd([] { SortDirectoryPanel(); });
   EXPECT_EQ(Cells(), before);
   EXPECT_EQ(Files().RowName[101], "F101.ARJ");
+}
+
+// Ctrl-S on an archive of one entry: the order run is given that entry
+// (the archiver refuses an order of no names), no failure box waits for a
+// key, and the archive keeps its entry.
+class SortIntoTheArchive : public testing::ArcCmdTest {};
+
+TEST_F(SortIntoTheArchive, OfOneEntry) {
+  MakeArchive(Work(), "x.arj", {{"a.txt", "alpha\n"}});
+  // The names and the count, after the archive's dates.
+  auto stored = [&] {
+    const std::string all = StoredNames(Work() / "x.arj");
+    const size_t at = all.find("Archive created:");
+    return at == std::string::npos ? all : all.substr(all.find('\n', at) + 1);
+  };
+  Detached([&] {
+    Keys().Key(0x1F13).Key('n').Key(testing::ak::Esc);
+    OpenArchive("X.ARJ");
+    EXPECT_FALSE(end_.exhausted) << "Esc ended the panel\n" << con::ScreenText();
+    EXPECT_EQ(Files().RowName[1], "A.TXT");
+  });
+  EXPECT_EQ(stored(), "a.txt\n     1 file(s)\n");
 }
 
 }  // namespace

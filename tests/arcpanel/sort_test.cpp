@@ -268,6 +268,12 @@ TEST_F(SortDirectoryRows, SizesOfElevenDigitsInOrder) {
   Sort(sortcode::DirSize);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "MID.ARJ", "BIG.ARJ"}));
   EXPECT_EQ(Files().RowSize[3], 12'000'000'000);
+  // Twelve digits (100 GB and more) come back whole from a sort by name.
+  Row("HUGE.IMG", false, 123'456'789'012, kIn2010);
+  Sort(sortcode::DirName);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"BIG.ARJ", "HUGE.IMG", "MID.ARJ", "SMALL.ARJ"}));
+  EXPECT_EQ(Files().RowSize[2], 123'456'789'012);
+  EXPECT_EQ(Files().RowLine[2], FileRowText("HUGE.IMG"));
 }
 
 TEST_F(SortDirectoryRows, DatesAfter2009InTimeOrder) {

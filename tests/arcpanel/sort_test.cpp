@@ -276,6 +276,23 @@ TEST_F(SortDirectoryRows, SizesOfElevenDigitsInOrder) {
   EXPECT_EQ(Files().RowLine[2], FileRowText("HUGE.IMG"));
 }
 
+// The file list lists every file: sizes of twelve digits and more (100 GB
+// on) sort as numbers too, come back whole and leave the row's text alone.
+TEST_F(SortDirectoryRows, SizesOfTwelveDigitsAndMoreInOrder) {
+  Row("TERA.IMG", false, 1'234'567'890'123, kIn2010);
+  Row("HUGE.IMG", false, 123'456'789'012, kIn2010);
+  Row("BIG.ARJ", false, 99'999'999'999, kIn2010);
+  Row("MAX.IMG", false, INT64_MAX, kIn2010);
+  Row("SMALL.ARJ", false, 7, kIn2010);
+  Sort(sortcode::DirSize);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "BIG.ARJ", "HUGE.IMG", "TERA.IMG", "MAX.IMG"}));
+  const int64_t sizes[] = {7, 99'999'999'999, 123'456'789'012, 1'234'567'890'123, INT64_MAX};
+  for (size_t i = 1; i <= 5; ++i) {
+    EXPECT_EQ(Files().RowSize[i], sizes[i - 1]) << i;
+    EXPECT_EQ(Files().RowLine[i], FileRowText(Files().RowName[i].view())) << i;
+  }
+}
+
 TEST_F(SortDirectoryRows, DatesAfter2009InTimeOrder) {
   Row("C.ARJ", false, 1, kIn2030);
   Row("A.ARJ", false, 1, kIn2010);

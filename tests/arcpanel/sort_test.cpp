@@ -283,11 +283,12 @@ TEST_F(SortDirectoryRows, SizesOfTwelveDigitsAndMoreInOrder) {
   Row("HUGE.IMG", false, 123'456'789'012, kIn2010);
   Row("BIG.ARJ", false, 99'999'999'999, kIn2010);
   Row("MAX.IMG", false, INT64_MAX, kIn2010);
+  Row("EXA.IMG", false, 1'500'000'000'000'000'000, kIn2010);  // 19 digits too: the first one decides
   Row("SMALL.ARJ", false, 7, kIn2010);
   Sort(sortcode::DirSize);
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "BIG.ARJ", "HUGE.IMG", "TERA.IMG", "MAX.IMG"}));
-  const int64_t sizes[] = {7, 99'999'999'999, 123'456'789'012, 1'234'567'890'123, INT64_MAX};
-  for (size_t i = 1; i <= 5; ++i) {
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "BIG.ARJ", "HUGE.IMG", "TERA.IMG", "EXA.IMG", "MAX.IMG"}));
+  const int64_t sizes[] = {7, 99'999'999'999, 123'456'789'012, 1'234'567'890'123, 1'500'000'000'000'000'000, INT64_MAX};
+  for (size_t i = 1; i <= 6; ++i) {
     EXPECT_EQ(Files().RowSize[i], sizes[i - 1]) << i;
     EXPECT_EQ(Files().RowLine[i], FileRowText(Files().RowName[i].view())) << i;
   }

@@ -100,6 +100,28 @@ TEST_F(SortArchiveRows, DatesOfTwoCenturiesByTheYear) {
   EXPECT_EQ(Files().RowTime[3], 2001u);
 }
 
+// The dialog's D reads the years from the archive itself before it sorts:
+// the listing's rows hold none.
+TEST_F(SortArchiveRows, TheDialogsDateSortReadsTheYearsFromTheArchive) {
+  if (std::system("command -v arj >/dev/null 2>&1") != 0) GTEST_SKIP() << "the real arj is not installed";
+  for (const auto& [name, date] : {std::pair{"a.txt", "2021-06-01"}, {"b.txt", "1990-06-01"}}) {
+    testing::WriteFile(Work() / name, name);
+    ASSERT_EQ(std::system(("touch -d " + std::string(date) + " '" + (Work() / name).string() + "'").c_str()), 0);
+  }
+  ASSERT_TRUE(testing::RealArj(Work(), "a -i -y x.arj a.txt b.txt"));
+  Archive().ArchiveNameStack[0] = "X.ARJ";
+  auto dated = [](const char* name, const char* date) {
+    std::string l = EntryLine(name);
+    l.replace(41, 17, date);
+    return l;
+  };
+  Load({dated("A.TXT", "21-06-01 00:00:00"), dated("B.TXT", "90-06-01 00:00:00")});
+  DrawDesktop();
+  Keys().Type("d");
+  testing::RunToEnd([] { arccmd::SortRowsDialog(); });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+}
+
 // Every cell of the screen, character and attribute.
 std::string Cells() {
   std::string out;

@@ -413,6 +413,29 @@ TEST_F(GoldenArchives, MissingFileAndMissingVolume) {
   EXPECT_FALSE(ReadArchiveNames((dir / "bad.arj").string()).has_value());
 }
 
+// A chain of volumes each saying another follows ends after 999 of them
+// (X.ARJ, X.A01 to X.A998): the reading is sound, and a file X.A999 is
+// never opened.
+TEST_F(GoldenArchives, AtMost999VolumesAreRead) {
+  // The main header of a middle volume (continued in the next) and the end.
+  std::string data = ReadFile(m_->D() / "mv.a01");
+  size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+  const std::string volume = data.substr(0, 4 + size + 4 + 2) + std::string("\x60\xea\0\0", 4);
+  fs::path dir = m_->D() / "chain";
+  fs::create_directories(dir);
+  const std::string first = (dir / "long.arj").string();
+  for (size_t k = 0; k < 999; ++k) WriteFile(k == 0 ? first : VolumeHostPath(first, k), volume);
+  ArchiveReading r = ReadArchive(first, {.all_volumes = true});
+  EXPECT_EQ(r.status, ReadStatus::kOk) << ComplaintText(r, "LONG.ARJ");
+  ASSERT_EQ(r.volumes.size(), 999u);
+  EXPECT_EQ(r.volumes.back().host_path, (dir / "long.a998").string());
+  EXPECT_TRUE(r.volumes.back().HasNextVolume());
+  fs::copy_file(m_->D() / "mv.a02", dir / "long.a999");
+  r = ReadArchive(first, {.all_volumes = true});
+  EXPECT_EQ(r.volumes.size(), 999u);
+  EXPECT_TRUE(r.entries.empty());
+}
+
 TEST(VolumeNames, ExtensionKeepsItsFirstLetterAndCase) {
   EXPECT_EQ(VolumeHostPath("d/mv.arj", 1), "d/mv.a01");
   EXPECT_EQ(VolumeHostPath("MV.ARJ", 12), "MV.A12");

@@ -543,8 +543,8 @@ TEST_F(Nested, AFileOfTheSameNameHereIsNeverTakenForTheInnerArchive) {
 // open, read from that archive's own headers: an archive made on DOS has
 // its code page 437 bytes shown as those characters, one made on Linux its
 // UTF-8 as it is; an inner archive and the outer one again after Esc each
-// tell their own; the first volume of an archive whose last volume is gone
-// still tells the paths of the volumes there.
+// tell their own; the first volume's names are given over all volumes, and
+// over those there when the last is gone.
 TEST_F(Nested, RowTwentyFiveShowsTheStoredPathOfEachArchiveOpened) {
   const fs::path build = scratch_.Root() / "build";
   fs::create_directories(build / "docs");
@@ -560,14 +560,20 @@ TEST_F(Nested, RowTwentyFiveShowsTheStoredPathOfEachArchiveOpened) {
                                                    "' '" + (Work() / "dos.arj").string() + "' --host=0 --stamp=24FF6DBD 2>&1",
                                                &status);
   ASSERT_EQ(status, 0) << out;
+  // Three volumes: Readme.txt in the first, README.TXT in the last; of the
+  // two the second keeps the plain name, the first takes an alias.
   std::string noise;
   for (uint32_t i = 0, x = 5; i < 120000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
   fs::create_directories(build / "data");
   testing::WriteFile(build / "data" / "big.bin", noise);
-  ASSERT_TRUE(testing::RealArj(build, "a -y -v50K mv.arj data/big.bin"));
-  fs::copy_file(build / "mv.arj", Work() / "mv.arj");
-  fs::copy_file(build / "mv.a01", Work() / "mv.a01");
-  ASSERT_FALSE(fs::exists(build / "mv.a03"));
+  testing::WriteFile(build / "Readme.txt", "first\n");
+  testing::WriteFile(build / "README.TXT", "last\n");
+  ASSERT_TRUE(testing::RealArj(build, "a -y -v50K mv.arj Readme.txt data/big.bin README.TXT"));
+  ASSERT_TRUE(fs::exists(build / "mv.a02") && !fs::exists(build / "mv.a03"));
+  for (const char* v : {"mv.arj", "mv.a01", "mv.a02"}) fs::copy_file(build / v, Work() / v);
+  // The same without its last volume.
+  fs::copy_file(build / "mv.arj", Work() / "lost.arj");
+  fs::copy_file(build / "mv.a01", Work() / "lost.a01");
 
   const std::string blank(66, ' ');
   auto row25 = [&](const std::string& shown) { return shown + blank.substr(shown.size()); };
@@ -589,7 +595,14 @@ TEST_F(Nested, RowTwentyFiveShowsTheStoredPathOfEachArchiveOpened) {
   ASSERT_EQ(Archive().ArchiveLevel, 1);
   EXPECT_EQ(con::TextAt(14, 25, 66), row25("misc/caf\x82.txt"));
   ASSERT_TRUE(open("MV.ARJ", {}));
-  EXPECT_EQ(Files().RowCount, 1);
+  ASSERT_EQ(Files().RowCount, 2);
+  EXPECT_NE(Files().RowName[1].str(), "README.TXT");
+  EXPECT_EQ(con::TextAt(14, 25, 66), row25("Readme.txt"));
+  ASSERT_TRUE(open("LOST.ARJ", {}));
+  ASSERT_EQ(Files().RowCount, 2);
+  EXPECT_EQ(Files().RowName[1].str(), "README.TXT");
+  EXPECT_EQ(con::TextAt(14, 25, 66), blank);
+  ASSERT_TRUE(open("LOST.ARJ", {kw::Down}));
   EXPECT_EQ(con::TextAt(14, 25, 66), row25("data/big.bin"));
 }
 

@@ -523,6 +523,10 @@ TEST(DosAttributeColumn, ByHost) {
   e.path = "x";
   e.access_mode = 010644;
   EXPECT_EQ(DosAttributes(e), "---A");
+  e.access_mode = 010555;  // only the owner's write bit tells
+  EXPECT_EQ(DosAttributes(e), "R--A");
+  e.access_mode = 010200;
+  EXPECT_EQ(DosAttributes(e), "---A");
   e.type = EntryType::kUnixSpecial;
   e.access_mode = 040777;
   EXPECT_EQ(DosAttributes(e), "--SA");

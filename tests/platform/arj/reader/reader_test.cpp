@@ -510,7 +510,10 @@ TEST(ArjRatio, AsTheRealArchiverPrintsIt) {
                         Case{19, 28, "1.474"}, Case{3, 16, "5.333"},
                         // Compressed sizes past 0x19999999: arj 3.10 lists headers of these sizes so.
                         Case{4'000'000'000, 3'000'000'000, "0.750"}, Case{3'000'000'000, 500'000'000, "0.167"},
-                        Case{1000, 4'294'967'295, "0.000"}})
+                        Case{1000, 4'294'967'295, "0.000"},
+                        // At 0x19999999 the compressed size is still scaled up once, as arj 3.10 lists it.
+                        Case{1000, 429'496'729, "429496.729"}, Case{100000, 429'496'729, "4294.967"},
+                        Case{1000, 429'496'730, "0.000"}})
     EXPECT_EQ(ArjRatioText(c.original, c.compressed), c.text) << c.original << "/" << c.compressed;
 }
 

@@ -3,6 +3,8 @@
 // archiver's own listing in every column that one fills, and the CRC-32
 // column is the CRC of the data the real arj extracts.
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -411,6 +413,25 @@ TEST_F(GoldenArchives, MissingFileAndMissingVolume) {
   WriteFile(dir / "bad.arj", damaged);
   ASSERT_FALSE(ReadArchive((dir / "bad.arj").string()).ok());
   EXPECT_FALSE(ReadArchiveNames((dir / "bad.arj").string()).has_value());
+}
+
+// Started with standard input closed, the archive gets descriptor 0: it is
+// read as any other.
+TEST_F(GoldenArchives, ReadWithStandardInputClosed) {
+  const std::string path = (m_->D() / "plain.arj").string();
+  const size_t entries = ReadArchive(path).entries.size();
+  ASSERT_GT(entries, 0u);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(0);
+    const ArchiveReading r = ReadArchive(path);
+    _exit(r.ok() && r.entries.size() == entries ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not read with descriptor 0";
 }
 
 // A chain of volumes each saying another follows ends after 999 of them

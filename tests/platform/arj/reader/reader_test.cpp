@@ -555,6 +555,10 @@ TEST(DosAttributeColumn, ByHost) {
   e.access_mode = 040777;
   EXPECT_EQ(DosAttributes(e), "--SA");
   e.type = EntryType::kBinary;
+  e.access_mode = 0120777;  // a link's mode: neither no type nor a regular file
+  EXPECT_EQ(DosAttributes(e), "--SA");
+  e.access_mode = 0644;  // no type bits: an ordinary file
+  EXPECT_EQ(DosAttributes(e), "---A");
   for (uint8_t h : {host::kMsDos, host::kOs2, host::kWin95, host::kWin32}) {
     e.host_os = h;
     e.access_mode = 0x27;

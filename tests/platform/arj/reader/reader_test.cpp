@@ -519,6 +519,21 @@ TEST(ArchiveNamesAcrossDirectories, SameDirectoryNamesAsToday) {
   EXPECT_EQ(AsOldLayout(NewListing(r, "N.ARJ")), OldListing(m, "n.arj", "N.ARJ"));
 }
 
+// A stored path whose last part is "." (only a crafted archive has one)
+// keeps no meaning as an entry name: it shows as "_".
+TEST(ArchiveNamesAcrossDirectories, ADotAsTheLastPartShowsAsAnUnderscore) {
+  for (const char* path : {"sub/.", "sub/.."}) {
+    ArchiveReading r;
+    r.volumes.emplace_back();
+    ArchiveEntry e;
+    e.path = path;
+    r.entries.push_back(e);
+    const ArchiveNames n = AssignArchiveNames(r);
+    ASSERT_EQ(n.dos_names.size(), 1u) << path;
+    EXPECT_EQ(n.dos_names[0], "_") << path;
+  }
+}
+
 // ---- the ratio ---------------------------------------------------------------
 
 TEST(ArjRatio, AsTheRealArchiverPrintsIt) {

@@ -519,6 +519,22 @@ TEST(ArchiveNamesAcrossDirectories, SameDirectoryNamesAsToday) {
   EXPECT_EQ(AsOldLayout(NewListing(r, "N.ARJ")), OldListing(m, "n.arj", "N.ARJ"));
 }
 
+// Of paths in two directories with one DOS name, the first in byte order
+// keeps it, whichever was stored first.
+TEST(ArchiveNamesAcrossDirectories, TheFirstPathInByteOrderKeepsTheName) {
+  ArchiveReading r;
+  r.volumes.emplace_back();
+  for (const char* path : {"b/README.TXT", "a/README.TXT"}) {
+    ArchiveEntry e;
+    e.path = path;
+    r.entries.push_back(e);
+  }
+  const ArchiveNames n = AssignArchiveNames(r);
+  ASSERT_EQ(n.paths, (std::vector<std::string>{"b/README.TXT", "a/README.TXT"}));
+  EXPECT_EQ(n.dos_names[1], "README.TXT");
+  EXPECT_NE(n.dos_names[0].find('~'), std::string::npos) << n.dos_names[0];
+}
+
 // A stored path whose last part is "." (only a crafted archive has one)
 // keeps no meaning as an entry name: it shows as "_".
 TEST(ArchiveNamesAcrossDirectories, ADotAsTheLastPartShowsAsAnUnderscore) {

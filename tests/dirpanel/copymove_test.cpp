@@ -54,23 +54,27 @@ class CopyMove : public PanelTest {
   void CatchMessages() {
     Keys().on_delay = [this] {
       shown_.push_back(con::ScreenText());
-      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape()});
+      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape(), Keys().delays.back()});
     };
   }
-  // A message shown for a pause on the question's line, in the message
-  // colour, the cursor hidden; text with the blanks it writes over.
+  // A message shown for a pause of 800 ms on the question's line, in the
+  // message colour, the cursor hidden; text with the blanks it writes over.
   bool SaidOnTheLine(std::string_view text) const {
     for (const Line& l : lines_) {
-      if (l.text.starts_with(text) && l.attr == Colors().MessageText && l.cursor == con::kCursorHidden) return true;
+      if (l.text.starts_with(text) && l.attr == Colors().MessageText && l.cursor == con::kCursorHidden && l.ms == 800)
+        return true;
     }
     return false;
   }
-  // The question in its box (kind 1, "[MESSAGE]" over it), waiting for the answer.
+  // The question in its box (kind 1, "[MESSAGE]" over it, Esc named on
+  // the line under it), waiting for the answer with no cursor showing.
   static void ExpectQuestion(std::string_view question) {
     EXPECT_EQ(con::TextAt(10, 11, 1), "\xD6");
     EXPECT_EQ(con::TextAt(36, 11, 9), "[MESSAGE]");
     EXPECT_EQ(con::TextAt(11, 12, 1 + question.size() + 1), " " + std::string(question) + " ");
     EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
+    EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel");
+    EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   }
   bool Said(std::string_view text) const {
     for (const std::string& s : shown_) {
@@ -88,6 +92,7 @@ class CopyMove : public PanelTest {
     std::string text;
     uint8_t attr;
     uint16_t cursor;
+    int ms;
   };
   std::vector<Line> lines_;
 };
@@ -209,15 +214,19 @@ TEST_F(CopyMove, TheReplaceQuestionWhereverTheFileOfThatNameIs) {
     const char* target;
     const char* existing;
     bool hidden;
+    char drive = 'D';  // of `existing`
   } cases[] = {{'c', "\\AB", "ab/h.arj", false},
                {'m', "\\AB", "ab/h.arj", false},
                {'c', "D:\\OUT", "out/h.arj", true},
-               {'m', "D:\\OUT", "out/h.arj", true}};
+               {'m', "D:\\OUT", "out/h.arj", true},
+               {'c', "C:\\", "h.arj", false, 'C'},  // a root: no second backslash
+               {'m', "C:\\", "h.arj", false, 'C'}};
   for (const Case& c : cases) {
     const std::string what = std::string(1, c.key) + " " + c.target;
     SetUp();
     fs::create_directories(D("ab"));
-    testing::WriteFile(D(c.existing), "old");
+    const fs::path existing = scratch_.Drive(c.drive) / c.existing;
+    testing::WriteFile(existing, "old");
     Start({{"h.arj", "new"}});
     if (c.hidden) {
       std::string dos_path = std::string("D:\\") + c.existing;
@@ -233,7 +242,7 @@ TEST_F(CopyMove, TheReplaceQuestionWhereverTheFileOfThatNameIs) {
     Keys().Type("y");
     ASSERT_TRUE(RunPanel().exhausted) << what;
     EXPECT_TRUE(Said("H.ARJ WILL BE REPLACED...")) << what;
-    EXPECT_EQ(ReadFile(D(c.existing)), "new") << what;
+    EXPECT_EQ(ReadFile(existing), "new") << what;
     EXPECT_FALSE(Said("NOT COPIED") || Said("NOT MOVED")) << what;
     EXPECT_EQ(fs::exists(D("h.arj")), c.key == 'c') << what;
   }
@@ -276,6 +285,20 @@ TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
   EXPECT_FALSE(fs::exists(D("a.arj")));
   EXPECT_FALSE(fs::exists(D("c.arj")));
   EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
+
+  // Answered Y, the same file is replaced and moved with the others.
+  fs::remove_all(D());
+  SetUp();
+  testing::WriteFile(D("out/b.arj"), "old b");
+  Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
+  Keys().Keys({kw::Space, kw::Space, kw::Space});
+  CatchMessages();
+  Target(kAltM, "D:\\OUT");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(SaidOnTheLine("B.ARJ WILL BE REPLACED...           "));
+  EXPECT_EQ(ReadFile(D("out/b.arj")), "b");
+  EXPECT_FALSE(fs::exists(D("b.arj")));
 }
 
 TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
@@ -285,6 +308,7 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   Target(kAltC, "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
+  ExpectQuestion(" INSUFFICIENT DISK SPACE !");
 
   // The target's drive counts, not the panel's: C:, and A:, the first.
   for (const char drive : {'C', 'A'}) {
@@ -312,6 +336,37 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   EXPECT_TRUE(NothingRan());
   EXPECT_FALSE(fs::exists(D("out/a.arj")));
   EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+
+  // A target that names no drive ("\\OUT") is not checked: the copy runs.
+  SetUp();
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('D', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+  EXPECT_EQ(ReadFile(D("out/b.arj")), std::string(100, 'b'));
+}
+
+// The panel's first row is a file (a root without directories): asked
+// about like any other, and counted in the space check.
+TEST_F(CopyMove, TheFirstRowIsAskedAboutAndCounted) {
+  fs::remove_all(D("out"));
+  testing::WriteFile(scratch_.Drive('C') / "a.arj", "old");
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Target('c', "C:\\");
+  ASSERT_TRUE(RunPanel().exhausted);
+  ExpectQuestion("DO YOU WISH REPLACE A.ARJ (Y/N)");
+
+  SetUp();
+  fs::remove_all(D("out"));
+  fs::remove(scratch_.Drive('C') / "a.arj");
+  StartIn();
+  Scratch::SetFree('C', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "C:\\");
+  ASSERT_TRUE(RunPanel().exhausted);
+  ExpectQuestion(" INSUFFICIENT DISK SPACE !");
 }
 
 // Files that exactly fill the free space are copied.

@@ -54,7 +54,8 @@ class CopyMove : public PanelTest {
   void CatchMessages() {
     Keys().on_delay = [this] {
       shown_.push_back(con::ScreenText());
-      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape(), Keys().delays.back()});
+      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape(), Keys().delays.back(),
+                        con::TextAt(12, 13, 58)});
     };
   }
   // A message shown for a pause of 800 ms on the question's line, in the
@@ -82,7 +83,19 @@ class CopyMove : public PanelTest {
     }
     return false;
   }
+  // A failure shown for 800 ms on row 13 from column 12: text with the blanks after it.
+  bool SaidUnder(std::string_view text) const {
+    for (const Line& l : lines_) {
+      if (l.row13.starts_with(text) && l.ms == 800) return true;
+    }
+    return false;
+  }
   bool NothingRan() const { return con::Scripted().child_runs.empty(); }
+  // Row 13 from column 12 as it was while COPY number k ran.
+  static std::string RunLine(size_t k, int width) {
+    const std::string& screen = con::Scripted().child_runs.at(k).screen;
+    return screen.substr(12 * 81 + 11, static_cast<size_t>(width));
+  }
 
   std::unique_ptr<EnvVar> drives_;
   EnvVar path_{"PATH", std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin"};
@@ -93,6 +106,7 @@ class CopyMove : public PanelTest {
     uint8_t attr;
     uint16_t cursor;
     int ms;
+    std::string row13;  // the line under the question, from column 12
   };
   std::vector<Line> lines_;
 };
@@ -125,6 +139,7 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_NE(runs[0].screen.find("COPY A.ARJ TO D:\\OUT"), std::string::npos) << runs[0].screen;
   EXPECT_NE(runs[1].screen.find("MOVE B.ARJ TO D:\\OUT"), std::string::npos) << runs[1].screen;
+  EXPECT_EQ(RunLine(0, 21), "COPY A.ARJ TO D:\\OUT ") << "row 13, column 12";
 
   // A drive alone means its root, and is remembered so.
   Keys().Key(kw::Up);
@@ -271,6 +286,23 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   EXPECT_EQ(molvek::Files().CopyMoveKind, 0);
 }
 
+// Each tagged file's COPY runs under its own line: the longer line before
+// it cleared, the target above it and the box's frame kept.
+TEST_F(CopyMove, EachTaggedCopyRunsUnderItsOwnLine) {
+  Start({{"abcdefgh.arj", "a"}, {"z.arj", "z"}});
+  Keys().Keys({kw::Space, kw::Down, kw::Space});  // rows ABCDEFGH.ARJ, <OUT>, Z.ARJ
+  Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  const auto& runs = con::Scripted().child_runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(RunLine(0, 58), "COPY ABCDEFGH.ARJ TO D:\\OUT" + std::string(31, ' '));
+  EXPECT_EQ(RunLine(1, 58), "COPY Z.ARJ TO D:\\OUT" + std::string(38, ' '));
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(runs[k].screen.substr(11 * 81 + 11, 12), "PATH: D:\\OUT") << k;
+    EXPECT_EQ(runs[k].screen.substr(13 * 81 + 30, 19), "Press key to cancel") << k;
+  }
+}
+
 TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
   testing::WriteFile(D("out/b.arj"), "old b");
   Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
@@ -310,13 +342,14 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
   ExpectQuestion(" INSUFFICIENT DISK SPACE !");
 
-  // The target's drive counts, not the panel's: C:, and A:, the first.
-  for (const char drive : {'C', 'A'}) {
+  // The target's drive counts, not the panel's: C:, and A: and Z:, the first and the last.
+  for (const char drive : {'C', 'A', 'Z'}) {
     SetUp();
     fs::create_directories(scratch_.Drive('A'));
     Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
     dos::DriveMap map;
-    for (const char letter : {'A', 'C', 'D'}) map.root[static_cast<size_t>(letter - 'A')] = scratch_.Drive(letter).string();
+    fs::create_directories(scratch_.Drive('Z'));
+    for (const char letter : {'A', 'C', 'D', 'Z'}) map.root[static_cast<size_t>(letter - 'A')] = scratch_.Drive(letter).string();
     dos::InitializeWith(map, D().string());
     Scratch::SetFree('D', 123'456'789);
     Scratch::SetFree(drive, 150);
@@ -336,6 +369,16 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   EXPECT_TRUE(NothingRan());
   EXPECT_FALSE(fs::exists(D("out/a.arj")));
   EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+
+  // The highlighted file alone.
+  SetUp();
+  Start({{"a.arj", std::string(200, 'a')}});
+  Scratch::SetFree('D', 150);
+  Target('c', "D:\\OUT");
+  Keys().Type("x");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(NothingRan());
+  EXPECT_FALSE(fs::exists(D("out/a.arj")));
 
   // A target that names no drive ("\\OUT") is not checked: the copy runs.
   SetUp();
@@ -367,6 +410,67 @@ TEST_F(CopyMove, TheFirstRowIsAskedAboutAndCounted) {
   Target(kAltC, "C:\\");
   ASSERT_TRUE(RunPanel().exhausted);
   ExpectQuestion(" INSUFFICIENT DISK SPACE !");
+  // With room for both, both are copied.
+  SetUp();
+  fs::remove_all(D("out"));
+  StartIn();
+  Scratch::SetFree('C', 1'000'000);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "C:\\");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "a.arj"), std::string(100, 'a'));
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "b.arj"), std::string(100, 'b'));
+}
+
+// While the panel chooses the files of an archive's add, C does nothing.
+TEST_F(CopyMove, NoCopyWhileChoosingFilesToAdd) {
+  Start({{"a.arj", "alpha"}});
+  FileList& f = molvek::Files();
+  for (uint8_t kind : {dircmd::copymove::CopyHighlighted, dircmd::copymove::CopyTagged}) {
+    f.CompressKind = compresskind::AddSelection;
+    f.CurrentRow = 1;
+    f.RowTagged[1] = 1;
+    f.CopyMoveKind = kind;
+    Keys().Key(kClearField).Type("D:\\OUT").Key(kw::Enter);
+    testing::RunToEnd([kind] {
+      if (kind == dircmd::copymove::CopyHighlighted) dircmd::CopyMoveHighlighted();
+      else dircmd::CopyMoveTagged();
+    });
+    EXPECT_TRUE(NothingRan()) << int{kind};
+    EXPECT_FALSE(fs::exists(D("out/a.arj"))) << int{kind};
+    EXPECT_EQ(f.CopyMoveKind, 0);
+  }
+}
+
+// A move deletes its source only when the target holds the same bytes: a
+// file larger than one read is compared whole, to its last byte.
+TEST_F(CopyMove, AMoveDeletesTheSourceOnlyWhenTheCopyHoldsItsBytes) {
+  std::string bytes;
+  for (int i = 0; i < 200'000; ++i) bytes += static_cast<char>(i * 31 + i / 256);
+  Start({{"a.arj", bytes}});
+  CatchMessages();
+  Target('m', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), bytes);
+  EXPECT_FALSE(fs::exists(D("a.arj")));
+  EXPECT_FALSE(Said("NOT MOVED"));
+
+  // An interpreter whose COPY does nothing: the target's file of the same
+  // size stays as it was, and the source with it.
+  SetUp();
+  std::string other = bytes;
+  other.back() = static_cast<char>(other.back() ^ 1);
+  testing::WriteFile(D("out/a.arj"), other);
+  Start({{"a.arj", bytes}});
+  EnvVar idle("COMSPEC", "/bin/true");
+  CatchMessages();
+  Target('m', "D:\\OUT");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(NothingRan()) << "COPY ran";
+  EXPECT_EQ(ReadFile(D("out/a.arj")), other);
+  EXPECT_EQ(ReadFile(D("a.arj")), bytes);
+  EXPECT_TRUE(SaidUnder("A.ARJ NOT MOVED...")) << "on row 13";
 }
 
 // Files that exactly fill the free space are copied.
@@ -405,7 +509,7 @@ TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
   const std::string why = WithTmpfs(D("ro"), MS_RDONLY, "size=1m", [&] {
-    for (uint16_t key : {uint16_t{'m'}, kAltM}) {
+    for (uint16_t key : {uint16_t{'m'}, kAltM, uint16_t{'c'}}) {
       SetUp();
       Start({{"a.arj", bytes}, {"b.arj", "b"}});
       CatchMessages();
@@ -414,7 +518,7 @@ TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
       ASSERT_TRUE(RunPanel().exhausted);
       EXPECT_FALSE(NothingRan()) << "COPY ran";
       EXPECT_EQ(ReadFile(D("a.arj")), bytes);
-      EXPECT_TRUE(Said("A.ARJ NOT MOVED...")) << key;
+      EXPECT_TRUE(SaidUnder(key == 'c' ? "A.ARJ NOT COPIED...   " : "A.ARJ NOT MOVED...  ")) << key;
       EXPECT_EQ(ReadFile(D("b.arj")), "b");
     }
   });
@@ -433,6 +537,7 @@ TEST_F(CopyMove, AMoveWhoseSourceStaysSaysSo) {
   EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
   EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
   EXPECT_TRUE(Said("A.ARJ NOT MOVED...  ")) << "MOVE A.ARJ TO D:\\OUT is cleared first";
+  EXPECT_TRUE(SaidUnder("A.ARJ NOT MOVED...  ")) << "on row 13";
   // Its own row is cleared for it, not the path's above.
   bool both = false;
   for (const std::string& screen : shown_)

@@ -31,7 +31,22 @@ class FileCommands : public PanelTest {
   // Every screen shown for a pause, for the messages that go with it.
   void CatchMessages() {
     shown_.clear();
-    Keys().on_delay = [this] { shown_.push_back(con::ScreenText()); };
+    results_.clear();
+    Keys().on_delay = [this] {
+      shown_.push_back(con::ScreenText());
+      results_.push_back({con::TextAt(11, 13, 59), Keys().delays.back(), con::BiosGetCursorShape(),
+                          con::AttrAt(12, 13)});
+    };
+  }
+  // A result shown on row 13 from column 12 (column 11 blank), in the
+  // message colour with no cursor, for a pause of `ms`.
+  bool SaidOnRow13(std::string_view text, int ms = 800) const {
+    for (const Result& r : results_) {
+      if (r.line.starts_with(" " + std::string(text)) && r.ms == ms && r.cursor == con::kCursorHidden &&
+          r.attr == Colors().MessageText)
+        return true;
+    }
+    return false;
   }
   bool Said(std::string_view text) const {
     for (const std::string& s : shown_) {
@@ -52,6 +67,13 @@ class FileCommands : public PanelTest {
     return s;
   }
   std::vector<std::string> shown_;
+  struct Result {
+    std::string line;
+    int ms;
+    uint16_t cursor;
+    uint8_t attr;
+  };
+  std::vector<Result> results_;
 };
 
 TEST_F(FileCommands, DeleteOnADirectoryRowDoesNothing) {
@@ -84,7 +106,7 @@ TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
     ASSERT_TRUE(RunPanel().exhausted);
     EXPECT_EQ(fs::exists(D("a.arj")), !c.gone) << c.answer;
     if (c.message) {
-      EXPECT_TRUE(Said(c.message)) << c.message;
+      EXPECT_TRUE(SaidOnRow13(c.message)) << c.message;
     }
     if (c.read_only) {
       EXPECT_FALSE(Said("A.ARJ DELETED...")) << "no success reported";
@@ -147,6 +169,9 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
       for (int k = 0; k < c.field; ++k) EXPECT_EQ(con::AttrAt(from + k, 12), Colors().InputField) << k;
       EXPECT_NE(con::AttrAt(from + c.field, 12), Colors().InputField);
       EXPECT_NE(con::BiosGetCursorShape(), con::kCursorHidden) << "the cursor in the field";
+      if (c.keys[0] == 'r') {
+        EXPECT_EQ(con::TextAt(from, 12, c.field), "A.ARJ       ") << "the field starts from the row's name";
+      }
       // An empty field takes what is typed in upper case.
       if (c.no == kw::Esc && c.keys.size() == 1 && c.keys[0] != 'r') {
         SetUp();
@@ -191,7 +216,7 @@ TEST_F(FileCommands, DeleteTaggedDeletesEveryTaggedFileAndNamesTheOneLeft) {
   EXPECT_TRUE(fs::exists(D("b.arj"))) << "not tagged";
   EXPECT_TRUE(fs::exists(D("c.arj"))) << "read-only";
   EXPECT_FALSE(fs::exists(D("d.arj")));
-  EXPECT_TRUE(Said("C.ARJ NOT DELETED..."));
+  EXPECT_TRUE(SaidOnRow13("C.ARJ NOT DELETED...  "));
   EXPECT_EQ(molvek::Files().RowCount, 2);
   EXPECT_EQ(molvek::Files().TaggedCount, 0);
 }
@@ -218,9 +243,22 @@ TEST_F(FileCommands, HideKeepsTheFileAndItsNameAndTakesItOffThePanel) {
   EXPECT_EQ(ReadFile(D("a.arj")), "content of a");
   EXPECT_FALSE(fs::exists(D(".a.arj")));
   EXPECT_TRUE(Said("HIDE A.ARJ..."));
-  EXPECT_NE(std::find(Keys().delays.begin(), Keys().delays.end(), 700), Keys().delays.end()) << "shown 700 ms";
+  EXPECT_TRUE(SaidOnRow13("HIDE A.ARJ...", 700)) << "shown 700 ms";
   EXPECT_EQ(molvek::Files().RowCount, 1);
   EXPECT_EQ(Line(1), "  B          ARJ        ");
+}
+
+// A file gone since the panel was drawn cannot be hidden: it says so.
+TEST_F(FileCommands, HideSaysWhenTheFileCouldNotBeHidden) {
+  Files("", {"a.arj", "b.arj"});
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  fs::remove(D("a.arj"));
+  CatchMessages();
+  Keys().Type("y");
+  ASSERT_FALSE(testing::RunToEnd([] { dircmd::HideHighlightedFile(); }).exhausted);
+  EXPECT_TRUE(SaidOnRow13("A.ARJ NOT HIDDEN...", 700));
+  EXPECT_FALSE(Said("HIDE A.ARJ"));
 }
 
 TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
@@ -258,7 +296,7 @@ TEST_F(FileCommands, RenameRenamesAReadOnlyFile) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::exists(D("z.arj")));
   EXPECT_FALSE(fs::exists(D("a.arj")));
-  EXPECT_TRUE(Said("A.ARJ RENAMED TO Z.ARJ"));
+  EXPECT_TRUE(SaidOnRow13("A.ARJ RENAMED TO Z.ARJ"));
 }
 
 // The panel rows are read once and the rename redraws one row: run the
@@ -363,7 +401,7 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   Keys().Key(kCtrlS).Type("new").Key(kw::Enter);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::is_directory(D("new")));
-  EXPECT_TRUE(Said("MAKE SUBDIRECTORIES..."));
+  EXPECT_TRUE(SaidOnRow13("MAKE SUBDIRECTORIES..."));
   EXPECT_EQ(Line(3), "  <NEW>                 ");
 
   // Rows: A.ARJ, <FULL>, <NEW>. Ctrl-D on the file row, on a full directory
@@ -377,7 +415,7 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   Keys().Keys({kw::Down, kw::Down, kCtrlD}).Type("y");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(fs::exists(D("new")));
-  EXPECT_TRUE(Said("DELETED..."));
+  EXPECT_TRUE(SaidOnRow13("DELETED..."));
   EXPECT_EQ(molvek::Files().RowCount, 2);
 }
 

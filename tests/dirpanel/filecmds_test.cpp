@@ -299,6 +299,30 @@ TEST_F(FileCommands, RenameRenamesAReadOnlyFile) {
   EXPECT_TRUE(SaidOnRow13("A.ARJ RENAMED TO Z.ARJ"));
 }
 
+// A name another row shows, first or last, or one with its dot past the
+// ninth place, is refused before anything is done: the tag stays.
+TEST_F(FileCommands, ARefusedRenameKeepsTheTag) {
+  struct Case {
+    int row;
+    const char* typed;
+  } cases[] = {{1, "B.ARJ"}, {2, "A.ARJ"}, {1, "ABCDEFGHI.J"}};
+  for (const Case& c : cases) {
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    StartIn();
+    ASSERT_TRUE(RunPanel().exhausted);
+    FileList& f = molvek::Files();
+    f.CurrentRow = c.row;
+    f.BarRow = c.row;
+    f.RowTagged[c.row] = 1;
+    f.TaggedCount = 1;
+    Keys().Key(kClearField).Type(c.typed).Key(kw::Enter);
+    ASSERT_FALSE(testing::RunToEnd([] { dircmd::RenameHighlightedFile(); }).exhausted);
+    EXPECT_EQ(f.RowTagged[c.row], 1) << c.typed;
+    EXPECT_EQ(f.TaggedCount, 1) << c.typed;
+  }
+}
+
 // The panel rows are read once and the rename redraws one row: run the
 // command on a panel drawn before, not through a new panel call.
 TEST_F(FileCommands, RenameLeavesTheOtherRowsAsDrawn) {
@@ -336,6 +360,7 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
       {"A14", 15, 1, 15}, // row 15 of 15: page 1, last line
       {"A15", 16, 2, 1},  // row 16: page 2, first line
       {"RJ", 1, 1, 1},    // inside a name, but not at its start or its extension's
+      {"X2", 23, 2, 8},   // the last row
   };
   for (const Case& c : cases) {
     SetUp();
@@ -355,6 +380,15 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(molvek::Files().CurrentRow, 1);
   EXPECT_FALSE(testing::ScreenHas("[Quick File Find]"));
+  // The first row, a file where no directory comes first.
+  SetUp();
+  fs::remove_all(D());
+  Files("", {"first.arj", "second.arj"});
+  StartIn();
+  Keys().Key(kw::Down).Type("n").Type("FIRST").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(molvek::Files().CurrentRow, 1);
+  EXPECT_TRUE(BarOn(1));
 }
 
 TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
@@ -367,7 +401,16 @@ TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
     EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
     EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
   }
+  // Double sides, single top and bottom; "Drive" on the top line.
+  EXPECT_EQ(con::TextAt(51, 4, 7), "\xD6" "Drive" "\xB7");
+  EXPECT_EQ(con::TextAt(51, 5, 1), "\xBA");
+  EXPECT_EQ(con::TextAt(57, 5, 1), "\xBA");
+  EXPECT_EQ(con::TextAt(51, 6, 7), "\xD3\xC4\xC4\xC4\xC4\xC4\xBD");
+  EXPECT_EQ(con::AttrAt(52, 4), Colors().TagMark);
+  EXPECT_EQ(con::TextAt(50, 4, 1), " ") << "nothing left of the box";
   EXPECT_EQ(con::AttrAt(54, 5), Colors().HighlightBar);
+  EXPECT_NE(con::AttrAt(53, 5), Colors().HighlightBar);
+  EXPECT_NE(con::AttrAt(55, 5), Colors().HighlightBar) << "a field of one letter";
   EXPECT_NE(con::AttrAt(54, 6), Colors().HighlightBar);
   SetUp();
   StartIn();
@@ -376,6 +419,24 @@ TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_FALSE(testing::ScreenHas("Drive"));
+}
+
+// A and Z, the first and the last letter, are drives like the others.
+TEST_F(FileCommands, F9TakesTheFirstAndTheLastDrive) {
+  for (const char letter : {'A', 'Z'}) {
+    SetUp();
+    StartIn();
+    dos::DriveMap map;
+    for (const char d : {'A', 'C', 'D', 'Z'}) {
+      fs::create_directories(scratch_.Drive(d));
+      map.root[static_cast<size_t>(d - 'A')] = scratch_.Drive(d).string();
+    }
+    dos::InitializeWith(map, D().string());
+    Keys().Key(kF9).Type(std::string(1, letter)).Key(kw::Enter);
+    ASSERT_TRUE(RunPanel().exhausted) << letter;
+    EXPECT_EQ(dos::CurrentDrive(), letter - 'A') << letter;
+    EXPECT_EQ(Program().CurrentDirectory, std::string(1, letter) + ":\\") << letter;
+  }
 }
 
 TEST_F(FileCommands, F9ChangesToTheCurrentDirectoryOfTheDrive) {

@@ -229,6 +229,10 @@ TEST_F(DirectoryPanelTest, PastTheRowLimitAMessageSaysHowManyWereLeftOut) {
   SetRowLimitForTesting(0);
   ASSERT_TRUE(end.exhausted);
   EXPECT_TRUE(testing::ScreenHas(" 3 ENTRIES LEFT OUT: THE PANEL HOLDS 17 !"));
+  // In a message box of kind 1 titled "[MESSAGE]", from column 12 of row 12.
+  EXPECT_EQ(con::TextAt(11, 12, 43), "  3 ENTRIES LEFT OUT: THE PANEL HOLDS 17 ! ");
+  EXPECT_EQ(con::TextAt(36, 11, 9), "[MESSAGE]");
+  EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel");
   EXPECT_EQ(molvek::Files().RowCount, 17);
   EXPECT_EQ(molvek::Files().RowsLeftOut, 0);
 
@@ -350,6 +354,10 @@ TEST_F(DirectoryPanelTest, SpaceTagsMovesDownAndShowsTheTaggedSize) {
   EXPECT_EQ(con::AttrAt(5, 7), Colors().RowText);
   EXPECT_EQ(con::TextAt(16, 4, 13), "200          ");
   EXPECT_EQ(con::AttrAt(16, 4), Colors().TagMark);
+  // Only the value's field is written: the label, the line above, the frame stay.
+  EXPECT_EQ(con::TextAt(15, 3, 15), ":300          \xBA");
+  EXPECT_EQ(con::TextAt(15, 4, 15), ":200          \xBA");
+  EXPECT_EQ(con::TextAt(15, 5, 15), std::string(14, '\xC4') + "\xBD");
 }
 
 TEST_F(DirectoryPanelTest, SpaceOnTheLastRowTagsItAndTheBarStays) {

@@ -389,6 +389,18 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
   EXPECT_EQ(ReadFile(D("out/b.arj")), std::string(100, 'b'));
+
+  // A question answered Y does not end the check: the other file still counts.
+  fs::remove_all(D());
+  SetUp();
+  testing::WriteFile(D("out/a.arj"), "old");
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(200, 'b')}});
+  Scratch::SetFree('D', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  ExpectQuestion(" INSUFFICIENT DISK SPACE !");
 }
 
 // The panel's first row is a file (a root without directories): asked

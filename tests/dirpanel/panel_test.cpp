@@ -111,6 +111,7 @@ TEST_F(DirectoryPanelTest, LongNameOnRowTwentyFive) {
       {"a\x01" "b\x1b[2J", "AB~1", "a^Ab^[[2J"},  // control characters as text
       {"a\xc2\x80" "b\xc2\x9f\x7f", "AB~2", "aM-^@bM-^_^?"},  // C1 controls, DEL
       {"\xe6\x97\xa5\xe6\x9c\xac.txt", "TXT~1.TXT", "??.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt", 8},
+      {"\xe8\xaa\x9e\xed\x95\x9c", "X~2", "??", "\xe8\xaa\x9e\xed\x95\x9c", 4},  // leads past 0xE7 too
       {e_acute + std::string(69, 'n'), "N~3", "\x82" + std::string(62, 'n') + "...",
        e_acute + std::string(62, 'n') + "...", 66},
       {e_acute + std::string(65, 'n'), "N~4", "\x82" + std::string(65, 'n'), e_acute + std::string(65, 'n'), 66},

@@ -55,7 +55,7 @@ class CopyMove : public PanelTest {
     Keys().on_delay = [this] {
       shown_.push_back(con::ScreenText());
       lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape(), Keys().delays.back(),
-                        con::TextAt(12, 13, 58)});
+                        con::TextAt(12, 13, 58), con::TextAt(31, 14, 19)});
     };
   }
   // A message shown for a pause of 800 ms on the question's line, in the
@@ -107,6 +107,7 @@ class CopyMove : public PanelTest {
     uint16_t cursor;
     int ms;
     std::string row13;  // the line under the question, from column 12
+    std::string row14;  // the middle of the box's bottom line
   };
   std::vector<Line> lines_;
 };
@@ -550,6 +551,7 @@ TEST_F(CopyMove, AMoveWhoseSourceStaysSaysSo) {
   EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
   EXPECT_TRUE(Said("A.ARJ NOT MOVED...  ")) << "MOVE A.ARJ TO D:\\OUT is cleared first";
   EXPECT_TRUE(SaidUnder("A.ARJ NOT MOVED...  ")) << "on row 13";
+  for (const Line& l : lines_) EXPECT_EQ(l.row14, "Press key to cancel") << "the box's bottom line stays";
   // Its own row is cleared for it, not the path's above.
   bool both = false;
   for (const std::string& screen : shown_)

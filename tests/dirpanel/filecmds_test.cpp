@@ -1,7 +1,10 @@
 // The directory panel's file and directory commands on a scratch drive:
 // delete, hide, rename, quick find, drive change, make and remove a
 // directory, and the outside programs they run.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -300,12 +303,15 @@ TEST_F(FileCommands, RenameRenamesAReadOnlyFile) {
 }
 
 // A name another row shows, first or last, or one with its dot past the
-// ninth place, is refused before anything is done: the tag stays.
-TEST_F(FileCommands, ARefusedRenameKeepsTheTag) {
+// ninth place, is refused before anything is done: the tag stays. A name
+// with its dot in the first place is taken, and the row untagged, though
+// the system then refuses it.
+TEST_F(FileCommands, OnlyATakenRenameUntagsTheRow) {
   struct Case {
     int row;
     const char* typed;
-  } cases[] = {{1, "B.ARJ"}, {2, "A.ARJ"}, {1, "ABCDEFGHI.J"}};
+    bool kept = true;
+  } cases[] = {{1, "B.ARJ"}, {2, "A.ARJ"}, {1, "ABCDEFGHI.J"}, {1, ".A", false}};
   for (const Case& c : cases) {
     SetUp();
     Files("", {"a.arj", "b.arj"});
@@ -318,8 +324,9 @@ TEST_F(FileCommands, ARefusedRenameKeepsTheTag) {
     f.TaggedCount = 1;
     Keys().Key(kClearField).Type(c.typed).Key(kw::Enter);
     ASSERT_FALSE(testing::RunToEnd([] { dircmd::RenameHighlightedFile(); }).exhausted);
-    EXPECT_EQ(f.RowTagged[c.row], 1) << c.typed;
-    EXPECT_EQ(f.TaggedCount, 1) << c.typed;
+    EXPECT_EQ(f.RowTagged[c.row], c.kept ? 1 : 0) << c.typed;
+    EXPECT_EQ(f.TaggedCount, c.kept ? 1 : 0) << c.typed;
+    EXPECT_EQ(ReadFile(D("a.arj")), "x") << c.typed;
   }
 }
 
@@ -597,6 +604,28 @@ TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
   // The run pauses after the program; it is no shell to type EXIT in.
   ASSERT_EQ(con::Scripted().child_runs.size(), 1u);
   EXPECT_EQ(con::Scripted().child_runs[0].screen.find("Type EXIT"), std::string::npos);
+
+  // The pause itself, on the terminal: in a child process that has no
+  // terminal to wait on, its standard output kept in a file.
+  const fs::path out = scratch_.Root() / "terminal.txt";
+  Keys().Key(kCtrlR);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 1);
+    close(fd);
+    testing::RunToEnd([] {
+      const ColorScheme& c = Colors();
+      DirectoryPanel(true, "*.*", 6, 46, 15, 25, c.RowText, c.HighlightBar);
+    });
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_NE(ReadFile(out).find(kPauseText), std::string::npos) << ReadFile(out);
 }
 
 }  // namespace

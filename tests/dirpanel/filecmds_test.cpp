@@ -387,6 +387,15 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(molvek::Files().CurrentRow, 1);
   EXPECT_FALSE(testing::ScreenHas("[Quick File Find]"));
+  // No match leaves row 25 with the long name of the bar's row, whatever
+  // an earlier dialog saw there.
+  SetUp();
+  fs::remove_all(D());
+  Files("", {"first-long-name.arj", "second-long-name.arj"});
+  StartIn();
+  Keys().Type("r").Key(kw::Esc).Key(kw::Down).Type("n").Type("NONE").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::TextAt(14, 25, 21), "second-long-name.arj ");
   // The first row, a file where no directory comes first.
   SetUp();
   fs::remove_all(D());
@@ -422,10 +431,13 @@ TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
   SetUp();
   StartIn();
   // Accepted, "z" or "1" would close the box and Enter would leave the panel.
+  ASSERT_TRUE(RunPanel().exhausted);
+  const std::string before = Cells();
   Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Type("@").Key(kw::Enter).Key(kw::Esc);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_FALSE(testing::ScreenHas("Drive"));
+  EXPECT_TRUE(Cells() == before) << "the screen as it was, every cell and colour";
 }
 
 // A and Z, the first and the last letter, are drives like the others.

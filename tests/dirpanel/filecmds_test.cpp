@@ -464,8 +464,14 @@ TEST_F(FileCommands, F9ChangesToTheCurrentDirectoryOfTheDrive) {
   StartIn();
   ASSERT_EQ(dos::ChDir("C:\\DEEP"), 0);
   dos::SelectDrive(3);
+  ASSERT_TRUE(RunPanel().exhausted);
+  // The frames and labels of the boxes above the panel, which the new
+  // drive's panel does not draw again: as they were before the box.
+  auto above = [] { return con::TextAt(1, 2, 80) + con::TextAt(1, 3, 15) + con::TextAt(1, 4, 15); };
+  const std::string before = above();
   Keys().Key(kF9).Type("c").Key(kw::Enter);
   ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(above(), before);
   EXPECT_EQ(dos::GetDir(0), "C:\\DEEP");
   EXPECT_EQ(Program().CurrentDirectory, "C:\\DEEP");
   EXPECT_EQ(Program().ExtractPath, "C:\\DEEP");

@@ -123,7 +123,7 @@ TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
 // its kind (the line under it names the key that closes it), the title
 // centred on the top line, the question at row 12, column 12.
 TEST_F(FileCommands, EachQuestionStandsInItsBox) {
-  const uint16_t kAltC = 0x2E00;
+  const uint16_t kAltC = 0x2E00, kAltM = 0x3200;
   struct Case {
     std::vector<uint16_t> keys;
     int kind;
@@ -141,6 +141,8 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
       {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?", 'n'},
       {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", "", kw::Esc},
       {{'c'}, 2, "[Copy Highlighted File]", "", kw::Esc},
+      {{'m'}, 2, "[Move Highlighted File]", "", kw::Esc},
+      {{kw::Space, kAltM}, 2, "[Move Taged File(s)]", "", kw::Esc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/console/console.h"
@@ -24,9 +25,42 @@ TEST_F(ConsoleTest, FreshMachineLooksLikeAColourPc) {
   EXPECT_EQ(m.PeekWord(bda::kColumnsWord), 80);
   EXPECT_EQ(m.PeekWord(bda::kEquipment) & 0x30, 0x20);
   EXPECT_EQ(BiosShiftFlags(), 0);
+  // The rest of the data area as the BIOS leaves it: buffer bounds, screen
+  // size, character height, cursor shape and place, CRT port.
+  EXPECT_EQ(m.PeekWord(0x0080), 0x001E);
+  EXPECT_EQ(m.PeekWord(0x0082), 0x003E);
+  EXPECT_EQ(m.PeekWord(0x004C), 4000);
+  EXPECT_EQ(m.PeekByte(0x0084), 24);
+  EXPECT_EQ(m.PeekWord(0x0085), 16);
+  EXPECT_EQ(m.PeekWord(0x0060), kCursorUnderline);
+  EXPECT_EQ(m.PeekWord(0x0050), 0x0000);
+  EXPECT_EQ(m.PeekWord(0x0063), 0x03D4);
+  EXPECT_EQ(m.PeekWord(bda::kEquipment) & 0x01, 0x01);
+  GotoXY(5, 3);
+  EXPECT_EQ(m.PeekWord(0x0050), 0x0204);  // column, then row, from 0
+  BiosSetCursorShape(kCursorBlock);
+  EXPECT_EQ(m.PeekWord(0x0060), kCursorBlock);
+  SetRows(50);
+  EXPECT_EQ(m.PeekWord(0x004C), 8000);
+  EXPECT_EQ(m.PeekByte(0x0084), 49);
   InstallScripted(true);
   EXPECT_EQ(BiosVideoMode(), 7);
-  EXPECT_EQ(M().PeekWord(bda::kEquipment) & 0x30, 0x30);
+  EXPECT_EQ(M().PeekWord(bda::kEquipment) & 0x31, 0x31);
+  EXPECT_EQ(M().PeekWord(0x0063), 0x03B4);
+}
+
+// Before a backend is installed no key comes: asking says no, waiting for
+// one fails loudly instead of hanging.
+TEST_F(ConsoleTest, WithoutABackendNoKeyComesAndWaitingForOneFails) {
+  Install(nullptr);
+  EXPECT_FALSE(BiosKeyWaiting());
+  EXPECT_FALSE(KeyPressed());
+  try {
+    BiosReadKey();
+    ADD_FAILURE() << "a key read without a backend returned";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "no console backend installed");
+  }
 }
 
 TEST_F(ConsoleTest, KeyboardBufferHoldsFifteenKeysAndDropsTheNext) {

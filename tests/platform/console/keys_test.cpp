@@ -80,6 +80,7 @@ const Case kCases[] = {
     {"any", "\xe2\x94\x80", {0x00C4}},  // ─
     {"any", "\xe2\x82\xac", {}},        // € has no CP437 code
     {"any", "\xc2\xb0", {0x00F8}},       // °, the first lead byte of two
+    {"any", "\xc3\x87", {0x0080}},       // Ç, the first code above ASCII
     {"any", "\xd0\x96", {}},             // Ж: none either, nor any character its low bits spell
     {"any", "\xe0\xa4\x85", {}},         // अ, the first lead byte of three
     {"any", "\xf0\x9f\x98\x80x", {0x2D78}},  // beyond the 16-bit range, and what follows
@@ -463,6 +464,12 @@ TEST(KeyTablesTest, AltWordsAndNamedKeys) {
   EXPECT_EQ(AltWordForChar('m'), 0x3200);
   EXPECT_EQ(AltWordForChar('='), 0x8300);
   for (char c = 'a'; c <= 'z'; ++c) EXPECT_EQ(AltWordForChar(static_cast<uint8_t>(c)) & 0xFF, 0) << c;
+  // The words of the keys that are no Ctrl-letter, as a script types them.
+  EXPECT_EQ(WordForChar(0x1B), 0x011B);
+  EXPECT_EQ(WordForChar(0x08), 0x0E08);
+  EXPECT_EQ(WordForChar(0x7F), 0x0E7F);
+  EXPECT_EQ(WordForChar(0xC4), 0x00C4);
+  EXPECT_EQ(ScanForChar(0x00), 0);
   EXPECT_EQ(NamedKeyWord(NamedKey::kPgUp, kModCtrl), 0x8400);
   EXPECT_EQ(NamedKeyWord(NamedKey::kF4, kModAlt | kModCtrl), 0x6B00);
   EXPECT_EQ(NamedKeyWord(NamedKey::kF10, 0), 0x4400);

@@ -97,6 +97,7 @@ const Case kCases[] = {
     {"any", "\x1bxM", {0x2D00, 0x324D}},  // Alt-x, then M: no mouse report
     {"any", "\x1b\xc3\xa9", {0x011B, 0x0082}},  // Esc, then é
     {"any", "\x1b\x80x", {0x011B, 0x2D78}},
+    {"any", std::string("\x1b\0", 2), {}},  // Alt-Ctrl-Space: the BIOS has no word
     // xterm
     {"xterm", "\x1bOP", {0x3B00}},
     {"xterm", "\x1bOQ", {0x3C00}},
@@ -274,6 +275,8 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {
   EXPECT_EQ(Words(d, "P", 33), std::vector<uint16_t>{0x3B00});
   // A modifier of the SS3 form, a sequence not in the tables and an
   // operating-system reply, each split.
+  EXPECT_TRUE(Words(d, "\x1b[[", 34).empty());  // the Linux console's F1
+  EXPECT_EQ(Words(d, "A", 34), std::vector<uint16_t>{0x3B00});
   EXPECT_TRUE(Words(d, "\x1bO5", 34).empty());
   EXPECT_EQ(Words(d, "P", 35), std::vector<uint16_t>{0x5E00});
   EXPECT_TRUE(Words(d, "\x1b[99", 36).empty());
@@ -325,6 +328,23 @@ TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
   Words(d, "\x1b]", 500);
   d.Timeout(550);
   EXPECT_EQ(Words(d, "", 550), std::vector<uint16_t>{0x1B00});
+  // The wait of held bytes runs from the read in which they began: over at
+  // exactly its length, and not started again by more bytes of the same
+  // sequence.
+  Words(d, "\x1b", 600);
+  EXPECT_EQ(Words(d, "x", 650), (std::vector<uint16_t>{0x011B, 0x2D78}));
+  Words(d, "\x1b[1;", 700);
+  Words(d, "5", 740);
+  d.Timeout(750);
+  EXPECT_EQ(d.MsUntilTimeout(750), -1);
+  Words(d, "\x1b", 800);
+  EXPECT_EQ(Words(d, "[A\x1b", 840), std::vector<uint16_t>{0x4800});
+  EXPECT_EQ(d.MsUntilTimeout(840), 50);
+  d.Timeout(890);
+  EXPECT_EQ(Words(d, "", 890), std::vector<uint16_t>{0x011B});
+  Words(d, "\x1b[1;5", 900);
+  EXPECT_TRUE(Words(d, "\x1b", 940).empty());
+  EXPECT_EQ(d.MsUntilTimeout(940), 50);
 }
 
 TEST(KeyDecoderTest, BackspaceFollowsTheTerminalsEraseByte) {
@@ -366,6 +386,7 @@ TEST(KeyDecoderTest, EachKeyCarriesTheModifiersOfItsBytes) {
       {"\x1bOB", {K(0x5000)}},
       {"\x1b[1;2A", {K(0x4800, kModShift)}},
       {"\x1b[1;0A", {K(0x4800)}},  // a modifier field of 0 is none
+      {"\x1b[1;129A", {K(0x4800)}},  // Num Lock's bit is no modifier here
       {"\x1bO5A", {K(0x8D00, kModCtrl)}},
       {"\x1b[G", {K(0x4C00)}},
       {"\x1bOM", {K(0x1C0D)}},
@@ -410,6 +431,14 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       {"\x1b[57419u", {K(0x4800)}},               // keypad Up
       {"\x1b[57417u", {K(0x4B00)}},               // keypad Left, the first of its kind
       {"\x1b[57399u", {K(0x5200)}},               // keypad 0 without Num Lock: Ins
+      {"\x1b[57408u", {K(0x4900)}},               // keypad 9 without Num Lock: PgUp
+      {"\x1b[57409u", {K(0x5300)}},               // keypad decimal without Num Lock: Del
+      {"\x1b[57409;;46u", {K(0x342E)}},           // and with it: '.'
+      {"\x1b[57410u", {K(0x352F)}},               // keypad '/'
+      {"\x1b[57414u", {K(0x1C0D)}},               // keypad Enter
+      {"\x1b[57427u", {K(0x4C00)}},               // keypad 5 without Num Lock, the last of its kind
+      {"\x1b[57428u", {}},                        // a media key
+      {"\x1b[1;5:2D", {S(0x04), K(0x7300, kModCtrl)}},  // Ctrl-Left repeated
       // Modifier keys themselves.
       {"\x1b[57441;2u", {S(0x02)}},
       {"\x1b[57441;2u\x1b[57441;1:3u", {S(0x02), S(0)}},

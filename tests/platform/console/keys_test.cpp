@@ -345,6 +345,12 @@ TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
   Words(d, "\x1b[1;5", 900);
   EXPECT_TRUE(Words(d, "\x1b", 940).empty());
   EXPECT_EQ(d.MsUntilTimeout(940), 50);
+  d.Timeout(990);
+  EXPECT_EQ(Words(d, "", 990), std::vector<uint16_t>{0x011B});
+  Words(d, "\x1b", 1000);
+  Words(d, "[1;", 1040);
+  d.Timeout(1050);
+  EXPECT_EQ(d.MsUntilTimeout(1050), -1);
 }
 
 TEST(KeyDecoderTest, BackspaceFollowsTheTerminalsEraseByte) {

@@ -261,6 +261,17 @@ TEST(KeyDecoderTest, MouseReportsBecomeMouseEvents) {
   EXPECT_EQ(edge[0].col, 10000);
   EXPECT_EQ(edge[0].row, 10000);
   EXPECT_EQ(edge[1].word, 0x2E63);
+  // The smallest place and the largest button taken; a column 0, a place
+  // past the largest, a button past 255 and a report without its '<'
+  // (another terminal's encoding, not asked for) refused.
+  d.Feed("\x1b[<255;1;1M\x1b[<0;0;1M\x1b[<0;10001;1M\x1b[<0;1;10001M\x1b[<256;1;1M\x1b[32;10;5Mc", 0);
+  const std::vector<KeyEvent> far = d.TakeEvents();
+  ASSERT_EQ(far.size(), 2u);
+  EXPECT_EQ(far[0].type, KeyEvent::kMouse);
+  EXPECT_EQ(far[0].button, 255);
+  EXPECT_EQ(far[0].col, 1);
+  EXPECT_EQ(far[0].row, 1);
+  EXPECT_EQ(far[1].word, 0x2E63);
 }
 
 TEST(KeyDecoderTest, SequencesSplitAcrossReadsAreJoined) {

@@ -495,6 +495,20 @@ TEST(KeyDecoderTest, HeldModifiersFollowPressAndRelease) {
   EXPECT_EQ(d.held_shift(), 0);
 }
 
+// The answers to the queries sent at start-up are told apart.
+TEST(KeyDecoderTest, RepliesToTheStartUpQueriesAreNoted) {
+  KeyDecoder device;
+  device.Feed("\x1b[62;22c", 0);  // no reply without its '?'
+  EXPECT_FALSE(device.device_answered());
+  device.Feed("\x1b[?62;22c", 0);
+  EXPECT_TRUE(device.device_answered());
+  EXPECT_FALSE(device.kitty_answered());
+  KeyDecoder kitty;
+  kitty.Feed("\x1b[?1u", 0);
+  EXPECT_TRUE(kitty.kitty_answered());
+  EXPECT_FALSE(kitty.device_answered());
+}
+
 TEST(KeyDecoderTest, WithoutKittyCsiUKeysDoNotLatchModifiers) {
   KeyDecoder d;
   EXPECT_EQ(Words(d, "\x1b[97;5u\x1b[57441;2u"), std::vector<uint16_t>{0x1E01});

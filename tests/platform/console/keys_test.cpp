@@ -418,6 +418,10 @@ TEST(KeyDecoderTest, EachKeyCarriesTheModifiersOfItsBytes) {
       {"\x1b[3;3~", {K(0xA300, kModAlt)}},
       {"\x1b[25~", {K(0x5600, kModShift)}},
       {"\x1b[[A", {K(0x3B00)}},
+      // xterm's modifyOtherKeys: the character typed, upper case with Shift.
+      {"\x1b[65;4u", {K(0x1E00, kModShift | kModAlt)}},
+      {"\x1b[65;6u", {K(0x1E01, kModCtrl | kModShift)}},
+      {"\x1b[90;6u", {K(0x2C1A, kModCtrl | kModShift)}},
   };
   for (const KittyCase& c : cases) {
     KeyDecoder d;
@@ -439,6 +443,15 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       {"\x1b[97;5u", {S(0x04), K(0x1E01, kModCtrl)}},
       {"\x1b[113;3u", {S(0x08), K(0x1000, kModAlt)}},
       {"\x1b[97:65;2;65u", {S(0x02), K(0x1E41, kModShift)}},
+      {"\x1b[97;2u", {S(0x02), K(0x1E41, kModShift)}},     // no shifted key, no text: A all the same
+      {"\x1b[122;2u", {S(0x02), K(0x2C5A, kModShift)}},    // and Z
+      {"\x1b[49:33;2u", {S(0x02), K(0x0221, kModShift)}},  // the shifted key of 1: !
+      {"\x1b[122;5u", {S(0x04), K(0x2C1A, kModCtrl)}},     // Ctrl-Z
+      {"\x1b[91;5u", {S(0x04), K(0x1A1B, kModCtrl)}},      // Ctrl-[
+      {"\x1b[27;5u", {S(0x04), K(0x011B, kModCtrl)}},      // Ctrl-Esc
+      {"\x1b[13;5u", {S(0x04), K(0x1C0A, kModCtrl)}},      // Ctrl-Enter
+      {"\x1b[9;5u", {S(0x04), K(0x9400, kModCtrl)}},       // Ctrl-Tab
+      {"\x1b[8u", {K(0x0E08)}},                            // Backspace as 8
       {"\x1b[233u", {K(0x0082)}},
       {"\x1b[97;1:3u", {}},                       // release of a
       {"\x1b[P", {K(0x3B00)}},
@@ -466,6 +479,13 @@ TEST(KeyDecoderTest, KittyKeysAndModifierKeys) {
       // Alt with 2, 0, 0 on the numeric pad gives 200 when Alt is let go.
       {"\x1b[57443;3u\x1b[57401;3u\x1b[57401;3:3u\x1b[57399;3u\x1b[57399;3u\x1b[57443;1:3u",
        {S(0x08), S(0), K(0x00C8)}},
+      // Alt with 1: 1, the smallest code given.
+      {"\x1b[57443;3u\x1b[57400;3u\x1b[57400;3:3u\x1b[57443;1:3u", {S(0x08), S(0), K(0x0001)}},
+      // Each code starts afresh.
+      {"\x1b[57443;3u\x1b[57401;3u\x1b[57443;1:3u\x1b[57443;3u\x1b[57401;3u\x1b[57443;1:3u",
+       {S(0x08), S(0), K(0x0002), S(0x08), S(0), K(0x0002)}},
+      // The keypad's decimal is no digit: Alt-Del.
+      {"\x1b[57443;3u\x1b[57409;3u", {S(0x08), K(0xA300, kModAlt)}},
       // And with 8, 9: 89.
       {"\x1b[57443;3u\x1b[57407;3u\x1b[57407;3:3u\x1b[57408;3u\x1b[57408;3:3u\x1b[57443;1:3u",
        {S(0x08), S(0), K(0x0059)}},

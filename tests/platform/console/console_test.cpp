@@ -132,6 +132,25 @@ TEST_F(ConsoleTest, ReadKeyGivesZeroThenScanForExtendedKeys) {
   EXPECT_THROW(ReadKey(), ScriptExhausted);
 }
 
+TEST_F(ConsoleTest, TheSecondHalfOfAnExtendedKeyIsAKeyWaiting) {
+  sb.Key(0x4800);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 0x48);
+}
+
+// A new terminal height waits until the program takes it.
+TEST_F(ConsoleTest, ANewHeightWaitsUntilTaken) {
+  EXPECT_FALSE(NewSizeWaiting());
+  M().wanted_rows = 43;
+  EXPECT_TRUE(NewSizeWaiting());
+  EXPECT_EQ(Rows(), 25);
+  TakeNewSize();
+  EXPECT_FALSE(NewSizeWaiting());
+  EXPECT_EQ(Rows(), 43);
+  EXPECT_EQ(ExtraRows(), 18);
+}
+
 TEST_F(ConsoleTest, InsertKeyFlipsTheToggleAndReadsAs5200) {
   sb.Key(0x5200).Shift(kShiftCtrl | kShiftAlt).Key(0x5200);
   // The BIOS's bits: 0x80 Insert, 0x08 Alt, 0x04 Ctrl.

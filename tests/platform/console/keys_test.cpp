@@ -317,6 +317,7 @@ TEST(KeyDecoderTest, LoneEscIsEscAfterTheWait) {
   KeyDecoder d;
   EXPECT_TRUE(Words(d, "\x1b", 100).empty());
   EXPECT_EQ(d.MsUntilTimeout(120), 30);
+  EXPECT_EQ(d.MsUntilTimeout(170), 0);  // over, and not resolved yet
   d.Timeout(149);
   EXPECT_TRUE(d.TakeEvents().empty());
   d.Timeout(150);

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/console/console.h"
 #include "platform/console/scripted.h"
+#include "platform/endsignal.h"
 
 namespace molvek::con {
 namespace {
@@ -24,9 +28,68 @@ TEST_F(ConsoleTest, FreshMachineLooksLikeAColourPc) {
   EXPECT_EQ(m.PeekWord(bda::kColumnsWord), 80);
   EXPECT_EQ(m.PeekWord(bda::kEquipment) & 0x30, 0x20);
   EXPECT_EQ(BiosShiftFlags(), 0);
+  // The rest of the data area as the BIOS leaves it: buffer bounds, screen
+  // size, character height, cursor shape and place, CRT port.
+  EXPECT_EQ(m.PeekWord(0x0080), 0x001E);
+  EXPECT_EQ(m.PeekWord(0x0082), 0x003E);
+  EXPECT_EQ(m.PeekWord(0x004C), 4000);
+  EXPECT_EQ(m.PeekByte(0x0084), 24);
+  EXPECT_EQ(m.PeekWord(0x0085), 16);
+  EXPECT_EQ(m.PeekWord(0x0060), kCursorUnderline);
+  EXPECT_EQ(m.PeekWord(0x0050), 0x0000);
+  EXPECT_EQ(m.PeekWord(0x0063), 0x03D4);
+  EXPECT_EQ(m.PeekWord(bda::kEquipment) & 0x01, 0x01);
+  GotoXY(5, 3);
+  EXPECT_EQ(m.PeekWord(0x0050), 0x0204);  // column, then row, from 0
+  BiosSetCursorShape(kCursorBlock);
+  EXPECT_EQ(m.PeekWord(0x0060), kCursorBlock);
+  EXPECT_FALSE(m.Monochrome());
+  Window(3, 3, 10, 10);
+  SetRows(50);
+  EXPECT_EQ(m.PeekWord(0x004C), 8000);
+  EXPECT_EQ(m.PeekByte(0x0084), 49);
+  EXPECT_EQ(ActiveWindow(), (Rect{1, 1, 80, 50}));
   InstallScripted(true);
+  EXPECT_TRUE(M().Monochrome());
   EXPECT_EQ(BiosVideoMode(), 7);
-  EXPECT_EQ(M().PeekWord(bda::kEquipment) & 0x30, 0x30);
+  EXPECT_EQ(M().PeekWord(bda::kEquipment) & 0x31, 0x31);
+  EXPECT_EQ(M().PeekWord(0x0063), 0x03B4);
+}
+
+// Before a backend is installed no key comes: asking says no, waiting for
+// one fails loudly instead of hanging.
+TEST_F(ConsoleTest, WithoutABackendNoKeyComesAndWaitingForOneFails) {
+  Install(nullptr);
+  EXPECT_FALSE(BiosKeyWaiting());
+  EXPECT_FALSE(KeyPressed());
+  try {
+    BiosReadKey();
+    ADD_FAILURE() << "a key read without a backend returned";
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(), "no console backend installed");
+  }
+}
+
+// An end signal reaches the program through its end handler, called from
+// the key services once, never from inside itself; without a handler the
+// signal ends the program at once.
+int g_end_calls = 0;
+
+TEST_F(ConsoleTest, AnEndSignalCallsTheEndHandlerOnce) {
+  g_end_calls = 0;
+  SetEndRequestHandler([] {
+    ++g_end_calls;
+    CheckEndRequest();
+  });
+  EXPECT_FALSE(BiosKeyWaiting());
+  EXPECT_EQ(g_end_calls, 0) << "no signal, no end";
+  ASSERT_TRUE(NoteEndSignal(SIGTERM));
+  EXPECT_FALSE(BiosKeyWaiting());
+  EXPECT_EQ(g_end_calls, 1);
+  SetEndRequestHandler(nullptr);
+  ResetEndSignalForTesting();
+  EXPECT_FALSE(NoteEndSignal(SIGTERM));
+  ResetEndSignalForTesting();
 }
 
 TEST_F(ConsoleTest, KeyboardBufferHoldsFifteenKeysAndDropsTheNext) {
@@ -67,6 +130,25 @@ TEST_F(ConsoleTest, ReadKeyGivesZeroThenScanForExtendedKeys) {
   EXPECT_EQ(ReadKey(), 0x48);
   EXPECT_EQ(ReadKey(), 0x1B);
   EXPECT_THROW(ReadKey(), ScriptExhausted);
+}
+
+TEST_F(ConsoleTest, TheSecondHalfOfAnExtendedKeyIsAKeyWaiting) {
+  sb.Key(0x4800);
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 0x48);
+}
+
+// A new terminal height waits until the program takes it.
+TEST_F(ConsoleTest, ANewHeightWaitsUntilTaken) {
+  EXPECT_FALSE(NewSizeWaiting());
+  M().wanted_rows = 43;
+  EXPECT_TRUE(NewSizeWaiting());
+  EXPECT_EQ(Rows(), 25);
+  TakeNewSize();
+  EXPECT_FALSE(NewSizeWaiting());
+  EXPECT_EQ(Rows(), 43);
+  EXPECT_EQ(ExtraRows(), 18);
 }
 
 TEST_F(ConsoleTest, InsertKeyFlipsTheToggleAndReadsAs5200) {
@@ -113,6 +195,61 @@ TEST_F(ConsoleTest, MouseEventsComeInTheirPlaceOrNotAtAll) {
   EXPECT_TRUE(WantMouse(false));
   EXPECT_EQ(BiosReadKey(), 0x2E63) << "the wheel nobody reads is dropped";
   EXPECT_TRUE(m.mice.empty());
+  // Nor is it a key waiting.
+  m.MouseArrived(wheel);
+  EXPECT_FALSE(BiosKeyWaiting());
+  EXPECT_TRUE(m.mice.empty());
+}
+
+// MouseEvent() tells the event of the mouse word read last, not of one
+// still waiting.
+TEST_F(ConsoleTest, MouseEventIsTheOneReadLast) {
+  Machine& m = M();
+  const Mouse first{Mouse::kLeft, 10, 5, false}, second{Mouse::kRight, 20, 6, false};
+  m.KeyArrived(0x1E61);
+  m.MouseArrived(first);
+  m.MouseArrived(second);
+  m.KeyArrived(0x3062);
+  WantMouse(true);
+  EXPECT_EQ(BiosReadKey(), 0x1E61);
+  EXPECT_EQ(MouseEvent(), Mouse{});
+  EXPECT_EQ(BiosReadKey(), kMouseWord);
+  EXPECT_EQ(MouseEvent(), first);
+  EXPECT_EQ(BiosReadKey(), kMouseWord);
+  EXPECT_EQ(MouseEvent(), second);
+  EXPECT_EQ(BiosReadKey(), 0x3062);
+  EXPECT_EQ(MouseEvent(), second);
+}
+
+// Host text is kept only for a place on the screen, with the cells it covers.
+TEST_F(ConsoleTest, HostTextCoversCellsOnTheScreenOnly) {
+  Machine& m = M();
+  SetTextAttr(0x1E);
+  for (int c = 1; c <= 80; ++c) m.Cell(c, 25) = ScreenCell{'x', 0x1E};  // writing there would scroll
+  GotoXY(9, 24);
+  Write("AB");
+  SetHostText(24, 9, 2, "\xc3\x84" "b");
+  EXPECT_EQ(m.host_text.width, 2);
+  EXPECT_EQ(m.host_text.row, 24);
+  EXPECT_EQ(m.host_text.col, 9);
+  EXPECT_EQ(m.host_text.utf8, "\xc3\x84" "b");
+  EXPECT_EQ(m.host_text.under[0], (ScreenCell{'A', 0x1E}));
+  EXPECT_EQ(m.host_text.under[1], (ScreenCell{'B', 0x1E}));
+  EXPECT_EQ(m.host_text.under[2], ScreenCell{});
+  // The corners and the whole width.
+  struct Place { int row, col, width; bool kept; } places[] = {
+      {1, 1, 1, true}, {25, 80, 1, true}, {25, 1, 80, true}, {0, 1, 1, false}, {26, 1, 1, false},
+      {1, 0, 1, false}, {1, 1, 0, false}, {1, 80, 2, false}, {1, 2, 80, false}};
+  for (const Place& p : places) {
+    SetHostText(24, 9, 2, "AB");
+    SetHostText(p.row, p.col, p.width, std::string(static_cast<size_t>(std::max(p.width, 0)), 'x'));
+    EXPECT_EQ(m.host_text.width, p.kept ? p.width : 0) << p.row << "," << p.col << "," << p.width;
+  }
+  SetHostText(25, 1, 80, std::string(80, 'x'));
+  EXPECT_EQ(m.host_text.under[0], (ScreenCell{'x', 0x1E}));
+  EXPECT_EQ(m.host_text.under[79], (ScreenCell{'x', 0x1E}));
+  Flush();
+  EXPECT_EQ(M().host_text.width, 80);
 }
 
 TEST_F(ConsoleTest, InsertArrivingWithOtherKeysFlipsTheToggleWhenItIsRead) {
@@ -204,13 +341,25 @@ TEST_F(ConsoleTest, WindowRejectsBadRectangles) {
     Window(c.l, c.t, c.r, c.b);
     EXPECT_EQ(ActiveWindow(), good) << c.l << "," << c.t << "," << c.r << "," << c.b;
   }
+  // GotoXY stays inside it.
+  GotoXY(62, 3);
+  EXPECT_EQ(WhereX(), 62);
+  EXPECT_EQ(WhereY(), 3);
+  for (auto [x, y] : {std::pair{0, 1}, {1, 0}, {63, 1}, {1, 4}}) {
+    GotoXY(x, y);
+    EXPECT_EQ(WhereX(), 62) << x << "," << y;
+    EXPECT_EQ(WhereY(), 3) << x << "," << y;
+  }
   Window(5, 5, 5, 5);
   EXPECT_EQ(ActiveWindow(), (Rect{5, 5, 5, 5}));
+  Window(1, 1, 80, 25);
+  EXPECT_EQ(ActiveWindow(), (Rect{1, 1, 80, 25}));
 }
 
 TEST_F(ConsoleTest, WriteWrapsAndScrollsInsideTheWindow) {
   SetTextAttr(0x1F);
   ClrScr();
+  EXPECT_EQ(AttrAt(80, 25), 0x1F);
   Window(3, 2, 6, 3);  // four columns, two rows
   SetTextAttr(0x70);
   Write("abcdefgh");   // fills the window; the last cell scrolls it
@@ -224,6 +373,8 @@ TEST_F(ConsoleTest, WriteWrapsAndScrollsInsideTheWindow) {
   Write("xy\rZ\nQ\b\bW");
   EXPECT_EQ(TextAt(3, 2, 4), "Zy  ");  // the LF on the bottom row scrolled once more
   EXPECT_EQ(TextAt(3, 3, 4), "WQ  ");
+  Write("\b\bV");  // the left edge stops a backspace
+  EXPECT_EQ(TextAt(2, 3, 5), " VQ  ");
 }
 
 TEST_F(ConsoleTest, ControlBytesOtherThanCrLfBsBelAreGlyphs) {
@@ -235,21 +386,21 @@ TEST_F(ConsoleTest, ControlBytesOtherThanCrLfBsBelAreGlyphs) {
 TEST_F(ConsoleTest, InsLineAndDelLineWorkInsideTheWindow) {
   for (int r = 1; r <= 5; ++r) {
     GotoXY(1, r);
-    Write(std::string(1, static_cast<char>('0' + r)) + "xx");
+    Write(std::string(1, static_cast<char>('0' + r)) + std::string(2, static_cast<char>('a' + r)));
   }
   Window(2, 2, 3, 4);
   SetTextAttr(0x4E);
   GotoXY(1, 2);
   InsLine();
-  EXPECT_EQ(TextAt(1, 2, 3), "2xx");
+  EXPECT_EQ(TextAt(1, 2, 3), "2cc");
   EXPECT_EQ(TextAt(1, 3, 3), "3  ");
   EXPECT_EQ(AttrAt(2, 3), 0x4E);
-  EXPECT_EQ(TextAt(1, 4, 3), "4xx");
-  EXPECT_EQ(TextAt(1, 5, 3), "5xx");
+  EXPECT_EQ(TextAt(1, 4, 3), "4dd");  // row 3's, moved down; row 4's fell out
+  EXPECT_EQ(TextAt(1, 5, 3), "5ff");
   GotoXY(1, 1);
   DelLine();
   EXPECT_EQ(TextAt(1, 2, 3), "2  ");
-  EXPECT_EQ(TextAt(1, 3, 3), "3xx");
+  EXPECT_EQ(TextAt(1, 3, 3), "3dd");
   EXPECT_EQ(TextAt(1, 4, 3), "4  ");
 }
 
@@ -273,6 +424,12 @@ TEST_F(ConsoleTest, TextColorAndBackgroundSplitTheAttribute) {
   EXPECT_EQ(TextAttr(), 0xF4);
   TextColor(20);  // above 15: blink
   EXPECT_EQ(TextAttr(), 0xF4);
+  TextColor(15);
+  EXPECT_EQ(TextAttr(), 0x7F);
+  TextColor(14);
+  EXPECT_EQ(TextAttr(), 0x7E);
+  TextColor(16);
+  EXPECT_EQ(TextAttr(), 0xF0);
 }
 
 }  // namespace

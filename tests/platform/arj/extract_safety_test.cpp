@@ -200,6 +200,20 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   // Nothing private is left behind.
   EXPECT_EQ(Tree(D("OUT")), (Names{"a.txt", "sub"}));
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
+
+  // A directory where a file goes stays as it is, and the file is named;
+  // without -y the archiver's line about it is shown without its "OK".
+  fs::remove_all(D("OUT"));
+  fs::create_directories(D("OUT/a.txt/inner"));
+  ProcessResult in_way = Arj("x -v -i1 PLAIN.ARJ D:\\OUT A.TXT");
+  EXPECT_EQ(Tree(D("OUT")), (Names{"a.txt", "a.txt/inner"})) << in_way.out;
+  EXPECT_NE(in_way.out.find("Not extracted, a directory of that name is in the way: a.txt\n"), std::string::npos)
+      << in_way.out;
+  const size_t line = in_way.out.find("Extracting a.txt");
+  ASSERT_NE(line, std::string::npos) << in_way.out;
+  EXPECT_EQ(in_way.out.substr(line, in_way.out.find('\n', line) - line).find("OK"), std::string::npos) << in_way.out;
+  EXPECT_NE(in_way.out.find("     0 file(s)\n"), std::string::npos) << in_way.out;
+  EXPECT_EQ(in_way.status, 1) << in_way.out;
 }
 
 // SIGTERM while the archiver writes: the run ends, and neither the private
@@ -256,6 +270,9 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
     WriteFile(D("OUT/a.txt"), "the user's a\n");
     stamp(D("OUT/a.txt"), c.disk);
     ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "n\nn\n");
+    // The archiver's own lines before the entries, held back, come first and whole.
+    EXPECT_EQ(r.out.rfind("ARJ32 v 3.10, Copyright (c) 1998-2004, ARJ Software Russia.\n\nProcessing archive: ", 0), 0u)
+        << r.out;
     EXPECT_NE(r.out.find(std::string(c.sizes_and_times) + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.question), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
@@ -454,6 +471,15 @@ TEST_F(ArjExtract, PaddedAndPlainPasswords) {
       EXPECT_TRUE(fs::is_empty(D("OUT"))) << c.archive;
     }
   }
+  // An archive whose only garbled file has a name the archiver would take
+  // for a wildcard: no file to try the word on, so the archiver is left to it.
+  WriteFile(D("wild/w*.txt"), "starred\n");
+  RealArj({"a", "-y", "-i", "-gkey****************", "../wild.arj", "--", "w*.txt"}, D("wild"));
+  fs::remove_all(D("OUT"));
+  fs::create_directories(D("OUT"));
+  ProcessResult wild = Arj("x -v -i1 -gkey**************** -y WILD.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(wild.status, 0) << wild.out;
+  EXPECT_EQ(ReadFile(D("OUT/w*.txt")), "starred\n") << wild.out;
   // Testing and printing check it the same way.
   EXPECT_EQ(Arj("t -v -y -i1 -gkey**************** PLAIN.ARJ").status, 0);
   EXPECT_EQ(Arj("t -v -y -i1 -gkez**************** PLAIN.ARJ").status, 3);
@@ -633,6 +659,29 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        {{"ok.txt", "ok\n"}},
        "Not extracted, the name cannot be passed to the archiver: *\n",
        ""},
+      {"a name that could select the whole name of an entry never to be extracted",
+       [&] {
+         WriteFile(D("src/Qd"), "all\n");
+         WriteFile(D("src/abcd"), "newline\n");
+         WriteFile(D("src/ok.txt"), "ok\n");
+         in_src({"a", "-y", "-i", "../w.arj", "Qd", "abcd", "ok.txt"});
+         Craft(D("w.arj"), D("case.arj"), {"Qd=*d", "abcd=ab\nd"});
+       },
+       "*.*",
+       {{"ok.txt", "ok\n"}},
+       "Not extracted, the name cannot be passed to the archiver: *d\n",
+       ""},
+      {"a name with a wildcard whose last part another entry has, taken out without paths",
+       [&] {
+         WriteFile(D("src/a*b.txt"), "top\n");
+         WriteFile(D("src/sub/a*b.txt"), "sub\n");
+         in_src({"a", "-y", "-i", "../case.arj", "--", "a*b.txt", "sub/a*b.txt"});
+       },
+       "*.*",
+       {{"a_b~v65.txt", "sub\n"}},  // its DOS name: no DOS name holds a wildcard
+       "Not extracted, the name cannot be passed to the archiver: a*b.txt\n",
+       "",
+       "e"},
       {"a directory of mode 000",
        [&] {
          WriteFile(D("src/locked/f.txt"), "inside\n");

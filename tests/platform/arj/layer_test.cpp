@@ -926,11 +926,15 @@ TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
   for (int i = 0; i < 20000; ++i) numbers += std::to_string(i * 7919 % 100003) + "\n";
   File(D("src/first.txt"), std::string(60000, 'a'));
   File(D("src/numbers.txt"), numbers);
-  Archive("../whole.arj", {"first.txt", "numbers.txt"}, D("src"));
+  // A dot part: an entry for a later run of its own (x spins on it).
+  File(D("src/sub/.conf"), "conf\n");
+  Archive("../whole.arj", {"sub/.conf", "first.txt", "numbers.txt"}, D("src"));
   File(D("trunc.arj"), ReadFile(D("whole.arj")).substr(0, 20000));
   fs::create_directory(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y TRUNC.ARJ D:\\OUT  *.*");
-  EXPECT_NE(r.out.find("crashed"), std::string::npos) << r.out;
+  const size_t crashed = r.out.find("crashed");
+  EXPECT_NE(crashed, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("crashed", crashed + 1), std::string::npos) << "not run again on what it crashed on\n" << r.out;
   EXPECT_FALSE(fs::exists(D("OUT/numbers.txt")));
   EXPECT_EQ(ReadFile(D("OUT/first.txt")), std::string(60000, 'a'));
 }

@@ -292,6 +292,58 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
   EXPECT_NE(r.out.find("     1 file(s)"), std::string::npos) << r.out;
 }
 
+// The answers to the overwrite question, each with what it leaves: a new
+// name (in the current directory), a skip, quitting (nothing more is put in
+// place), no answer at all, an answer that is none of them, and "always".
+TEST_F(ArjExtract, AnswersToTheOverwriteQuestion) {
+  WriteFile(D("src/a.txt"), "archived a\n");
+  WriteFile(D("src/b.txt"), "archived b\n");
+  RealArj({"a", "-y", "-i", "../x.arj", "a.txt", "b.txt"}, D("src"));
+  struct Case {
+    std::string input;
+    bool b_there;  // b.txt in the target beforehand
+    int status;
+    std::string a, b, renamed;  // the target's a.txt and b.txt afterwards, D:\NEW.TXT ("": none)
+    std::string count;
+    int questions;
+  };
+  const std::string user_a = "the user's a\n", user_b = "the user's b\n", arj_a = "archived a\n",
+                    arj_b = "archived b\n";
+  const Case cases[] = {
+      {"n\ny\nNEW.TXT\n", false, 0, user_a, arj_b, arj_a, "     2 file(s)\n", 1},
+      {"n\ny\n\n", false, 0, user_a, arj_b, "", "     1 file(s)\n", 1},
+      {"n\nn\n", false, 0, user_a, arj_b, "", "     1 file(s)\n", 1},
+      {"q\n", false, 1, user_a, "", "", "     0 file(s)\n", 1},
+      {"", false, 2, user_a, "", "", "     0 file(s)\n", 1},
+      {"x\ny\n", false, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
+      {"a\n", true, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
+      {"y\nn\nn\n", true, 0, arj_a, user_b, "", "     1 file(s)\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answers: " + c.input);
+    fs::remove_all(D("OUT"));
+    fs::remove(D("new.txt"));
+    WriteFile(D("OUT/a.txt"), user_a);
+    if (c.b_there) WriteFile(D("OUT/b.txt"), user_b);
+    ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT  *.*", c.input);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(ReadFile(D("OUT/a.txt")), c.a) << r.out;
+    EXPECT_EQ(fs::exists(D("OUT/b.txt")) ? ReadFile(D("OUT/b.txt")) : "", c.b) << r.out;
+    EXPECT_EQ(fs::exists(D("new.txt")) ? ReadFile(D("new.txt")) : "", c.renamed) << r.out;
+    EXPECT_NE(r.out.find(c.count), std::string::npos) << r.out;
+    size_t asked = 0;
+    for (size_t at = r.out.find("Overwrite? "); at != std::string::npos; at = r.out.find("Overwrite? ", at + 1)) ++asked;
+    EXPECT_EQ(asked, static_cast<size_t>(c.questions)) << r.out;
+    EXPECT_EQ(r.out.find("Enter new filename (C/R skips): ") != std::string::npos, c.input.rfind("n\ny\n", 0) == 0)
+        << r.out;
+    EXPECT_EQ(r.out.find("\aYes, No, or Quit? ") != std::string::npos, c.input[0] == 'x') << r.out;
+    if (c.a == user_a) {
+      EXPECT_EQ(r.out.find("Extracting a.txt"), std::string::npos) << "said only of what got there\n" << r.out;
+    }
+    EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
+}
+
 // A target that climbs with ".." stops at its drive's root, however it
 // is written (from the root, through a directory still to be made, from
 // the current directory): nothing lands above the drive.

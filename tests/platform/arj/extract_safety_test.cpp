@@ -294,8 +294,9 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
 
 // The answers to the overwrite question, each with what it leaves: a new
 // name (in the current directory), a skip, quitting (nothing more is put in
-// place), no answer at all, an answer that is none of them, and "always".
-TEST_F(ArjExtract, AnswersToTheOverwriteQuestion) {
+// place), no answer at all, an answer that is none of them, and "always";
+// then those to the question about a directory of the path to be made.
+TEST_F(ArjExtract, AnswersToTheArchiversQuestions) {
   WriteFile(D("src/a.txt"), "archived a\n");
   WriteFile(D("src/b.txt"), "archived b\n");
   RealArj({"a", "-y", "-i", "../x.arj", "a.txt", "b.txt"}, D("src"));
@@ -341,6 +342,28 @@ TEST_F(ArjExtract, AnswersToTheOverwriteQuestion) {
       EXPECT_EQ(r.out.find("Extracting a.txt"), std::string::npos) << "said only of what got there\n" << r.out;
     }
     EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
+
+  WriteFile(D("src/sub/inner.txt"), "inner\n");
+  RealArj({"a", "-y", "-i", "../z.arj", "sub/inner.txt", "b.txt"}, D("src"));
+  struct DirCase {
+    std::string input;
+    int status;
+    Names tree;
+    std::string count;
+  };
+  for (const DirCase& c : {DirCase{"y\n", 0, {"b.txt", "sub", "sub/inner.txt"}, "     2 file(s)\n"},
+                           DirCase{"n\n", 0, {"b.txt"}, "     1 file(s)\n"},
+                           DirCase{"q\n", 1, {}, "     0 file(s)\n"}, DirCase{"", 2, {}, "     0 file(s)\n"}}) {
+    SCOPED_TRACE("answer to the directory question: " + c.input);
+    fs::remove_all(D("OUT"));
+    fs::create_directories(D("OUT"));
+    ProcessResult r = Arj("x -v -i1 Z.ARJ D:\\OUT  *.*", c.input);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(Tree(D("OUT")), c.tree) << r.out;
+    EXPECT_NE(r.out.find("sub/inner.txt, Create this directory? "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.count), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Extracting sub/inner.txt") != std::string::npos, c.input == "y\n") << r.out;
   }
 }
 

@@ -633,6 +633,8 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
     std::string command = "x";
   };
   auto in_src = [&](const Names& a) { RealArj(a, D("src")); };
+  const std::string kLongFile = "a-file-whose-name-is-longer-than-thirty-one.txt",
+                    kLongLink = "its-hard-link-named-longer-than-thirty-one.txt";
   const Case cases[] = {
       {"hard links",
        [&] {
@@ -640,10 +642,15 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
          fs::create_hard_link(D("src/one.txt"), D("src/two.txt"));
          WriteFile(D("src/sub/three.txt"), "three\n");
          fs::create_hard_link(D("src/sub/three.txt"), D("src/sub/four.txt"));
-         in_src({"a", "-y", "-i", "../case.arj", "one.txt", "two.txt", "sub/three.txt", "sub/four.txt"});
+         // A name of 31 characters or more: its length in two bytes of its own.
+         WriteFile(D("src/" + kLongFile), "long\n");
+         fs::create_hard_link(D("src/" + kLongFile), D("src/" + kLongLink));
+         in_src({"a", "-y", "-i", "../case.arj", "one.txt", "two.txt", "sub/three.txt", "sub/four.txt", kLongFile,
+                 kLongLink});
        },
        "*.*",
-       {{"one.txt", "one\n"}, {"two.txt", "one\n"}, {"sub/three.txt", "three\n"}, {"sub/four.txt", "three\n"}},
+       {{"one.txt", "one\n"}, {"two.txt", "one\n"}, {"sub/three.txt", "three\n"}, {"sub/four.txt", "three\n"},
+        {kLongFile, "long\n"}, {kLongLink, "long\n"}},
        "",
        "Not extracted"},
       {"a hard link alone, with its file taken for it",
@@ -812,6 +819,7 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
     if (c.what == "hard links") {
       EXPECT_TRUE(fs::equivalent(D("OUT/one.txt"), D("OUT/two.txt")));
       EXPECT_TRUE(fs::equivalent(D("OUT/sub/three.txt"), D("OUT/sub/four.txt")));
+      EXPECT_TRUE(fs::equivalent(D("OUT") / kLongFile, D("OUT") / kLongLink));
     }
   }
 }

@@ -367,6 +367,39 @@ TEST_F(ArjExtract, AnswersToTheArchiversQuestions) {
   }
 }
 
+// A target that cannot be made or reached is named, with why, and nothing is
+// written: one below a file, one through a link, a missing one the user
+// would not have made (no, quit, no answer).
+TEST_F(ArjExtract, ATargetThatCannotBeUsedIsNamed) {
+  WriteFile(D("src/a.txt"), "a\n");
+  RealArj({"a", "-y", "-i", "../x.arj", "a.txt"}, D("src"));
+  WriteFile(D("afile"), "a file\n");
+  fs::create_directories(D("real"));
+  fs::create_directory_symlink("real", D("lnk"));
+  struct Case {
+    std::string target, input;
+    bool yes;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"D:\\AFILE\\SUB", "", true, 5, "Can't make the directory " + D("afile/sub").string() + "\n"},
+      {"D:\\LNK\\SUB", "", true, 5, "Can't extract to " + D("lnk/sub").string() + ": the path goes through a link\n"},
+      {"D:\\LNK\\", "", true, 5, "Can't extract to " + D("lnk").string() + ": the path goes through a link\n"},
+      {"D:\\NEWT\\SUB", "n\n", false, 1, D("newt/sub").string() + "/, Create this directory? "},
+      {"D:\\NEWT\\SUB", "q\n", false, 1, D("newt/sub").string() + "/, Create this directory? "},
+      {"D:\\NEWT\\SUB", "", false, 2, D("newt/sub").string() + "/, Create this directory? \n"},
+  };
+  const Names before = Tree(D());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.input);
+    ProcessResult r = Arj(std::string("x -v -i1 ") + (c.yes ? "-y " : "") + "X.ARJ " + c.target + "  *.*", c.input);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, c.said);
+    EXPECT_EQ(Tree(D()), before);
+  }
+}
+
 // A target that climbs with ".." stops at its drive's root, however it
 // is written (from the root, through a directory still to be made, from
 // the current directory): nothing lands above the drive.

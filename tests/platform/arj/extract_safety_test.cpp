@@ -159,6 +159,8 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   WriteFile(D("big/a.txt"), big);
   RealArj({"a", "-y", "-i", "-m0", "../big.arj", "a.txt"}, D("big"));
   WriteFile(D("victim.txt"), "not to be written through the link\n");
+  // Headers of a host the header reader has no meaning for: nothing to check the entries by.
+  Craft(D("plain.arj"), D("host.arj"), {"--host=3"});
 
   struct Case {
     std::string args, said;
@@ -166,6 +168,8 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   const Case cases[] = {
       {"x -v -i1 -gwrong -y G.ARJ D:\\OUT  *.*", "Wrong password"},
       {"x -v -i1 -y BAD.ARJ D:\\OUT  *.*", "a.txt"},
+      {"x -v -i1 -y HOST.ARJ D:\\OUT  *.*",
+       "Not extracted, the archive's headers cannot be checked: main header: host OS 3 at offset 0\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(D("OUT"));

@@ -934,7 +934,10 @@ TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
   ProcessResult r = Arj("x -v -i1 -y TRUNC.ARJ D:\\OUT  *.*");
   const size_t crashed = r.out.find("crashed");
   EXPECT_NE(crashed, std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("crashed", crashed + 1), std::string::npos) << "not run again on what it crashed on\n" << r.out;
+  // The archiver is not run again on an archive it crashed on: the dot
+  // entry's run of its own does not take place.
+  EXPECT_EQ(r.out.find("crashed", crashed + 1), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(D("OUT/sub"))) << r.out;
   EXPECT_FALSE(fs::exists(D("OUT/numbers.txt")));
   EXPECT_EQ(ReadFile(D("OUT/first.txt")), std::string(60000, 'a'));
 }

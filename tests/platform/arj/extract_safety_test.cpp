@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -245,6 +246,40 @@ TEST_F(ArjExtract, SignalLeavesNothingBehind) {
   run.join();
   EXPECT_EQ(Tree(D("OUT")), Names{}) << r.out;
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
+
+  // A stop while the overwrite question waits for its answer (molvek-arj
+  // blocked reading its standard input, the archiver's run over): the file
+  // asked about stays, and so does nothing private.
+  WriteFile(D("src/a.txt"), "archived a\n");
+  RealArj({"a", "-y", "-i", "../a.arj", "a.txt"}, D("src"));
+  const fs::path out = D("OUT");
+  auto asking = [out] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out, ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".molvek-arj-", 0) != 0) continue;
+      std::ifstream sys("/proc/" + std::to_string(std::atol(n.c_str() + 12)) + "/syscall");
+      std::string number, fd;
+      return sys >> number >> fd && number == "0" && fd == "0x0";  // read(0, ...)
+    }
+    return false;
+  };
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    WriteFile(D("OUT/a.txt"), "the user's a\n");
+    RunOptions o;
+    o.hold_input = true;
+    o.signal = sig;
+    o.signal_child_only = true;
+    o.signal_if = asking;
+    ProcessResult q = m_.Run(BinPath("molvek-arj"), {"x", "A.ARJ", "D:\\OUT\\"}, o);
+    EXPECT_FALSE(q.timed_out);
+    EXPECT_EQ(q.status, 128 + sig) << q.out;
+    EXPECT_NE(q.out.find("Overwrite? "), std::string::npos) << q.out;
+    EXPECT_EQ(Tree(D("OUT")), Names{"a.txt"}) << q.out;
+    EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
+    EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
 }
 
 // Without -y the overwrite question is asked, in the archiver's words: the

@@ -825,6 +825,17 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        {{"ok.txt", "ok\n"}},
        "Not extracted, the name cannot be passed to the archiver: *d\n",
        ""},
+      {"an entry named \".\"",
+       [&] {
+         WriteFile(D("src/q"), "dot\n");
+         WriteFile(D("src/ok.txt"), "ok\n");
+         in_src({"a", "-y", "-i", "../w.arj", "q", "ok.txt"});
+         Craft(D("w.arj"), D("case.arj"), {"q=."});
+       },
+       "*.*",
+       {{"ok.txt", "ok\n"}},
+       "Not extracted, the path leaves the target directory: .\n",
+       ""},
       {"a name with a wildcard whose last part another entry has, taken out without paths",
        [&] {
          WriteFile(D("src/a*b.txt"), "top\n");

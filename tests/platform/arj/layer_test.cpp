@@ -913,12 +913,18 @@ TEST_F(ArjLayer, HostileArchiveStaysInTarget) {
 TEST_F(ArjLayer, DotEntryIsExtracted) {
   File(D("src/dsub/.conf"), "config\n");
   File(D("src/plain.txt"), "plain\n");
+  // The same name below a directory too: a run of its own, so that the run
+  // of the plain entries gets their names (and x would spin on a top-level
+  // dot name among them).
+  Archive("../dot.arj", {"dsub/.conf"}, D("src"));
   Archive("../dot.arj", {"dsub/.conf", "plain.txt"}, D("src"), {"-e"});
   ASSERT_TRUE(Has(Stored(D("dot.arj")), ".conf"));
   fs::create_directory(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y DOT.ARJ D:\\OUT  *.*");
   EXPECT_EQ(ReadFile(D("OUT/.conf")), "config\n") << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/dsub/.conf")), "config\n") << r.out;
   EXPECT_EQ(ReadFile(D("OUT/plain.txt")), "plain\n");
+  EXPECT_EQ(r.out.find("stopped responding"), std::string::npos) << r.out;
 }
 
 TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {

@@ -356,6 +356,7 @@ TEST_F(ArjExtract, AnswersToTheArchiversQuestions) {
       {"q\n", false, 1, user_a, "", "", "     0 file(s)\n", 1},
       {"", false, 2, user_a, "", "", "     0 file(s)\n", 1},
       {"x\ny\n", false, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
+      {"\ny\n", false, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
       {"a\n", true, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
       {"y\nn\nn\n", true, 0, arj_a, user_b, "", "     1 file(s)\n", 2},
   };
@@ -376,7 +377,8 @@ TEST_F(ArjExtract, AnswersToTheArchiversQuestions) {
     EXPECT_EQ(asked, static_cast<size_t>(c.questions)) << r.out;
     EXPECT_EQ(r.out.find("Enter new filename (C/R skips): ") != std::string::npos, c.input.rfind("n\ny\n", 0) == 0)
         << r.out;
-    EXPECT_EQ(r.out.find("\aYes, No, or Quit? ") != std::string::npos, c.input[0] == 'x') << r.out;
+    EXPECT_EQ(r.out.find("\aYes, No, or Quit? ") != std::string::npos, c.input[0] == 'x' || c.input[0] == '\n')
+        << r.out;
     if (c.a == user_a) {
       EXPECT_EQ(r.out.find("Extracting a.txt"), std::string::npos) << "said only of what got there\n" << r.out;
     }
@@ -518,13 +520,18 @@ TEST_F(ArjExtract, PathThroughALinkOfTheSameArchiveIsRefused) {
   fs::create_directories(D("elsewhere"));
   fs::create_directories(D("src"));
   fs::create_symlink(D("elsewhere"), D("src/lnk"));
+  fs::create_symlink(D("elsewhere"), D("src/k"));  // a name of one character
   WriteFile(D("src/ddd/x.txt"), "through the link\n");
+  WriteFile(D("src/e/y.txt"), "through the short link\n");
   WriteFile(D("src/lnk.txt"), "beside the link\n");  // begins with the link's name, goes not through it
-  RealArj({"a", "-y", "-i", "-a1", "../h.arj", "lnk", "ddd/x.txt", "lnk.txt"}, D("src"));
-  Craft(D("h.arj"), D("via.arj"), {"ddd/x.txt=lnk/x.txt"});
+  RealArj({"a", "-y", "-i", "-a1", "../h.arj", "lnk", "k", "ddd/x.txt", "e/y.txt", "lnk.txt"}, D("src"));
+  Craft(D("h.arj"), D("via.arj"), {"ddd/x.txt=lnk/x.txt", "e/y.txt=k/y.txt"});
   fs::create_directories(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y VIA.ARJ D:\\OUT  *.*");
   EXPECT_NE(r.out.find("Not extracted, the path goes through a link stored in the archive: lnk/x.txt\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Not extracted, the path goes through a link stored in the archive: k/y.txt\n"),
             std::string::npos)
       << r.out;
   EXPECT_TRUE(fs::is_empty(D("elsewhere"))) << r.out;
@@ -793,12 +800,14 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
          WriteFile(D("src/aXb.txt"), "plain\n");
          WriteFile(D("src/d?r/x.txt"), "question\n");
          WriteFile(D("src/zzzzzzzzzzzzzz"), "climbs\n");
-         in_src({"a", "-y", "-i", "../w.arj", "--", "a*b.txt", "d?r/x.txt", "zzzzzzzzzzzzzz"});
+         // Longer than the refused name's last part, by more than a wildcard.
+         WriteFile(D("src/v.txt?x"), "longer\n");
+         in_src({"a", "-y", "-i", "../w.arj", "--", "a*b.txt", "d?r/x.txt", "zzzzzzzzzzzzzz", "v.txt?x"});
          in_src({"a", "-y", "-i", "../w.arj", "aXb.txt"});
          Craft(D("w.arj"), D("case.arj"), {"zzzzzzzzzzzzzz=zz/../../v.txt"});
        },
        "*.*",
-       {{"a*b.txt", "star\n"}, {"aXb.txt", "plain\n"}, {"d?r/x.txt", "question\n"}},
+       {{"a*b.txt", "star\n"}, {"aXb.txt", "plain\n"}, {"d?r/x.txt", "question\n"}, {"v.txt?x", "longer\n"}},
        "Not extracted, the path leaves the target directory: zz/../../v.txt",
        "the name cannot be passed"},
       {"a name that could select an entry never to be extracted",

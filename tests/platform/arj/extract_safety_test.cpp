@@ -868,6 +868,18 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        {{"locked/f.txt", "inside\n"}},
        "",
        "Not extracted"},
+      {"stored directories two deep, with modes of their own",
+       [&] {
+         WriteFile(D("src/outer/inner/f.txt"), "deep\n");
+         chmod(D("src/outer/inner").c_str(), 0750);
+         chmod(D("src/outer").c_str(), 0751);
+         in_src({"a", "-y", "-i", "-r", "-hbd", "../case.arj", "*"});
+         in_src({"a", "-y", "-i", "../case.arj", "outer/inner/f.txt"});
+       },
+       "*.*",
+       {{"outer/inner/f.txt", "deep\n"}},
+       "",
+       "Not extracted"},
       {"a hard link to the archive's own name",
        [&] {
          WriteFile(D("src/case.arj"), "a file named as the archive\n");
@@ -912,6 +924,12 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
       EXPECT_TRUE(fs::equivalent(D("OUT/one.txt"), D("OUT/two.txt")));
       EXPECT_TRUE(fs::equivalent(D("OUT/sub/three.txt"), D("OUT/sub/four.txt")));
       EXPECT_TRUE(fs::equivalent(D("OUT") / kLongFile, D("OUT") / kLongLink));
+    }
+    if (c.what == "stored directories two deep, with modes of their own") {
+      const mode_t mask = umask(022);
+      umask(mask);
+      EXPECT_EQ(ModeOf(D("OUT/outer")), 0751u & ~mask);
+      EXPECT_EQ(ModeOf(D("OUT/outer/inner")), 0750u & ~mask);
     }
   }
 }

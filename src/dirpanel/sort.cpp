@@ -18,12 +18,12 @@ namespace molvek {
 
 namespace {
 
-// A directory row widened for the sort: the size ends in column 36, the
-// packed date and time in column 49, so that all ten digits of a date from
-// 2010 on stand in the key that begins in column 40.
-constexpr size_t kWideRow = 53;
-constexpr int kSizeEnd = 36;
-constexpr int kTimeEnd = 49;
+// A directory row widened for the sort: the size ends in column 43 (any size's
+// 19 digits in the key from column 25, right after the text), the packed date
+// and time in 54 (all ten digits of a date from 2010 on in the key from 45).
+constexpr size_t kWideRow = 58;
+constexpr int kSizeEnd = 43;
+constexpr int kTimeEnd = 54;
 
 std::string_view KeyOf(const Str<79>& line, int column) {
   const std::string_view v = line.view();
@@ -111,8 +111,8 @@ void SortDirectoryRows(uint8_t code, const SaveBuffer& saved) {
     const std::string line = f.RowLine[k].str();
     if (i >= first_file) {
       f.RowName[k] = NameFromText(std::string_view(line).substr(0, kRowTextWidth), 13);
-      f.RowSize[k] = NumberIn<int64_t>(line, 25, 37);
-      f.RowTime[k] = NumberIn<uint32_t>(line, 38, 53);
+      f.RowSize[k] = NumberIn<int64_t>(line, 25, 44);
+      f.RowTime[k] = NumberIn<uint32_t>(line, 45, 58);
     }
     f.RowLine[k] = line.substr(0, kRowTextWidth);
   }
@@ -135,7 +135,7 @@ void SortArchiveRows(uint8_t code) {
 }  // namespace
 
 int SortKeyColumn(uint8_t code) {
-  static constexpr int kColumns[] = {0, 1, 12, 26, 40, 1, 11, 14, 37, 31};
+  static constexpr int kColumns[] = {0, 1, 12, 25, 45, 1, 11, 14, 37, 31};
   return code >= 1 && code <= 9 ? kColumns[code] : 0;
 }
 

@@ -538,5 +538,73 @@ TEST_F(Nested, AFileOfTheSameNameHereIsNeverTakenForTheInnerArchive) {
   EXPECT_EQ(Files().RowName[1], "L1.ARJ");
 }
 
+
+// Row 25 tells the stored path of the highlighted entry of the archive now
+// open, read from that archive's own headers: an archive made on DOS has
+// its code page 437 bytes shown as those characters, one made on Linux its
+// UTF-8 as it is; an inner archive and the outer one again after Esc each
+// tell their own; the first volume's names are given over all volumes, and
+// over those there when the last is gone.
+TEST_F(Nested, RowTwentyFiveShowsTheStoredPathOfEachArchiveOpened) {
+  const fs::path build = scratch_.Root() / "build";
+  fs::create_directories(build / "docs");
+  fs::create_directories(build / "misc");
+  testing::WriteFile(build / "docs" / "\x80\x82.txt", "dos\n");  // "Çé" in code page 437
+  testing::WriteFile(build / "misc" / "caf\xc3\xa9.txt", "linux\n");
+  testing::WriteFile(build / "b.txt", "b\n");
+  ASSERT_TRUE(testing::RealArj(build, "a -y inner.arj misc/caf\xc3\xa9.txt b.txt"));
+  ASSERT_TRUE(testing::RealArj(build, "a -y made.arj docs/\x80\x82.txt inner.arj"));
+  int status = 0;
+  const std::string out = testing::ShellOutput("python3 '" + std::string(MOLVEK_SOURCE_DIR) +
+                                                   "/tests/platform/arj/craft-arj.py' '" + (build / "made.arj").string() +
+                                                   "' '" + (Work() / "dos.arj").string() + "' --host=0 --stamp=24FF6DBD 2>&1",
+                                               &status);
+  ASSERT_EQ(status, 0) << out;
+  // Three volumes: Readme.txt in the first, README.TXT in the last; of the
+  // two the second keeps the plain name, the first takes an alias.
+  std::string noise;
+  for (uint32_t i = 0, x = 5; i < 120000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  fs::create_directories(build / "data");
+  testing::WriteFile(build / "data" / "big.bin", noise);
+  testing::WriteFile(build / "Readme.txt", "first\n");
+  testing::WriteFile(build / "README.TXT", "last\n");
+  ASSERT_TRUE(testing::RealArj(build, "a -y -v50K mv.arj Readme.txt data/big.bin README.TXT"));
+  ASSERT_TRUE(fs::exists(build / "mv.a02") && !fs::exists(build / "mv.a03"));
+  for (const char* v : {"mv.arj", "mv.a01", "mv.a02"}) fs::copy_file(build / v, Work() / v);
+  // The same without its last volume.
+  fs::copy_file(build / "mv.arj", Work() / "lost.arj");
+  fs::copy_file(build / "mv.a01", Work() / "lost.a01");
+
+  const std::string blank(66, ' ');
+  auto row25 = [&](const std::string& shown) { return shown + blank.substr(shown.size()); };
+  auto open = [&](const char* name, std::initializer_list<uint16_t> keys) {
+    SetUp();
+    Archive().ArchiveNameStack[0] = name;
+    ListArchive(0);
+    Keys().Keys(keys);
+    return Run().exhausted;
+  };
+  ASSERT_TRUE(open("DOS.ARJ", {}));
+  EXPECT_EQ(con::TextAt(14, 25, 66), row25("docs/\x80\x82.txt"));
+  ASSERT_TRUE(open("DOS.ARJ", {kw::Down}));
+  EXPECT_EQ(con::TextAt(14, 25, 66), blank) << "INNER.ARJ is its own name";
+  ASSERT_TRUE(open("DOS.ARJ", {kw::Down, kw::Enter, kw::Esc, kw::Up}));
+  ASSERT_EQ(Archive().ArchiveLevel, 0);
+  EXPECT_EQ(con::TextAt(14, 25, 66), row25("docs/\x80\x82.txt"));
+  ASSERT_TRUE(open("DOS.ARJ", {kw::Down, kw::Enter}));
+  ASSERT_EQ(Archive().ArchiveLevel, 1);
+  EXPECT_EQ(con::TextAt(14, 25, 66), row25("misc/caf\x82.txt"));
+  ASSERT_TRUE(open("MV.ARJ", {}));
+  ASSERT_EQ(Files().RowCount, 2);
+  EXPECT_NE(Files().RowName[1].str(), "README.TXT");
+  EXPECT_EQ(con::TextAt(14, 25, 66), row25("Readme.txt"));
+  ASSERT_TRUE(open("LOST.ARJ", {}));
+  ASSERT_EQ(Files().RowCount, 2);
+  EXPECT_EQ(Files().RowName[1].str(), "README.TXT");
+  EXPECT_EQ(con::TextAt(14, 25, 66), blank);
+  ASSERT_TRUE(open("LOST.ARJ", {kw::Down}));
+  EXPECT_EQ(con::TextAt(14, 25, 66), row25("data/big.bin"));
+}
+
 }  // namespace
 }  // namespace molvek

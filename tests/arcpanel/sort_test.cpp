@@ -2,13 +2,17 @@
 // fields rebuilt from the texts, the tags, the notice above 100 rows.
 #include "dirpanel/sort.h"
 
+#include <cstdio>
 #include <functional>
+#include <tuple>
 
 #include "arcpanel/arc_fixture.h"
+#include "arcpanel/commands/arccmd_fixture.h"
 #include "arcpanel/commands.h"
 #include "ui/windows.h"
 #include "arcpanel/listing.h"
 #include "dirpanel/filelist.h"
+#include "dirpanel/panel.h"
 #include "ui/strings.h"
 
 namespace molvek {
@@ -52,9 +56,9 @@ TEST_F(SortArchiveRows, ScaledSizesSortByTheExactSize) {
 }
 
 TEST_F(SortArchiveRows, NamesComeBackFromTheNameField) {
-  Load({EntryLine("README"), EntryLine("A.B"), EntryLine("BIGFILE.DAT", 1234567)});
+  Load({EntryLine("README"), EntryLine("A.B"), EntryLine("BIGFILE.DAT", 1234567), EntryLine("LONGNAME.TXT")});
   Sort(sortcode::ArcName);
-  EXPECT_EQ(Names(), (std::vector<std::string>{"A.B", "BIGFILE.DAT", "README."}));
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A.B", "BIGFILE.DAT", "LONGNAME.TXT", "README."}));
 }
 
 TEST_F(SortArchiveRows, EqualExtensionsFollowTheRestOfTheRow) {
@@ -80,6 +84,44 @@ TEST_F(SortArchiveRows, OtherKeys) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"D.TXT", "B.TXT", "C.TXT", "A.TXT", "E.TXT"}));
 }
 
+// The rows show two-digit years; RowTime holds the year with its century,
+// which decides before the text.
+TEST_F(SortArchiveRows, DatesOfTwoCenturiesByTheYear) {
+  auto dated = [](const char* name, const char* date) {
+    std::string l = EntryLine(name);
+    l.replace(41, 17, date);
+    return l;
+  };
+  Load({dated("A.TXT", "01-06-01 10:00:00"), dated("B.TXT", "99-06-01 10:00:00"), dated("C.TXT", "99-01-01 10:00:00")});
+  const uint32_t years[] = {0, 2001, 1999, 1999};
+  for (size_t i = 1; i <= 3; ++i) Files().RowTime[i] = years[i];
+  Sort(sortcode::ArcDate);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C.TXT", "B.TXT", "A.TXT"}));
+  EXPECT_EQ(Files().RowTime[3], 2001u);
+}
+
+// The dialog's D reads the years from the archive itself before it sorts:
+// the listing's rows hold none.
+TEST_F(SortArchiveRows, TheDialogsDateSortReadsTheYearsFromTheArchive) {
+  if (std::system("command -v arj >/dev/null 2>&1") != 0) GTEST_SKIP() << "the real arj is not installed";
+  for (const auto& [name, date] : {std::pair{"a.txt", "2021-06-01"}, {"b.txt", "1990-06-01"}}) {
+    testing::WriteFile(Work() / name, name);
+    ASSERT_EQ(std::system(("touch -d " + std::string(date) + " '" + (Work() / name).string() + "'").c_str()), 0);
+  }
+  ASSERT_TRUE(testing::RealArj(Work(), "a -i -y x.arj a.txt b.txt"));
+  Archive().ArchiveNameStack[0] = "X.ARJ";
+  auto dated = [](const char* name, const char* date) {
+    std::string l = EntryLine(name);
+    l.replace(41, 17, date);
+    return l;
+  };
+  Load({dated("A.TXT", "21-06-01 00:00:00"), dated("B.TXT", "90-06-01 00:00:00")});
+  DrawDesktop();
+  Keys().Type("d");
+  testing::RunToEnd([] { arccmd::SortRowsDialog(); });
+  EXPECT_EQ(Names(), (std::vector<std::string>{"B.TXT", "A.TXT"}));
+}
+
 // Every cell of the screen, character and attribute.
 std::string Cells() {
   std::string out;
@@ -92,11 +134,17 @@ std::string Cells() {
   return out;
 }
 
+// A letter in every cell, rows 'a' to 'y'; the last cell stays blank, as
+// writing it would scroll the screen.
+void FillScreen() {
+  for (int k = 0; k < 25; ++k) WriteAt(k + 1, 1, std::string(k == 24 ? 79 : 80, static_cast<char>('a' + k)));
+}
+
 // Esc in each sort dialog: nothing sorted, the screen as it was, cell for cell.
 TEST_F(SortArchiveRows, EscInEachDialogPutsTheScreenBack) {
   Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
   DrawDesktop();
-  for (int k = 0; k < 25; ++k) WriteAt(k + 1, 1, std::string(80, static_cast<char>('a' + k)));
+  FillScreen();
   const std::string before = Cells();
   for (const auto& dialog : std::vector<std::function<void()>>{[] { arccmd::SortRowsDialog(); },
                                                                 [] { arccmd::SortArchiveDialog(); },
@@ -127,13 +175,16 @@ TEST_F(SortArchiveRows, EachDialogAsksUnderItsTitle) {
     const std::string title = c.title, question = c.question;
     EXPECT_EQ(con::TextAt(40 - static_cast<int>(title.size()) / 2, 11, static_cast<int>(title.size())), title);
     EXPECT_EQ(con::TextAt(12, 12, static_cast<int>(question.size())), question) << c.title;
+    EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel") << c.title;
+    EXPECT_EQ(con::CharAt(10, 13), 0xD3) << c.title << ": the box ends on row 13";
     EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << c.title << ": a letter is read, no field";
   }
-  // A letter of the question answers it: two rows are put in order.
+  // A letter of the question answers it: two rows are put in order. One
+  // that is not in the question is passed over.
   SetUp();
   Load({EntryLine("B.TXT"), EntryLine("A.TXT")});
   DrawDesktop();
-  Keys().Type("n");
+  Keys().Type("xn");
   testing::RunToEnd([] { arccmd::SortRowsDialog(); });
   EXPECT_EQ(Names(), (std::vector<std::string>{"A.TXT", "B.TXT"}));
 }
@@ -170,6 +221,13 @@ TEST_F(SortArchiveRows, NoticeAboveOneHundredRows) {
     Sort(sortcode::ArcName);
     EXPECT_EQ(con::TextAt(28, 12, 19) == "   Sorting files...", n == 101) << n;
   }
+  // The notice's box, while the rows are sorted: no cursor.
+  for (const auto& [col, row, ch] : {std::tuple{25, 11, 0xD6}, {55, 11, 0xB7}, {25, 13, 0xD3}, {55, 13, 0xBD}}) {
+    EXPECT_EQ(con::CharAt(col, row), ch) << col << "," << row;
+  }
+  EXPECT_NE(con::CharAt(25, 14), 0xBA);
+  EXPECT_NE(con::CharAt(25, 12), 0xC4);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   Files().SortMode = sortmode::IntoArchive;
   SortRows(sortcode::ArcName);
   EXPECT_EQ(con::TextAt(28, 12, 25), " Sorting into ARJ file...");
@@ -216,6 +274,9 @@ TEST_F(SortDirectoryRows, DirectoriesStayAheadInScanOrder) {
   EXPECT_EQ(Files().RowSize[3], 9);
   EXPECT_EQ(Files().RowTime[5], kIn2009);
   EXPECT_TRUE(Files().RowName[1].Empty());
+  EXPECT_EQ(Files().RowLine[1], DirectoryRowText("SUB"));
+  EXPECT_EQ(Files().RowLine[3], FileRowText("ALPHA.ARJ"));
+  EXPECT_EQ(Files().RowLine[5], FileRowText("ZETA.ARJ"));
   Sort(sortcode::DirSize);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"<SUB>", "<..>", "ALPHA.ARJ", "ZETA.ARJ", "MID.A01"}));
 }
@@ -229,6 +290,30 @@ TEST_F(SortDirectoryRows, SizesOfElevenDigitsInOrder) {
   Sort(sortcode::DirSize);
   EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "MID.ARJ", "BIG.ARJ"}));
   EXPECT_EQ(Files().RowSize[3], 12'000'000'000);
+  // Twelve digits (100 GB and more) come back whole from a sort by name.
+  Row("HUGE.IMG", false, 123'456'789'012, kIn2010);
+  Sort(sortcode::DirName);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"BIG.ARJ", "HUGE.IMG", "MID.ARJ", "SMALL.ARJ"}));
+  EXPECT_EQ(Files().RowSize[2], 123'456'789'012);
+  EXPECT_EQ(Files().RowLine[2], FileRowText("HUGE.IMG"));
+}
+
+// The file list lists every file: sizes of twelve digits and more (100 GB
+// on) sort as numbers too, come back whole and leave the row's text alone.
+TEST_F(SortDirectoryRows, SizesOfTwelveDigitsAndMoreInOrder) {
+  Row("TERA.IMG", false, 1'234'567'890'123, kIn2010);
+  Row("HUGE.IMG", false, 123'456'789'012, kIn2010);
+  Row("BIG.ARJ", false, 99'999'999'999, kIn2010);
+  Row("MAX.IMG", false, INT64_MAX, kIn2010);
+  Row("EXA.IMG", false, 1'500'000'000'000'000'000, kIn2010);  // 19 digits too: the first one decides
+  Row("SMALL.ARJ", false, 7, kIn2010);
+  Sort(sortcode::DirSize);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"SMALL.ARJ", "BIG.ARJ", "HUGE.IMG", "TERA.IMG", "EXA.IMG", "MAX.IMG"}));
+  const int64_t sizes[] = {7, 99'999'999'999, 123'456'789'012, 1'234'567'890'123, 1'500'000'000'000'000'000, INT64_MAX};
+  for (size_t i = 1; i <= 6; ++i) {
+    EXPECT_EQ(Files().RowSize[i], sizes[i - 1]) << i;
+    EXPECT_EQ(Files().RowLine[i], FileRowText(Files().RowName[i].view())) << i;
+  }
 }
 
 TEST_F(SortDirectoryRows, DatesAfter2009InTimeOrder) {
@@ -251,6 +336,73 @@ TEST_F(SortDirectoryRows, NamesAndExtensionsFromTheText) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{"README.", "B.ARJ", "D.TAA", "A.TXT"}));
   for (size_t i = 1; i <= 4; ++i) EXPECT_EQ(Files().RowTagged[i], 0);
   EXPECT_EQ(Files().RowLine[2].At(2), ' ');
+}
+
+// The directory panel's dialog: each letter sorts by its key; R, a key of
+// the archive panel, is passed over.
+TEST_F(SortDirectoryRows, EachLetterOfTheDialog) {
+  struct Case {
+    const char* keys;
+    std::vector<std::string> order;
+  } cases[] = {{"rn", {"A.MMM", "B.ZZZ", "C.AAA"}},
+               {"re", {"C.AAA", "A.MMM", "B.ZZZ"}},
+               {"rs", {"B.ZZZ", "A.MMM", "C.AAA"}},
+               {"rd", {"C.AAA", "A.MMM", "B.ZZZ"}}};
+  for (const Case& c : cases) {
+    SetUp();
+    Row("B.ZZZ", false, 1, kIn2030);
+    Row("C.AAA", false, 3, kIn2009);
+    Row("A.MMM", false, 2, kIn2010);
+    DrawDesktop();
+    Keys().Type(c.keys);
+    testing::RunToEnd([] { SortDirectoryPanel(); });
+    EXPECT_EQ(Texts(), c.order) << c.keys;
+    EXPECT_EQ(Files().SortMode, sortmode::None);
+  }
+}
+
+// Sorting rows that are in order already: the dialog, the notice of a long
+// list and the panel drawn again leave the screen as it was, cell for cell.
+TEST_F(SortDirectoryRows, TheScreenAfterTheSortIsTheScreenBefore) {
+  for (int i = 1; i <= 101; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "F%03d.ARJ", i);
+    Row(name, false, i, kIn2010);
+  }
+  DrawDesktop();
+  FillScreen();
+  Files().SortMode = sortmode::Rows;  // drawn from the rows, no scan
+  RefreshPanel();
+  Files().SortMode = sortmode::None;
+  ASSERT_EQ(Files().RowCount, 101);
+  ASSERT_TRUE(testing::ScreenHas("F001       ARJ")) << con::ScreenText();
+  const std::string before = Cells();
+  Keys().Type("n");
+  testing::RunToEnd([] { SortDirectoryPanel(); });
+  EXPECT_EQ(Cells(), before);
+  EXPECT_EQ(Files().RowName[101], "F101.ARJ");
+}
+
+// Ctrl-S on an archive of one entry: the order run is given that entry
+// (the archiver refuses an order of no names), no failure box waits for a
+// key, and the archive keeps its entry.
+class SortIntoTheArchive : public testing::ArcCmdTest {};
+
+TEST_F(SortIntoTheArchive, OfOneEntry) {
+  MakeArchive(Work(), "x.arj", {{"a.txt", "alpha\n"}});
+  // The names and the count, after the archive's dates.
+  auto stored = [&] {
+    const std::string all = StoredNames(Work() / "x.arj");
+    const size_t at = all.find("Archive created:");
+    return at == std::string::npos ? all : all.substr(all.find('\n', at) + 1);
+  };
+  Detached([&] {
+    Keys().Key(0x1F13).Key('n').Key(testing::ak::Esc);
+    OpenArchive("X.ARJ");
+    EXPECT_FALSE(end_.exhausted) << "Esc ended the panel\n" << con::ScreenText();
+    EXPECT_EQ(Files().RowName[1], "A.TXT");
+  });
+  EXPECT_EQ(stored(), "a.txt\n     1 file(s)\n");
 }
 
 }  // namespace

@@ -54,23 +54,28 @@ class CopyMove : public PanelTest {
   void CatchMessages() {
     Keys().on_delay = [this] {
       shown_.push_back(con::ScreenText());
-      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape()});
+      lines_.push_back({con::TextAt(12, 12, 58), con::AttrAt(12, 12), con::BiosGetCursorShape(), Keys().delays.back(),
+                        con::TextAt(12, 13, 58), con::TextAt(31, 14, 19)});
     };
   }
-  // A message shown for a pause on the question's line, in the message
-  // colour, the cursor hidden; text with the blanks it writes over.
+  // A message shown for a pause of 800 ms on the question's line, in the
+  // message colour, the cursor hidden; text with the blanks it writes over.
   bool SaidOnTheLine(std::string_view text) const {
     for (const Line& l : lines_) {
-      if (l.text.starts_with(text) && l.attr == Colors().MessageText && l.cursor == con::kCursorHidden) return true;
+      if (l.text.starts_with(text) && l.attr == Colors().MessageText && l.cursor == con::kCursorHidden && l.ms == 800)
+        return true;
     }
     return false;
   }
-  // The question in its box (kind 1, "[MESSAGE]" over it), waiting for the answer.
+  // The question in its box (kind 1, "[MESSAGE]" over it, Esc named on
+  // the line under it), waiting for the answer with no cursor showing.
   static void ExpectQuestion(std::string_view question) {
     EXPECT_EQ(con::TextAt(10, 11, 1), "\xD6");
     EXPECT_EQ(con::TextAt(36, 11, 9), "[MESSAGE]");
     EXPECT_EQ(con::TextAt(11, 12, 1 + question.size() + 1), " " + std::string(question) + " ");
     EXPECT_EQ(con::AttrAt(12, 12), Colors().PromptText);
+    EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel");
+    EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   }
   bool Said(std::string_view text) const {
     for (const std::string& s : shown_) {
@@ -78,7 +83,19 @@ class CopyMove : public PanelTest {
     }
     return false;
   }
+  // A failure shown for 800 ms on row 13 from column 12: text with the blanks after it.
+  bool SaidUnder(std::string_view text) const {
+    for (const Line& l : lines_) {
+      if (l.row13.starts_with(text) && l.ms == 800) return true;
+    }
+    return false;
+  }
   bool NothingRan() const { return con::Scripted().child_runs.empty(); }
+  // Row 13 from column 12 as it was while COPY number k ran.
+  static std::string RunLine(size_t k, int width) {
+    const std::string& screen = con::Scripted().child_runs.at(k).screen;
+    return screen.substr(12 * 81 + 11, static_cast<size_t>(width));
+  }
 
   std::unique_ptr<EnvVar> drives_;
   EnvVar path_{"PATH", std::string(MOLVEK_BIN_DIR) + ":/usr/bin:/bin"};
@@ -88,6 +105,9 @@ class CopyMove : public PanelTest {
     std::string text;
     uint8_t attr;
     uint16_t cursor;
+    int ms;
+    std::string row13;  // the line under the question, from column 12
+    std::string row14;  // the middle of the box's bottom line
   };
   std::vector<Line> lines_;
 };
@@ -120,6 +140,7 @@ TEST_F(CopyMove, CopyAndMoveOfTheHighlightedFile) {
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_NE(runs[0].screen.find("COPY A.ARJ TO D:\\OUT"), std::string::npos) << runs[0].screen;
   EXPECT_NE(runs[1].screen.find("MOVE B.ARJ TO D:\\OUT"), std::string::npos) << runs[1].screen;
+  EXPECT_EQ(RunLine(0, 21), "COPY A.ARJ TO D:\\OUT ") << "row 13, column 12";
 
   // A drive alone means its root, and is remembered so.
   Keys().Key(kw::Up);
@@ -209,15 +230,19 @@ TEST_F(CopyMove, TheReplaceQuestionWhereverTheFileOfThatNameIs) {
     const char* target;
     const char* existing;
     bool hidden;
+    char drive = 'D';  // of `existing`
   } cases[] = {{'c', "\\AB", "ab/h.arj", false},
                {'m', "\\AB", "ab/h.arj", false},
                {'c', "D:\\OUT", "out/h.arj", true},
-               {'m', "D:\\OUT", "out/h.arj", true}};
+               {'m', "D:\\OUT", "out/h.arj", true},
+               {'c', "C:\\", "h.arj", false, 'C'},  // a root: no second backslash
+               {'m', "C:\\", "h.arj", false, 'C'}};
   for (const Case& c : cases) {
     const std::string what = std::string(1, c.key) + " " + c.target;
     SetUp();
     fs::create_directories(D("ab"));
-    testing::WriteFile(D(c.existing), "old");
+    const fs::path existing = scratch_.Drive(c.drive) / c.existing;
+    testing::WriteFile(existing, "old");
     Start({{"h.arj", "new"}});
     if (c.hidden) {
       std::string dos_path = std::string("D:\\") + c.existing;
@@ -233,7 +258,7 @@ TEST_F(CopyMove, TheReplaceQuestionWhereverTheFileOfThatNameIs) {
     Keys().Type("y");
     ASSERT_TRUE(RunPanel().exhausted) << what;
     EXPECT_TRUE(Said("H.ARJ WILL BE REPLACED...")) << what;
-    EXPECT_EQ(ReadFile(D(c.existing)), "new") << what;
+    EXPECT_EQ(ReadFile(existing), "new") << what;
     EXPECT_FALSE(Said("NOT COPIED") || Said("NOT MOVED")) << what;
     EXPECT_EQ(fs::exists(D("h.arj")), c.key == 'c') << what;
   }
@@ -262,6 +287,23 @@ TEST_F(CopyMove, ThreeTaggedFilesWhereTheSecondExistsAnsweredAll) {
   EXPECT_EQ(molvek::Files().CopyMoveKind, 0);
 }
 
+// Each tagged file's COPY runs under its own line: the longer line before
+// it cleared, the target above it and the box's frame kept.
+TEST_F(CopyMove, EachTaggedCopyRunsUnderItsOwnLine) {
+  Start({{"abcdefgh.arj", "a"}, {"z.arj", "z"}});
+  Keys().Keys({kw::Space, kw::Down, kw::Space});  // rows ABCDEFGH.ARJ, <OUT>, Z.ARJ
+  Target(kAltC, "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  const auto& runs = con::Scripted().child_runs;
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(RunLine(0, 58), "COPY ABCDEFGH.ARJ TO D:\\OUT" + std::string(31, ' '));
+  EXPECT_EQ(RunLine(1, 58), "COPY Z.ARJ TO D:\\OUT" + std::string(38, ' '));
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_EQ(runs[k].screen.substr(11 * 81 + 11, 12), "PATH: D:\\OUT") << k;
+    EXPECT_EQ(runs[k].screen.substr(13 * 81 + 30, 19), "Press key to cancel") << k;
+  }
+}
+
 TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
   testing::WriteFile(D("out/b.arj"), "old b");
   Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
@@ -276,6 +318,20 @@ TEST_F(CopyMove, AFileNotReplacedIsLeftOutOfTheTaggedCopy) {
   EXPECT_FALSE(fs::exists(D("a.arj")));
   EXPECT_FALSE(fs::exists(D("c.arj")));
   EXPECT_EQ(ReadFile(D("out/c.arj")), "c");
+
+  // Answered Y, the same file is replaced and moved with the others.
+  fs::remove_all(D());
+  SetUp();
+  testing::WriteFile(D("out/b.arj"), "old b");
+  Start({{"a.arj", "a"}, {"b.arj", "b"}, {"c.arj", "c"}});
+  Keys().Keys({kw::Space, kw::Space, kw::Space});
+  CatchMessages();
+  Target(kAltM, "D:\\OUT");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(SaidOnTheLine("B.ARJ WILL BE REPLACED...           "));
+  EXPECT_EQ(ReadFile(D("out/b.arj")), "b");
+  EXPECT_FALSE(fs::exists(D("b.arj")));
 }
 
 TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
@@ -285,14 +341,16 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   Target(kAltC, "D:\\OUT");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(ScreenHas(" INSUFFICIENT DISK SPACE !"));
+  ExpectQuestion(" INSUFFICIENT DISK SPACE !");
 
-  // The target's drive counts, not the panel's: C:, and A:, the first.
-  for (const char drive : {'C', 'A'}) {
+  // The target's drive counts, not the panel's: C:, and A: and Z:, the first and the last.
+  for (const char drive : {'C', 'A', 'Z'}) {
     SetUp();
     fs::create_directories(scratch_.Drive('A'));
     Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
     dos::DriveMap map;
-    for (const char letter : {'A', 'C', 'D'}) map.root[static_cast<size_t>(letter - 'A')] = scratch_.Drive(letter).string();
+    fs::create_directories(scratch_.Drive('Z'));
+    for (const char letter : {'A', 'C', 'D', 'Z'}) map.root[static_cast<size_t>(letter - 'A')] = scratch_.Drive(letter).string();
     dos::InitializeWith(map, D().string());
     Scratch::SetFree('D', 123'456'789);
     Scratch::SetFree(drive, 150);
@@ -312,6 +370,120 @@ TEST_F(CopyMove, InsufficientSpaceCopiesNothing) {
   EXPECT_TRUE(NothingRan());
   EXPECT_FALSE(fs::exists(D("out/a.arj")));
   EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+
+  // The highlighted file alone.
+  SetUp();
+  Start({{"a.arj", std::string(200, 'a')}});
+  Scratch::SetFree('D', 150);
+  Target('c', "D:\\OUT");
+  Keys().Type("x");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_TRUE(NothingRan());
+  EXPECT_FALSE(fs::exists(D("out/a.arj")));
+
+  // A target that names no drive ("\\OUT") is not checked: the copy runs.
+  SetUp();
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Scratch::SetFree('D', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(ScreenHas("INSUFFICIENT"));
+  EXPECT_EQ(ReadFile(D("out/b.arj")), std::string(100, 'b'));
+
+  // A question answered Y does not end the check: the other file still counts.
+  fs::remove_all(D());
+  SetUp();
+  testing::WriteFile(D("out/a.arj"), "old");
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(200, 'b')}});
+  Scratch::SetFree('D', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "D:\\OUT");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  ExpectQuestion(" INSUFFICIENT DISK SPACE !");
+}
+
+// The panel's first row is a file (a root without directories): asked
+// about like any other, and counted in the space check.
+TEST_F(CopyMove, TheFirstRowIsAskedAboutAndCounted) {
+  fs::remove_all(D("out"));
+  testing::WriteFile(scratch_.Drive('C') / "a.arj", "old");
+  Start({{"a.arj", std::string(100, 'a')}, {"b.arj", std::string(100, 'b')}});
+  Target('c', "C:\\");
+  ASSERT_TRUE(RunPanel().exhausted);
+  ExpectQuestion("DO YOU WISH REPLACE A.ARJ (Y/N)");
+
+  SetUp();
+  fs::remove_all(D("out"));
+  fs::remove(scratch_.Drive('C') / "a.arj");
+  StartIn();
+  Scratch::SetFree('C', 150);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "C:\\");
+  ASSERT_TRUE(RunPanel().exhausted);
+  ExpectQuestion(" INSUFFICIENT DISK SPACE !");
+  // With room for both, both are copied.
+  SetUp();
+  fs::remove_all(D("out"));
+  StartIn();
+  Scratch::SetFree('C', 1'000'000);
+  Keys().Keys({kw::Space, kw::Space});
+  Target(kAltC, "C:\\");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "a.arj"), std::string(100, 'a'));
+  EXPECT_EQ(ReadFile(scratch_.Drive('C') / "b.arj"), std::string(100, 'b'));
+}
+
+// While the panel chooses the files of an archive's add, C does nothing.
+TEST_F(CopyMove, NoCopyWhileChoosingFilesToAdd) {
+  Start({{"a.arj", "alpha"}});
+  FileList& f = molvek::Files();
+  for (uint8_t kind : {dircmd::copymove::CopyHighlighted, dircmd::copymove::CopyTagged}) {
+    f.CompressKind = compresskind::AddSelection;
+    f.CurrentRow = 1;
+    f.RowTagged[1] = 1;
+    f.CopyMoveKind = kind;
+    Keys().Key(kClearField).Type("D:\\OUT").Key(kw::Enter);
+    testing::RunToEnd([kind] {
+      if (kind == dircmd::copymove::CopyHighlighted) dircmd::CopyMoveHighlighted();
+      else dircmd::CopyMoveTagged();
+    });
+    EXPECT_TRUE(NothingRan()) << int{kind};
+    EXPECT_FALSE(fs::exists(D("out/a.arj"))) << int{kind};
+    EXPECT_EQ(f.CopyMoveKind, 0);
+  }
+}
+
+// A move deletes its source only when the target holds the same bytes: a
+// file larger than one read is compared whole, to its last byte.
+TEST_F(CopyMove, AMoveDeletesTheSourceOnlyWhenTheCopyHoldsItsBytes) {
+  std::string bytes;
+  for (int i = 0; i < 200'000; ++i) bytes += static_cast<char>(i * 31 + i / 256);
+  Start({{"a.arj", bytes}});
+  CatchMessages();
+  Target('m', "D:\\OUT");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(ReadFile(D("out/a.arj")), bytes);
+  EXPECT_FALSE(fs::exists(D("a.arj")));
+  EXPECT_FALSE(Said("NOT MOVED"));
+
+  // An interpreter whose COPY does nothing: the target's file of the same
+  // size stays as it was, and the source with it.
+  SetUp();
+  std::string other = bytes;
+  other.back() = static_cast<char>(other.back() ^ 1);
+  testing::WriteFile(D("out/a.arj"), other);
+  Start({{"a.arj", bytes}});
+  EnvVar idle("COMSPEC", "/bin/true");
+  CatchMessages();
+  Target('m', "D:\\OUT");
+  Keys().Type("y");
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_FALSE(NothingRan()) << "COPY ran";
+  EXPECT_EQ(ReadFile(D("out/a.arj")), other);
+  EXPECT_EQ(ReadFile(D("a.arj")), bytes);
+  EXPECT_TRUE(SaidUnder("A.ARJ NOT MOVED...")) << "on row 13";
 }
 
 // Files that exactly fill the free space are copied.
@@ -350,7 +522,7 @@ TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(i * 7);
   const std::string why = WithTmpfs(D("ro"), MS_RDONLY, "size=1m", [&] {
-    for (uint16_t key : {uint16_t{'m'}, kAltM}) {
+    for (uint16_t key : {uint16_t{'m'}, kAltM, uint16_t{'c'}}) {
       SetUp();
       Start({{"a.arj", bytes}, {"b.arj", "b"}});
       CatchMessages();
@@ -359,7 +531,7 @@ TEST_F(CopyMove, AMoveThatCannotWriteKeepsTheSource) {
       ASSERT_TRUE(RunPanel().exhausted);
       EXPECT_FALSE(NothingRan()) << "COPY ran";
       EXPECT_EQ(ReadFile(D("a.arj")), bytes);
-      EXPECT_TRUE(Said("A.ARJ NOT MOVED...")) << key;
+      EXPECT_TRUE(SaidUnder(key == 'c' ? "A.ARJ NOT COPIED...   " : "A.ARJ NOT MOVED...  ")) << key;
       EXPECT_EQ(ReadFile(D("b.arj")), "b");
     }
   });
@@ -378,6 +550,8 @@ TEST_F(CopyMove, AMoveWhoseSourceStaysSaysSo) {
   EXPECT_EQ(ReadFile(D("out/a.arj")), "alpha");
   EXPECT_EQ(ReadFile(D("a.arj")), "alpha");
   EXPECT_TRUE(Said("A.ARJ NOT MOVED...  ")) << "MOVE A.ARJ TO D:\\OUT is cleared first";
+  EXPECT_TRUE(SaidUnder("A.ARJ NOT MOVED...  ")) << "on row 13";
+  for (const Line& l : lines_) EXPECT_EQ(l.row14, "Press key to cancel") << "the box's bottom line stays";
   // Its own row is cleared for it, not the path's above.
   bool both = false;
   for (const std::string& screen : shown_)

@@ -1,7 +1,10 @@
 // The directory panel's file and directory commands on a scratch drive:
 // delete, hide, rename, quick find, drive change, make and remove a
 // directory, and the outside programs they run.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -31,7 +34,22 @@ class FileCommands : public PanelTest {
   // Every screen shown for a pause, for the messages that go with it.
   void CatchMessages() {
     shown_.clear();
-    Keys().on_delay = [this] { shown_.push_back(con::ScreenText()); };
+    results_.clear();
+    Keys().on_delay = [this] {
+      shown_.push_back(con::ScreenText());
+      results_.push_back({con::TextAt(11, 13, 59), Keys().delays.back(), con::BiosGetCursorShape(),
+                          con::AttrAt(12, 13)});
+    };
+  }
+  // A result shown on row 13 from column 12 (column 11 blank), in the
+  // message colour with no cursor, for a pause of `ms`.
+  bool SaidOnRow13(std::string_view text, int ms = 800) const {
+    for (const Result& r : results_) {
+      if (r.line.starts_with(" " + std::string(text)) && r.ms == ms && r.cursor == con::kCursorHidden &&
+          r.attr == Colors().MessageText)
+        return true;
+    }
+    return false;
   }
   bool Said(std::string_view text) const {
     for (const std::string& s : shown_) {
@@ -52,6 +70,13 @@ class FileCommands : public PanelTest {
     return s;
   }
   std::vector<std::string> shown_;
+  struct Result {
+    std::string line;
+    int ms;
+    uint16_t cursor;
+    uint8_t attr;
+  };
+  std::vector<Result> results_;
 };
 
 TEST_F(FileCommands, DeleteOnADirectoryRowDoesNothing) {
@@ -84,7 +109,7 @@ TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
     ASSERT_TRUE(RunPanel().exhausted);
     EXPECT_EQ(fs::exists(D("a.arj")), !c.gone) << c.answer;
     if (c.message) {
-      EXPECT_TRUE(Said(c.message)) << c.message;
+      EXPECT_TRUE(SaidOnRow13(c.message)) << c.message;
     }
     if (c.read_only) {
       EXPECT_FALSE(Said("A.ARJ DELETED...")) << "no success reported";
@@ -98,7 +123,7 @@ TEST_F(FileCommands, DeleteSaysWhetherTheFileIsGone) {
 // its kind (the line under it names the key that closes it), the title
 // centred on the top line, the question at row 12, column 12.
 TEST_F(FileCommands, EachQuestionStandsInItsBox) {
-  const uint16_t kAltC = 0x2E00;
+  const uint16_t kAltC = 0x2E00, kAltM = 0x3200;
   struct Case {
     std::vector<uint16_t> keys;
     int kind;
@@ -116,6 +141,8 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
       {{kw::Down, kw::Down, kCtrlD}, 2, "[Delete Subdirectory]", "DELETE SUBDIRECTORIES (Y/N) ?", 'n'},
       {{kw::Space, kAltC}, 2, "[Copy Taged File(s)]", "", kw::Esc},
       {{'c'}, 2, "[Copy Highlighted File]", "", kw::Esc},
+      {{'m'}, 2, "[Move Highlighted File]", "", kw::Esc},
+      {{kw::Space, kAltM}, 2, "[Move Taged File(s)]", "", kw::Esc},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -147,6 +174,9 @@ TEST_F(FileCommands, EachQuestionStandsInItsBox) {
       for (int k = 0; k < c.field; ++k) EXPECT_EQ(con::AttrAt(from + k, 12), Colors().InputField) << k;
       EXPECT_NE(con::AttrAt(from + c.field, 12), Colors().InputField);
       EXPECT_NE(con::BiosGetCursorShape(), con::kCursorHidden) << "the cursor in the field";
+      if (c.keys[0] == 'r') {
+        EXPECT_EQ(con::TextAt(from, 12, c.field), "A.ARJ       ") << "the field starts from the row's name";
+      }
       // An empty field takes what is typed in upper case.
       if (c.no == kw::Esc && c.keys.size() == 1 && c.keys[0] != 'r') {
         SetUp();
@@ -191,7 +221,7 @@ TEST_F(FileCommands, DeleteTaggedDeletesEveryTaggedFileAndNamesTheOneLeft) {
   EXPECT_TRUE(fs::exists(D("b.arj"))) << "not tagged";
   EXPECT_TRUE(fs::exists(D("c.arj"))) << "read-only";
   EXPECT_FALSE(fs::exists(D("d.arj")));
-  EXPECT_TRUE(Said("C.ARJ NOT DELETED..."));
+  EXPECT_TRUE(SaidOnRow13("C.ARJ NOT DELETED...  "));
   EXPECT_EQ(molvek::Files().RowCount, 2);
   EXPECT_EQ(molvek::Files().TaggedCount, 0);
 }
@@ -218,9 +248,22 @@ TEST_F(FileCommands, HideKeepsTheFileAndItsNameAndTakesItOffThePanel) {
   EXPECT_EQ(ReadFile(D("a.arj")), "content of a");
   EXPECT_FALSE(fs::exists(D(".a.arj")));
   EXPECT_TRUE(Said("HIDE A.ARJ..."));
-  EXPECT_NE(std::find(Keys().delays.begin(), Keys().delays.end(), 700), Keys().delays.end()) << "shown 700 ms";
+  EXPECT_TRUE(SaidOnRow13("HIDE A.ARJ...", 700)) << "shown 700 ms";
   EXPECT_EQ(molvek::Files().RowCount, 1);
   EXPECT_EQ(Line(1), "  B          ARJ        ");
+}
+
+// A file gone since the panel was drawn cannot be hidden: it says so.
+TEST_F(FileCommands, HideSaysWhenTheFileCouldNotBeHidden) {
+  Files("", {"a.arj", "b.arj"});
+  StartIn();
+  ASSERT_TRUE(RunPanel().exhausted);
+  fs::remove(D("a.arj"));
+  CatchMessages();
+  Keys().Type("y");
+  ASSERT_FALSE(testing::RunToEnd([] { dircmd::HideHighlightedFile(); }).exhausted);
+  EXPECT_TRUE(SaidOnRow13("A.ARJ NOT HIDDEN...", 700));
+  EXPECT_FALSE(Said("HIDE A.ARJ"));
 }
 
 TEST_F(FileCommands, RenameTakesOnlyANewNameWithADotInItsFirstNine) {
@@ -258,7 +301,35 @@ TEST_F(FileCommands, RenameRenamesAReadOnlyFile) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::exists(D("z.arj")));
   EXPECT_FALSE(fs::exists(D("a.arj")));
-  EXPECT_TRUE(Said("A.ARJ RENAMED TO Z.ARJ"));
+  EXPECT_TRUE(SaidOnRow13("A.ARJ RENAMED TO Z.ARJ"));
+}
+
+// A name another row shows, first or last, or one with its dot past the
+// ninth place, is refused before anything is done: the tag stays. A name
+// with its dot in the first place is taken, and the row untagged, though
+// the system then refuses it.
+TEST_F(FileCommands, OnlyATakenRenameUntagsTheRow) {
+  struct Case {
+    int row;
+    const char* typed;
+    bool kept = true;
+  } cases[] = {{1, "B.ARJ"}, {2, "A.ARJ"}, {1, "ABCDEFGHI.J"}, {1, ".A", false}};
+  for (const Case& c : cases) {
+    SetUp();
+    Files("", {"a.arj", "b.arj"});
+    StartIn();
+    ASSERT_TRUE(RunPanel().exhausted);
+    FileList& f = molvek::Files();
+    f.CurrentRow = c.row;
+    f.BarRow = c.row;
+    f.RowTagged[c.row] = 1;
+    f.TaggedCount = 1;
+    Keys().Key(kClearField).Type(c.typed).Key(kw::Enter);
+    ASSERT_FALSE(testing::RunToEnd([] { dircmd::RenameHighlightedFile(); }).exhausted);
+    EXPECT_EQ(f.RowTagged[c.row], c.kept ? 1 : 0) << c.typed;
+    EXPECT_EQ(f.TaggedCount, c.kept ? 1 : 0) << c.typed;
+    EXPECT_EQ(ReadFile(D("a.arj")), "x") << c.typed;
+  }
 }
 
 // The panel rows are read once and the rename redraws one row: run the
@@ -298,6 +369,7 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
       {"A14", 15, 1, 15}, // row 15 of 15: page 1, last line
       {"A15", 16, 2, 1},  // row 16: page 2, first line
       {"RJ", 1, 1, 1},    // inside a name, but not at its start or its extension's
+      {"X2", 23, 2, 8},   // the last row
   };
   for (const Case& c : cases) {
     SetUp();
@@ -317,6 +389,24 @@ TEST_F(FileCommands, QuickFindByExtensionFirstLetterAndPage) {
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(molvek::Files().CurrentRow, 1);
   EXPECT_FALSE(testing::ScreenHas("[Quick File Find]"));
+  // No match leaves row 25 with the long name of the bar's row, whatever
+  // an earlier dialog saw there.
+  SetUp();
+  fs::remove_all(D());
+  Files("", {"first-long-name.arj", "second-long-name.arj"});
+  StartIn();
+  Keys().Type("r").Key(kw::Esc).Key(kw::Down).Type("n").Type("NONE").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(con::TextAt(14, 25, 21), "second-long-name.arj ");
+  // The first row, a file where no directory comes first.
+  SetUp();
+  fs::remove_all(D());
+  Files("", {"first.arj", "second.arj"});
+  StartIn();
+  Keys().Key(kw::Down).Type("n").Type("FIRST").Key(kw::Enter);
+  ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(molvek::Files().CurrentRow, 1);
+  EXPECT_TRUE(BarOn(1));
 }
 
 TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
@@ -329,15 +419,45 @@ TEST_F(FileCommands, F9AsksAgainForAnUnknownDriveAndEscKeepsTheDrive) {
     EXPECT_GE(con::CharAt(col, row), 0xB3) << col << "," << row;
     EXPECT_LE(con::CharAt(col, row), 0xDA) << col << "," << row;
   }
+  // Double sides, single top and bottom; "Drive" on the top line.
+  EXPECT_EQ(con::TextAt(51, 4, 7), "\xD6" "Drive" "\xB7");
+  EXPECT_EQ(con::TextAt(51, 5, 1), "\xBA");
+  EXPECT_EQ(con::TextAt(57, 5, 1), "\xBA");
+  EXPECT_EQ(con::TextAt(51, 6, 7), "\xD3\xC4\xC4\xC4\xC4\xC4\xBD");
+  EXPECT_EQ(con::AttrAt(52, 4), Colors().TagMark);
+  EXPECT_EQ(con::TextAt(50, 4, 1), " ") << "nothing left of the box";
   EXPECT_EQ(con::AttrAt(54, 5), Colors().HighlightBar);
+  EXPECT_NE(con::AttrAt(53, 5), Colors().HighlightBar);
+  EXPECT_NE(con::AttrAt(55, 5), Colors().HighlightBar) << "a field of one letter";
   EXPECT_NE(con::AttrAt(54, 6), Colors().HighlightBar);
   SetUp();
   StartIn();
   // Accepted, "z" or "1" would close the box and Enter would leave the panel.
+  ASSERT_TRUE(RunPanel().exhausted);
+  const std::string before = Cells();
   Keys().Key(kF9).Type("z").Key(kw::Enter).Type("1").Key(kw::Enter).Type("@").Key(kw::Enter).Key(kw::Esc);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(dos::CurrentDrive(), 3);
   EXPECT_FALSE(testing::ScreenHas("Drive"));
+  EXPECT_TRUE(Cells() == before) << "the screen as it was, every cell and colour";
+}
+
+// A and Z, the first and the last letter, are drives like the others.
+TEST_F(FileCommands, F9TakesTheFirstAndTheLastDrive) {
+  for (const char letter : {'A', 'Z'}) {
+    SetUp();
+    StartIn();
+    dos::DriveMap map;
+    for (const char d : {'A', 'C', 'D', 'Z'}) {
+      fs::create_directories(scratch_.Drive(d));
+      map.root[static_cast<size_t>(d - 'A')] = scratch_.Drive(d).string();
+    }
+    dos::InitializeWith(map, D().string());
+    Keys().Key(kF9).Type(std::string(1, letter)).Key(kw::Enter);
+    ASSERT_TRUE(RunPanel().exhausted) << letter;
+    EXPECT_EQ(dos::CurrentDrive(), letter - 'A') << letter;
+    EXPECT_EQ(Program().CurrentDirectory, std::string(1, letter) + ":\\") << letter;
+  }
 }
 
 TEST_F(FileCommands, F9ChangesToTheCurrentDirectoryOfTheDrive) {
@@ -346,8 +466,14 @@ TEST_F(FileCommands, F9ChangesToTheCurrentDirectoryOfTheDrive) {
   StartIn();
   ASSERT_EQ(dos::ChDir("C:\\DEEP"), 0);
   dos::SelectDrive(3);
+  ASSERT_TRUE(RunPanel().exhausted);
+  // The frames and labels of the boxes above the panel, which the new
+  // drive's panel does not draw again: as they were before the box.
+  auto above = [] { return con::TextAt(1, 2, 80) + con::TextAt(1, 3, 15) + con::TextAt(1, 4, 15); };
+  const std::string before = above();
   Keys().Key(kF9).Type("c").Key(kw::Enter);
   ASSERT_TRUE(RunPanel().exhausted);
+  EXPECT_EQ(above(), before);
   EXPECT_EQ(dos::GetDir(0), "C:\\DEEP");
   EXPECT_EQ(Program().CurrentDirectory, "C:\\DEEP");
   EXPECT_EQ(Program().ExtractPath, "C:\\DEEP");
@@ -363,7 +489,7 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   Keys().Key(kCtrlS).Type("new").Key(kw::Enter);
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_TRUE(fs::is_directory(D("new")));
-  EXPECT_TRUE(Said("MAKE SUBDIRECTORIES..."));
+  EXPECT_TRUE(SaidOnRow13("MAKE SUBDIRECTORIES..."));
   EXPECT_EQ(Line(3), "  <NEW>                 ");
 
   // Rows: A.ARJ, <FULL>, <NEW>. Ctrl-D on the file row, on a full directory
@@ -377,7 +503,7 @@ TEST_F(FileCommands, MakeAndRemoveSubdirectories) {
   Keys().Keys({kw::Down, kw::Down, kCtrlD}).Type("y");
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_FALSE(fs::exists(D("new")));
-  EXPECT_TRUE(Said("DELETED..."));
+  EXPECT_TRUE(SaidOnRow13("DELETED..."));
   EXPECT_EQ(molvek::Files().RowCount, 2);
 }
 
@@ -498,6 +624,28 @@ TEST_F(PanelRuns, CtrlRRunsOnlyProgramsAndPausesAfterwards) {
   // The run pauses after the program; it is no shell to type EXIT in.
   ASSERT_EQ(con::Scripted().child_runs.size(), 1u);
   EXPECT_EQ(con::Scripted().child_runs[0].screen.find("Type EXIT"), std::string::npos);
+
+  // The pause itself, on the terminal: in a child process that has no
+  // terminal to wait on, its standard output kept in a file.
+  const fs::path out = scratch_.Root() / "terminal.txt";
+  Keys().Key(kCtrlR);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    dup2(fd, 1);
+    close(fd);
+    testing::RunToEnd([] {
+      const ColorScheme& c = Colors();
+      DirectoryPanel(true, "*.*", 6, 46, 15, 25, c.RowText, c.HighlightBar);
+    });
+    std::fflush(stdout);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_NE(ReadFile(out).find(kPauseText), std::string::npos) << ReadFile(out);
 }
 
 }  // namespace

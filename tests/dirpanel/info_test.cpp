@@ -93,6 +93,49 @@ TEST_F(DiskInfo, WithTheFileListOpenOnlyTheDirectorySizeIsRewritten) {
   EXPECT_EQ(con::TextAt(35, 13, 4), "D:\\ ") << "the paths stay as drawn";
 }
 
+// Drawn again after its figures got shorter, with the file list open or
+// not, the size box and the free space keep no digit of the longer ones,
+// and nothing around those fields changes.
+TEST_F(DiskInfo, ShorterFiguresLeaveNothingOfTheLongerOnes) {
+  auto cells = [](int row) {
+    std::vector<std::pair<uint8_t, uint8_t>> out;
+    for (int col = 1; col <= 80; ++col) out.emplace_back(con::CharAt(col, row), con::AttrAt(col, row));
+    return out;
+  };
+  const uint8_t cleared = BackgroundAttr(Colors().PanelBackground);
+  for (const bool file_list : {true, false}) {
+    SCOPED_TRACE(file_list ? "file list" : "panel");
+    SetUp();
+    testing::WriteFile(D("big.arj"), "");
+    fs::resize_file(D("big.arj"), 1'234'567'890);  // as wide as the box
+    StartIn();
+    testing::Scratch::SetFree('D', 1'234'567'890'123);  // columns 59 to 75
+    ShowDiskInfo();
+    ASSERT_EQ(con::TextAt(16, 3, 13), "1,234,567,890");
+    ASSERT_EQ(con::TextAt(59, 18, 17), "1,234,567,890,123");
+    std::vector<std::vector<std::pair<uint8_t, uint8_t>>> before;
+    for (int row = 1; row <= 25; ++row) before.push_back(cells(row));
+
+    fs::resize_file(D("big.arj"), 10);
+    testing::Scratch::SetFree('D', 5);
+    molvek::Files().FileListMode = file_list;
+    ShowDiskInfo();
+    auto expected = before;
+    auto put = [&](int row, int col, const std::string& text, uint8_t attr) {
+      for (size_t i = 0; i < text.size(); ++i) {
+        expected[static_cast<size_t>(row - 1)][static_cast<size_t>(col - 1) + i] = {static_cast<uint8_t>(text[i]), attr};
+      }
+    };
+    put(3, 16, "10", Colors().TagMark);
+    put(3, 18, std::string(11, ' '), cleared);
+    if (!file_list) {
+      put(18, 59, "5", Colors().TagMark);
+      put(18, 60, std::string(16, ' '), cleared);
+    }
+    for (int row = 1; row <= 25; ++row) EXPECT_EQ(cells(row), expected[static_cast<size_t>(row - 1)]) << "row " << row;
+  }
+}
+
 TEST_F(DiskInfo, TaggedTotalCountsOnlyTaggedRows) {
   FileList& f = molvek::Files();
   f.RowCount = 3;
@@ -155,6 +198,7 @@ TEST_F(Help, F1TypesPageOneAndPagesWithinOneToFour) {
   WithHelpIn("prog");
   Config().ProgramDirectory = "D:\\PROG";
   StartIn();
+  EXPECT_EQ(HelpFileName(), "D:\\PROG\\MOLVEK.HLP") << "the configured directory's before the one beside the program";
   Keys().Key(kw::F1);
   const RunEnd end = RunPanel();
   ASSERT_TRUE(end.exhausted);
@@ -204,8 +248,24 @@ TEST_F(Help, MissingFromTheProgramDirectoryIsLookedForBesideTheProgram) {
   const std::string beside = dos::ExecutableDirectory() + "/MOLVEK.HLP";
   if (!fs::exists(beside)) GTEST_SKIP() << "no help file beside the test program";
   const std::string name = HelpFileName();
-  EXPECT_NE(name, "D:\\NOWHERE\\MOLVEK.HLP");
+  EXPECT_EQ(name, beside);
   EXPECT_TRUE(FileExists(name)) << name;
+}
+
+// Where a drive holds the program's directory, the help file beside the
+// program is named on that drive.
+TEST_F(Help, BesideTheProgramOnADriveByItsDosName) {
+  const fs::path own = dos::ExecutableDirectory();
+  if (!fs::exists(own / "MOLVEK.HLP")) GTEST_SKIP() << "no help file beside the test program";
+  std::string dir = own.filename().string();
+  if (dir.empty() || dir.size() > 8 || dir.find('.') != std::string::npos) GTEST_SKIP() << "no DOS name: " << dir;
+  std::transform(dir.begin(), dir.end(), dir.begin(), [](unsigned char ch) { return std::toupper(ch); });
+  dos::DriveMap map;
+  map.root[3] = D().string();
+  map.root[4] = own.parent_path().string();
+  dos::InitializeWith(map, D().string());
+  Config().ProgramDirectory = "D:\\NOWHERE";
+  EXPECT_EQ(HelpFileName(), "E:\\" + dir + "\\MOLVEK.HLP");
 }
 
 }  // namespace

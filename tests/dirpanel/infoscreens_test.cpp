@@ -13,6 +13,7 @@
 #include "arcpanel/panel.h"
 #include "dirpanel/panel_fixture.h"
 #include "ui/strings.h"
+#include "ui/windows.h"
 
 namespace molvek {
 namespace {
@@ -74,7 +75,7 @@ std::string Cells() {
 }
 
 // A key closes each information window and leaves the screen as it was,
-// cell for cell.
+// cell for cell, whatever an earlier dialog left in the buffer it saves in.
 TEST_F(InfoScreens, EachWindowPutsTheScreenBack) {
   Files("", {"data.txt"}, 12345);
   StartIn();
@@ -84,6 +85,7 @@ TEST_F(InfoScreens, EachWindowPutsTheScreenBack) {
                                                               [] { ShowDirectoryInfo(); },
                                                               [] { ShowFileInfo("GONE.TXT"); },
                                                               [] { ShowArchiveInfo(); }}) {
+    SaveBuffers().Dialog.fill(con::ScreenCell{'#', 0x4E});  // an older screen
     Keys().Type("x");
     ASSERT_FALSE(RunToEnd(show).exhausted);
     EXPECT_EQ(Cells(), before);
@@ -104,6 +106,7 @@ TEST_F(InfoScreens, DirectoryInfoCountsEveryRowAndSizesWithCommas) {
   EXPECT_EQ(con::AttrAt(23, 14), Colors().DialogTitle);
   EXPECT_EQ(con::AttrAt(3, 14), Colors().PromptText);
   EXPECT_EQ(con::TextAt(28, 15, 21), "Press key to continue");
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << "a key is waited for, no field";
   ExpectWindow(2, 11, 78, 15);
   Keys().Key(kAltI).Type("x");
   ASSERT_TRUE(RunPanel().exhausted);
@@ -134,7 +137,17 @@ TEST_F(InfoScreens, FileInfoLine) {
   EXPECT_EQ(con::TextAt(3, 13, 71),
             " SIZE: 12,345  DATE: 05-03-1995  TIME: 09:07:04  ATRIBUT: <ARCHIVE>    ");
   EXPECT_EQ(con::AttrAt(4, 13), Colors().PromptText);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << "a key is waited for, no field";
   ExpectWindow(2, 11, 78, 14);
+
+  // Two digits from ten on, no leading zero.
+  SetUp();
+  Files("tens", {"tens.txt"}, 1);
+  SetLocalTime(D("tens/tens.txt"), 2010, 10, 10, 10, 10, 10);
+  StartIn("tens");
+  Keys().Key(kI);
+  RunFileList();
+  EXPECT_EQ(con::TextAt(3, 13, 43), " SIZE: 1  DATE: 10-10-2010  TIME: 10:10:10 ");
 }
 
 TEST_F(InfoScreens, FileInfoShowsNoAttributeTextWithoutTheArchiveBit) {
@@ -157,6 +170,7 @@ TEST_F(InfoScreens, FileInfoOfAFileThatIsGoneSaysSo) {
   ASSERT_TRUE(RunToEnd([] { ShowFileInfo("GONE.TXT"); }).exhausted);
   EXPECT_TRUE(ScreenHas("GONE.TXT NO LONGER EXISTS !"));
   EXPECT_TRUE(ScreenHas("[File Info]"));
+  EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel");
   EXPECT_FALSE(ScreenHas(" FILENAME:"));
   SetUp();  // the first run ended with its box on the screen
   StartIn();
@@ -194,6 +208,7 @@ TEST_F(ArchiveInfoLayout, LabelsValuesAndTheGarbleFlag) {
   EXPECT_EQ(con::AttrAt(20, 14), Colors().PromptText);
   EXPECT_EQ(con::AttrAt(50, 14), Colors().DialogTitle);
   EXPECT_EQ(con::TextAt(30, 17, 21), "Press key to continue");
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden) << "a key is waited for, no field";
   // Every label, and the window's corners: rows 7 to 17, columns 13 to 68.
   EXPECT_EQ(con::TextAt(20, 9, 30), "File Date                   : ");
   EXPECT_EQ(con::TextAt(20, 10, 30), "File Time                   : ");

@@ -86,21 +86,43 @@ TEST_F(DirectoryPanelTest, EmptyDirectory) {
 }
 
 // Row 25 from column 14: the long name in the screen's characters, blank
-// when it differs from the DOS name only in case, cut before the last cell.
+// when it differs from the DOS name only in case, cut before the last cell;
+// and what a terminal that takes UTF-8 gets over those 66 cells instead: the
+// host's text, cut by the cells it takes there, for a name that is not all
+// printable ASCII (nothing for one that is).
 TEST_F(DirectoryPanelTest, LongNameOnRowTwentyFive) {
+  const std::string e_acute = "\xc3\xa9", name_char = "\xe5\x90\x8d";  // é, 名 (two cells)
+  std::string wide, wide_cut;
+  for (int i = 0; i < 40; ++i) wide += name_char;
+  for (int i = 0; i < 31; ++i) wide_cut += name_char;
   struct Case {
     std::string long_name, dos_name, shown;
+    std::string host = "";  // "": no host text
+    int host_cells = 0;
   } cases[] = {
       {"report-2023.txt", "REPORT~1.TXT", "report-2023.txt"},
       {"readme.txt", "README.TXT", ""},
       {"ReadMe.Txt", "README.TXT", ""},
       {"", "", ""},
-      {"caf\xc3\xa9 \xe2\x94\x80.txt", "CAF~2.TXT", "caf\x82 \xc4.txt"},  // é and the box line
-      {"\xe2\x82\xac\xff.txt", "X~1.TXT", "??.txt"},                       // no glyph; no UTF-8
+      {"caf\xc3\xa9 \xe2\x94\x80.txt", "CAF~2.TXT", "caf\x82 \xc4.txt", "caf\xc3\xa9 \xe2\x94\x80.txt", 10},  // é and the box line
+      {"\xe2\x82\xac\xff.txt", "X~1.TXT", "??.txt", "\xe2\x82\xac?.txt", 6},  // no glyph; no UTF-8
       {std::string(70, 'n'), "N~1", std::string(63, 'n') + "..."},  // cut with "..."
       {std::string(66, 'n'), "N~2", std::string(66, 'n')},
       {"a\x01" "b\x1b[2J", "AB~1", "a^Ab^[[2J"},  // control characters as text
-      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "TXT~1.TXT", "??.txt"},  // what the terminal gets: next test
+      {"a\xc2\x80" "b\xc2\x9f\x7f", "AB~2", "aM-^@bM-^_^?"},  // C1 controls, DEL
+      {"\xe6\x97\xa5\xe6\x9c\xac.txt", "TXT~1.TXT", "??.txt", "\xe6\x97\xa5\xe6\x9c\xac.txt", 8},
+      {"\xe8\xaa\x9e\xed\x95\x9c", "X~2", "??", "\xe8\xaa\x9e\xed\x95\x9c", 4},  // leads past 0xE7 too
+      {e_acute + std::string(69, 'n'), "N~3", "\x82" + std::string(62, 'n') + "...",
+       e_acute + std::string(62, 'n') + "...", 66},
+      {e_acute + std::string(65, 'n'), "N~4", "\x82" + std::string(65, 'n'), e_acute + std::string(65, 'n'), 66},
+      {wide + ".arj", "W~1.ARJ", std::string(40, '?') + ".arj", wide_cut + "...", 65},  // 84 cells, 44 here
+      // An emoji (two cells) and a combining accent (none) at the very end.
+      {"\xf0\x9f\x98\x80-e\xcc\x81", "E~1", "?-e", "\xf0\x9f\x98\x80-e\xcc\x81", 4},
+      // The first and last of the combining and of the wide ranges.
+      {"a\xcc\x80\xcd\xaf\xe1\x84\x80\xe1\x85\x9f", "A~1", "a??", "a\xcc\x80\xcd\xaf\xe1\x84\x80\xe1\x85\x9f", 5},
+      // A stray continuation byte, and a sequence cut off by the end.
+      {"\x80z\xc3", "Z~1", "?z?", "?z?", 3},
+      {"plain.txt", "PLAIN~1.TXT", "plain.txt"},  // after one with host text: none again
   };
   for (const Case& c : cases) {
     con::M().Cell(80, 25) = {'E', 0x07};
@@ -108,6 +130,16 @@ TEST_F(DirectoryPanelTest, LongNameOnRowTwentyFive) {
     EXPECT_EQ(con::TextAt(14, 25, 66), c.shown + std::string(66 - c.shown.size(), ' ')) << c.long_name;
     EXPECT_EQ(con::AttrAt(14, 25), 0x07);
     EXPECT_EQ(con::TextAt(80, 25, 1), "E") << "never the last cell";
+    const con::HostText& h = con::M().host_text;
+    if (c.host.empty()) {
+      EXPECT_EQ(h.width, 0) << c.long_name;
+      EXPECT_EQ(h.utf8, "") << c.long_name;
+    } else {
+      EXPECT_EQ(h.row, 25) << c.long_name;
+      EXPECT_EQ(h.col, 14) << c.long_name;
+      EXPECT_EQ(h.width, 66) << c.long_name;
+      EXPECT_EQ(h.utf8, c.host + std::string(static_cast<size_t>(66 - c.host_cells), ' ')) << c.long_name;
+    }
   }
 }
 
@@ -125,6 +157,29 @@ TEST_F(DirectoryPanelTest, RowTwentyFiveFollowsTheBar) {
   Keys().Keys({kw::Down, kw::Down});
   ASSERT_TRUE(RunPanel().exhausted);
   EXPECT_EQ(con::TextAt(14, 25, 66), std::string(66, ' ')) << "SHORT.ARJ is its own name";
+
+  // A directory's name is the one between "<" and ">"; "." and ".." name no
+  // entry of their own. The first and the last row too; the cursor stays hidden.
+  struct Case {
+    const char* in;
+    int downs;
+    std::string shown;
+  } cases[] = {{"", 0, "a-long-directory"}, {"", 1, ""}, {"", 2, "zz-the-last-row.arj"},
+               {"a-long-directory", 0, ""}, {"a-long-directory", 1, ""}, {"a-long-directory", 2, "inner-directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.in) + " " + std::to_string(c.downs));
+    SetUp();
+    std::filesystem::remove_all(D());
+    Dirs("", {"a-long-directory"});
+    Files("", {"short.arj", "zz-the-last-row.arj"});
+    Dirs("a-long-directory", {"inner-directory"});
+    Files("a-long-directory", {"x.arj"});
+    StartIn(c.in);
+    for (int i = 0; i < c.downs; ++i) Keys().Key(kw::Down);
+    ASSERT_TRUE(RunPanel().exhausted);
+    EXPECT_EQ(con::TextAt(14, 25, 66), c.shown + std::string(66 - c.shown.size(), ' '));
+    EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
+  }
 }
 
 // Thousands of entries are all rows: End reaches the last, tagging and the
@@ -175,6 +230,10 @@ TEST_F(DirectoryPanelTest, PastTheRowLimitAMessageSaysHowManyWereLeftOut) {
   SetRowLimitForTesting(0);
   ASSERT_TRUE(end.exhausted);
   EXPECT_TRUE(testing::ScreenHas(" 3 ENTRIES LEFT OUT: THE PANEL HOLDS 17 !"));
+  // In a message box of kind 1 titled "[MESSAGE]", from column 12 of row 12.
+  EXPECT_EQ(con::TextAt(11, 12, 43), "  3 ENTRIES LEFT OUT: THE PANEL HOLDS 17 ! ");
+  EXPECT_EQ(con::TextAt(36, 11, 9), "[MESSAGE]");
+  EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel");
   EXPECT_EQ(molvek::Files().RowCount, 17);
   EXPECT_EQ(molvek::Files().RowsLeftOut, 0);
 
@@ -296,6 +355,10 @@ TEST_F(DirectoryPanelTest, SpaceTagsMovesDownAndShowsTheTaggedSize) {
   EXPECT_EQ(con::AttrAt(5, 7), Colors().RowText);
   EXPECT_EQ(con::TextAt(16, 4, 13), "200          ");
   EXPECT_EQ(con::AttrAt(16, 4), Colors().TagMark);
+  // Only the value's field is written: the label, the line above, the frame stay.
+  EXPECT_EQ(con::TextAt(15, 3, 15), ":300          \xBA");
+  EXPECT_EQ(con::TextAt(15, 4, 15), ":200          \xBA");
+  EXPECT_EQ(con::TextAt(15, 5, 15), std::string(14, '\xC4') + "\xBD");
 }
 
 TEST_F(DirectoryPanelTest, SpaceOnTheLastRowTagsItAndTheBarStays) {

@@ -1,14 +1,19 @@
 #include "program/workarea.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 
 #include "platform/dos/workdrive.h"
 #include "shell/shell_fixture.h"
 #include "support/host.h"
+#include "ui/video.h"
+#include "ui/windows.h"
 
 namespace molvek {
 namespace {
@@ -43,6 +48,13 @@ TEST_F(WorkArea, SingleFileFormDeletesOnlyAnExistingFile) {
   DeleteFiles("C:\\MISSING.L");  // silently nothing
   EXPECT_FALSE(fs::exists(scratch_.Drive('C') / "l.l"));
   EXPECT_TRUE(fs::is_directory(scratch_.Drive('C') / "k.l"));
+  // Outside the work area: the user's file goes; a pipe is not a file.
+  WriteFile(scratch_.Drive('D') / "old.txt", "user's own");
+  ASSERT_EQ(mkfifo((scratch_.Drive('D') / "pipe").c_str(), 0600), 0);
+  DeleteFiles("D:\\OLD.TXT");
+  DeleteFiles("D:\\PIPE");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('D') / "old.txt"));
+  EXPECT_TRUE(fs::is_fifo(scratch_.Drive('D') / "pipe"));
   EXPECT_TRUE(Hooks().output.empty());
 }
 
@@ -59,6 +71,11 @@ TEST_F(WorkArea, SingleFileFormTakesReadOnlyAwayOnlyInsideTempDir) {
   uint8_t attr = 0;
   ASSERT_EQ(dos::GetFAttr("D:\\MINE.TXT", attr), 0);
   EXPECT_TRUE(attr & dos::kReadOnly);
+  // A name that only begins as T$$ does is not inside it.
+  WriteFile(scratch_.Drive('C') / "T$$.TXT", "user's own");
+  ASSERT_EQ(dos::SetFAttr("C:\\T$$.TXT", dos::kReadOnly), 0);
+  DeleteFiles("C:\\T$$.TXT");
+  EXPECT_TRUE(fs::exists(scratch_.Drive('C') / "T$$.TXT"));
 }
 
 TEST_F(WorkArea, MarkerWithoutTempDirDoesNothing) {
@@ -136,6 +153,14 @@ TEST_F(WorkArea, TempDirThatIsADrivesCurrentDirectoryIsStillRemoved) {
   EXPECT_FALSE(fs::exists(Temp()));
   EXPECT_EQ(dos::GetDir(0), "D:\\");
   EXPECT_EQ(dos::GetDir(3), "C:\\") << "C:'s current directory went back to its root first";
+  // A directory inside T$$ as well.
+  MakeTemp({"x.arj"});
+  fs::create_directories(Temp() / "sub");
+  ASSERT_EQ(dos::ChDir("C:\\T$$\\SUB"), 0);
+  ASSERT_EQ(dos::ChDir("D:\\"), 0);
+  DeleteFiles("KRAJ");
+  EXPECT_FALSE(fs::exists(Temp()));
+  EXPECT_EQ(dos::GetDir(3), "C:\\");
 }
 
 TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
@@ -144,6 +169,17 @@ TEST_F(WorkArea, NoWorkDriveDeletesNothing) {
   ASSERT_EQ(dos::ChDir("D:\\"), 0);
   DeleteFiles(ListFile(kListL));
   EXPECT_TRUE(fs::exists(scratch_.Drive('D') / "l.l"));
+  // A work drive that is not mapped: nothing of the host's working
+  // directory is taken for T$$.
+  Program().WorkRoot = "E:\\";
+  fs::create_directories(scratch_.Drive('D') / "t$$");
+  WriteFile(scratch_.Drive('D') / "t$$" / "mine.txt", "user's own");
+  fs::current_path(scratch_.Drive('D'));
+  DeleteFiles(kRemoveTempDir);
+  RemoveLeftoverTempDir();
+  NoteTakenOut(SnapshotTempDir());
+  EXPECT_EQ(ReadFile(scratch_.Drive('D') / "t$$" / "mine.txt"), "user's own");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('D') / ".t$$-taken"));
 }
 
 // ---- the program's own files: links, changed files, leftovers ----------------
@@ -218,12 +254,14 @@ TEST_F(WorkArea, AFileChangedSinceItWasTakenOutIsKeptNotDeleted) {
     fs::create_directories(temp);
     const TempDirSnapshot before = SnapshotTempDir();
     WriteFile(temp / "edited.txt", "as stored");
-    WriteFile(temp / "viewed.txt", "as stored");
+    WriteFile(temp / "viewed.txt", "as stored, only viewed");  // a size of two digits
     NoteTakenOut(before);
     WriteFile(temp / "edited.txt", "the user's edit");
     // A later take-out does not make the edit the state taken out.
     const TempDirSnapshot again = SnapshotTempDir();
     WriteFile(temp / "other.txt", "as stored");
+    // One taken out anew over an earlier take-out is as taken out now.
+    WriteFile(temp / "viewed.txt", "as stored, taken out again");
     NoteTakenOut(again);
 
     Hooks().output.clear();
@@ -248,17 +286,24 @@ TEST_F(WorkArea, AChangedFileInADirectoryOfTheTempDirIsKeptToo) {
   fs::create_directories(Temp() / "sub");
   const TempDirSnapshot before = SnapshotTempDir();
   WriteFile(Temp() / "sub" / "inner.txt", "as stored");
+  WriteFile(Temp() / "outer.txt", "as stored");
   NoteTakenOut(before);
   WriteFile(Temp() / "sub" / "inner.txt", "the user's edit");
+  WriteFile(Temp() / "outer.txt", "the user's other edit");
   DeleteFiles(kRemoveTempDir);
   EXPECT_FALSE(fs::exists(Temp()));
   std::vector<fs::path> kept;
   for (const auto& e : fs::recursive_directory_iterator(scratch_.Drive('C') / "recover"))
     if (e.is_regular_file()) kept.push_back(e.path());
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].filename(), "inner.txt");
-  EXPECT_EQ(kept[0].parent_path().filename(), "sub");
-  EXPECT_EQ(ReadFile(kept[0]), "the user's edit");
+  std::sort(kept.begin(), kept.end());
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[1].filename(), "inner.txt");
+  EXPECT_EQ(kept[1].parent_path().filename(), "sub");
+  EXPECT_EQ(ReadFile(kept[1]), "the user's edit");
+  // Both edits of one removal in one directory, the one the line names.
+  EXPECT_EQ(kept[0].filename(), "outer.txt");
+  EXPECT_EQ(kept[0].parent_path(), kept[1].parent_path().parent_path());
+  EXPECT_EQ(Hooks().output, "Changed files from T$$ kept in " + kept[0].parent_path().string() + "\n");
 }
 
 // A recovery directory on another file system: the edit is copied there
@@ -368,6 +413,65 @@ TEST_F(WorkArea, AUsersFileNamedRecoverIsNeverRemoved) {
     kept |= e.is_regular_file() && ReadFile(e.path()) == "the user's edit";
   EXPECT_TRUE(kept);
   EXPECT_NE(Hooks().output.find("kept in " + base.string() + "/"), std::string::npos) << Hooks().output;
+
+  // The names tried end with "recover-98": with the user's files at all
+  // before it, the edit goes there; with one there too, it stays in T$$.
+  fs::remove_all(base);
+  for (int n = 2; n <= 97; ++n) WriteFile(scratch_.Drive('C') / ("recover-" + std::to_string(n)), "the user's own file");
+  auto edit_and_remove = [&] {
+    fs::create_directories(Temp());
+    const TempDirSnapshot taken = SnapshotTempDir();
+    WriteFile(Temp() / "edited.txt", "as stored");
+    NoteTakenOut(taken);
+    WriteFile(Temp() / "edited.txt", "the user's edit");
+    DeleteFiles(kRemoveTempDir);
+  };
+  edit_and_remove();
+  const fs::path last = scratch_.Drive('C') / "recover-98";
+  ASSERT_TRUE(fs::is_directory(last));
+  EXPECT_FALSE(fs::exists(Temp()));
+  fs::remove_all(last);
+  WriteFile(last, "the user's own file");
+  edit_and_remove();
+  EXPECT_EQ(ReadFile(Temp() / "edited.txt"), "the user's edit");
+  EXPECT_FALSE(fs::exists(scratch_.Drive('C') / "recover-99"));
+  EXPECT_EQ(ReadFile(last), "the user's own file");
+}
+
+// A "new-" directory has a minute to take its lock and its name: at 59
+// seconds it is another start's, at 60 it was left half made.
+TEST_F(WorkArea, AHalfMadeWorkDriveIsTakenAfterAMinute) {
+  const fs::path cache = scratch_.Root() / "cache";
+  for (const int age : {59, 60}) {
+    SCOPED_TRACE(age);
+    const fs::path dir = cache / ("new-age" + std::to_string(age));
+    fs::create_directories(dir);
+    std::vector<dos::AbandonedWorkDrive> taken;
+    // Again when the clock's second turned meanwhile: the age is exact.
+    for (int tries = 0; tries < 10; ++tries) {
+      for (dos::AbandonedWorkDrive& d : taken) dos::Release(d);
+      const std::time_t t0 = std::time(nullptr);
+      const struct timespec times[2] = {{t0 - age, 0}, {t0 - age, 0}};
+      ASSERT_EQ(utimensat(AT_FDCWD, dir.c_str(), times, 0), 0);
+      taken = dos::TakeAbandonedWorkDrives(cache.string());
+      if (std::time(nullptr) == t0) break;
+    }
+    ASSERT_EQ(taken.size(), age == 60 ? 1u : 0u);
+    for (dos::AbandonedWorkDrive& d : taken) {
+      EXPECT_EQ(d.host_path, dir.string());
+      dos::Release(d);
+    }
+    fs::remove_all(dir);
+  }
+  // Another user's is never taken (one can be made only when the tests run
+  // as root).
+  if (geteuid() != 0) return;
+  const fs::path other = cache / "work-other";
+  fs::create_directories(other);
+  ASSERT_EQ(lchown(other.c_str(), 65534, 65534), 0);
+  std::vector<dos::AbandonedWorkDrive> taken = dos::TakeAbandonedWorkDrives(cache.string());
+  EXPECT_TRUE(taken.empty());
+  for (dos::AbandonedWorkDrive& d : taken) dos::Release(d);
 }
 
 // Two rescues at one start: one box shows both lines whole, a long path
@@ -397,6 +501,12 @@ TEST_F(WorkArea, TwoRecoveriesAreShownWholeInOneBox) {
   ASSERT_EQ(lines.size(), 2u) << Hooks().output;
   ASSERT_GT(lines[0].size(), 74u);
   for (const std::string& line : lines) EXPECT_NE(line.find("kept in " + base.string() + "/"), std::string::npos) << line;
+  // The first beside its second's directory is "-2", the next "-2" or "-3".
+  auto numbered = [](const std::string& line) { return line.substr(line.rfind('/') + 1); };
+  EXPECT_EQ(numbered(lines[0]).size(), 17u) << lines[0];
+  EXPECT_EQ(numbered(lines[0]).substr(15), "-2") << lines[0];
+  const std::string second = numbered(lines[1]);
+  EXPECT_TRUE(second.size() == 17 && (second.substr(15) == "-2" || second.substr(15) == "-3")) << lines[1];
   for (const std::string& n : names) {
     bool kept = false;
     for (const auto& e : fs::recursive_directory_iterator(base)) kept |= e.path().filename() == n;
@@ -442,6 +552,80 @@ TEST_F(WorkArea, ANoteOfExactlyTwoRowsTakesTwoRows) {
   EXPECT_LT(con::CharAt(2, 10), 0xB3);
 }
 
+// The box holds 21 rows of notes: notes of exactly 21 rows are shown whole;
+// past that the 21st row reads "..." (the final output has every line).
+TEST_F(WorkArea, NotesOfTwentyOneRowsAreShownWholeAndMoreEndInDots) {
+  ForgetKeptFilesNote();  // notes an earlier test left for the box
+  const fs::path base = scratch_.Drive('C') / "recover";
+  const std::string words = " could not be put back; kept in ";
+  // "D:\" + name + words + base + "/" + a 15-character time stamp (a few
+  // more where one second has several).
+  const long fixed = static_cast<long>(3 + words.size() + base.string().size() + 1 + 15);
+  if (111 - fixed < 8) GTEST_SKIP() << "the scratch path is too long for this";
+  int made = 0;
+  // A note of about `length` characters: 111 takes two rows, 185 three.
+  auto keep = [&](long length) {
+    const std::string name = "n" + std::to_string(100 + made++) + std::string(static_cast<size_t>(length - fixed - 8), 'x') + ".arj";
+    WriteFile(scratch_.Drive('D') / name, "inner");
+    KeepInRecovery("D:\\" + name);
+  };
+  auto rows_of_output = [] {
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = Hooks().output.find('\n', at)) != std::string::npos; at = end + 1) {
+      const std::string line = Hooks().output.substr(at, end - at);
+      for (size_t k = 0; k < line.size(); k += 74) rows.push_back(line.substr(k, 74));
+    }
+    for (std::string& r : rows) r.resize(74, ' ');
+    return rows;
+  };
+  // Nothing to tell: no box, no key waited for.
+  EXPECT_FALSE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  // Three rows: the box from row 10 to row 14, about row 12.
+  keep(185);
+  ASSERT_EQ(rows_of_output().size(), 3u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  EXPECT_LT(con::CharAt(2, 9), 0xB3);
+  EXPECT_EQ(con::CharAt(2, 10), 0xD6);  // the frame of double sides and single rules
+  EXPECT_EQ(con::CharAt(2, 12), 0xBA);
+  EXPECT_EQ(con::CharAt(2, 14), 0xD3);
+  EXPECT_LT(con::CharAt(1, 12), 0xB3) << "nothing of the box left of column 2";
+  EXPECT_LT(con::CharAt(3, 15), 0xB3) << "nothing of the box below row 14";
+  Hooks().output.clear();
+  keep(185);
+  for (int k = 0; k < 9; ++k) keep(111);
+  std::vector<std::string> rows = rows_of_output();
+  ASSERT_EQ(rows.size(), 21u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  for (int i = 0; i < 21; ++i) EXPECT_EQ(con::TextAt(4, 3 + i, 74), rows[static_cast<size_t>(i)]) << "row " << 3 + i;
+  EXPECT_EQ(GetCursorShape(), con::kCursorHidden) << "no cursor while the box waits";
+  EXPECT_GE(con::CharAt(2, 2), 0xB3);
+  EXPECT_GE(con::CharAt(2, 24), 0xB3);
+
+  Hooks().output.clear();
+  for (int k = 0; k < 11; ++k) keep(111);
+  rows = rows_of_output();
+  ASSERT_EQ(rows.size(), 22u) << Hooks().output;
+  ASSERT_TRUE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(con::TextAt(4, 3 + i, 74), rows[static_cast<size_t>(i)]) << "row " << 3 + i;
+  EXPECT_EQ(con::TextAt(4, 23, 74), "..." + std::string(71, ' '));
+  EXPECT_GE(con::CharAt(2, 24), 0xB3);
+
+  // After the key the screen is as it was, the shadow's cells too.
+  for (int row = 1; row <= 25; ++row)
+    WriteAtAttr(row, 1, static_cast<uint8_t>(0x10 + row), 0, std::string(80, static_cast<char>('A' + row)));
+  auto cells = [] {
+    std::string all = con::ScreenText();
+    for (int row = 1; row <= 25; ++row)
+      for (int col = 1; col <= 80; ++col) all += static_cast<char>(con::AttrAt(col, row));
+    return all;
+  };
+  const std::string before = cells();
+  for (int k = 0; k < 11; ++k) keep(111);
+  con::Scripted().Key(0x1C0D);  // Enter
+  ASSERT_FALSE(testing::RunToEnd([] { TellKeptFiles(); }).exhausted);
+  EXPECT_EQ(cells(), before);
+}
+
 // The recovery directory cannot be written: the edit stays where it is,
 // and T$$ with it, named now and at every start until it is gone; the
 // other take-outs go with T$$ once nothing is left to keep.
@@ -474,6 +658,19 @@ TEST_F(WorkArea, AChangedFileThatCannotBeKeptElsewhereStaysAndIsNamedUntilGone) 
     RemoveLeftoverWorkFiles();
     EXPECT_FALSE(fs::exists(Temp()));
     EXPECT_EQ(Hooks().output, "");
+    // Two left in one run, the second's name the start of the first's: each
+    // is named once.
+    auto take_out_and_edit = [&](const char* name) {
+      fs::create_directories(Temp());
+      const TempDirSnapshot taken = SnapshotTempDir();
+      WriteFile(Temp() / name, "as stored");
+      NoteTakenOut(taken);
+      WriteFile(Temp() / name, "the user's edit");
+      DeleteFiles(kRemoveTempDir);
+    };
+    take_out_and_edit("edited.txt");
+    take_out_and_edit("edited.tx");
+    EXPECT_EQ(Hooks().output, line + "\n" + line.substr(0, line.size() - 1) + "\n");
   });
   if (!why.empty()) GTEST_SKIP() << why;
 }
@@ -482,6 +679,10 @@ TEST(WrapLine, WholeAtABlankOrASeparatorNearTheEnd) {
   EXPECT_EQ(WrapLine("short", 10), std::vector<std::string>{"short"});
   EXPECT_EQ(WrapLine("left in /a/bb/ccc/d.txt", 12),
             (std::vector<std::string>{"left in /a/", "bb/ccc/d.txt"}));
+  // CutLine cuts anywhere.
+  EXPECT_EQ(CutLine("abc", 1), (std::vector<std::string>{"a", "b", "c"}));
+  // A blank at half the width is still near enough.
+  EXPECT_EQ(WrapLine("aaaaa bbbbbbbbb", 10), (std::vector<std::string>{"aaaaa ", "bbbbbbbbb"}));
   EXPECT_EQ(WrapLine(std::string(25, 'x'), 10),
             (std::vector<std::string>{std::string(10, 'x'), std::string(10, 'x'), std::string(5, 'x')}));
 }

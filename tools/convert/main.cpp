@@ -189,7 +189,7 @@ class Unpacker {
       if (archive_errno(a) == EILSEQ || archive_errno(a) == 0) {
         Say(shown_ + " is not an archive of a format this converter knows; nothing converted.");
       } else {
-        Say("Can't read " + shown_ + ": " + ErrorText(a));
+        Say("Can't read " + shown_ + ": " + ErrorText(a) + "; nothing converted.");
       }
       archive_read_free(a);
       out_.fatal = true;

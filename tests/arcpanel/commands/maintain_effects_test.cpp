@@ -164,6 +164,45 @@ TEST_F(ArcCmdTest, AfterAnEditTheBarStaysOnTheEditedRow) {
   });
 }
 
+// The put-back's line is two characters longer than the take-out's: with
+// the longest directory, a 19-character password and these names the
+// take-out's is 120 characters and runs, the put-back's is 122 and cannot.
+// The edit is not lost: after the line's own box, the box of that error
+// says where the changed file went, and the archive keeps the old entry.
+TEST_F(ArcCmdTest, AnEditWhosePutBackLineIsTooLongIsKeptAndTheBoxSaysWhere) {
+  const fs::path deep = Work() / "aaaaaaaa" / "bbbbbbbb" / "cccccccc" / "dddddddd" / "eeeeeeee" / "ffffffff" / "gggg";
+  const std::string dos_deep = "D:\\WORK\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGG";
+  ASSERT_EQ(dos_deep.size(), 66u);  // as long as a DOS directory path can be
+  MakeArchive(deep, "x.arj", {{"note.txt", "a note\n"}});
+  const std::string word = "abcdefghijklmnopqrs";  // the 19 characters a password keeps
+  Detached([&] {
+    ASSERT_EQ(dos::ChDir(dos_deep), 0);
+    Keys().Key('P').Type(word).Key(ak::Enter);
+    Keys().Key(ak::F3).Key(ak::Enter);  // the Enter ends the line's box
+    OpenArchive("X.ARJ");
+    EXPECT_TRUE(end_.exhausted);
+    EXPECT_EQ(Archive().ArchiveCommandLine.str(),
+              "m -i1 -y -e -g" + word + " " + dos_deep + "\\X.ARJ C:\\T$$\\NOTE.T");
+    const fs::path recover = WorkDrive() / "recover";
+    std::vector<fs::path> kept;
+    if (fs::is_directory(recover))
+      for (const auto& e : fs::recursive_directory_iterator(recover))
+        if (e.is_regular_file()) kept.push_back(e.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].filename(), "note.txt");
+    EXPECT_EQ(ReadFile(kept[0]), "a note\nedited by arccmd_editor\n");
+    EXPECT_FALSE(fs::exists(WorkDrive() / "t$$" / "note.txt"));
+    // The box, waiting for its key: the title over the first of its lines.
+    const std::string line = "Changed files from T$$ kept in " + kept[0].parent_path().string();
+    int first = 0;
+    for (int row = 2; row <= 24 && first == 0; ++row)
+      if (con::TextAt(4, row, 31) == line.substr(0, 31)) first = row;
+    ASSERT_NE(first, 0) << con::ScreenText();
+    EXPECT_EQ(con::TextAt(33, first - 1, 15), "[ERROR MESSAGE]") << con::ScreenText();
+    EXPECT_EQ(StoredText(deep / "x.arj", "note.txt"), "a note\n");
+  });
+}
+
 // What the user did to the archive in the shell (F10) or through Alt-E is in
 // the panel when it comes back: the listing is read again.
 TEST_F(ArcCmdTest, AfterTheShellOrAltETheArchiveIsReadAgain) {

@@ -10,6 +10,7 @@
 #include "dirpanel/panel.h"
 #include "dirpanel/sort.h"
 #include "platform/dos/dos.h"
+#include "ui/windows.h"
 
 namespace molvek {
 namespace {
@@ -48,6 +49,22 @@ class PanelOps : public ArcCmdTest {
     Program().CopyTargetPath = "D:\\WORK";
   }
   void Type(std::string_view text) { Keys().Type(text); }
+  // A question's box as drawn: its title centred on row 11, the question
+  // from column 12 of `row` in the prompt's colour, and the last line of a
+  // box of `rows` rows.
+  static void ExpectBox(const std::string& title, int row, const std::string& question, int rows) {
+    const int half = static_cast<int>(title.size()) / 2;
+    EXPECT_EQ(con::TextAt(40 - half, 11, static_cast<int>(title.size())), title);
+    EXPECT_EQ(con::TextAt(11, row, 1), " ") << question;
+    EXPECT_EQ(con::TextAt(12, row, static_cast<int>(question.size())), question);
+    EXPECT_EQ(con::AttrAt(12, row), Colors().PromptText) << question;
+    EXPECT_EQ(con::TextAt(31, rows == 3 ? 13 : 14, 19), rows == 3 ? "Press ESC to cancel" : "Press key to cancel");
+  }
+  // The input field of `width` cells from `col` of `row`, and no more.
+  static void ExpectField(int col, int row, int width) {
+    for (int c = col; c < col + width; ++c) EXPECT_EQ(con::AttrAt(c, row), Colors().InputField) << c;
+    EXPECT_NE(con::AttrAt(col + width, row), Colors().InputField);
+  }
   // The stored paths as the real arj lists them, and its count line.
   std::string Stored(const fs::path& archive) const {
     const std::string all = StoredNames(archive);
@@ -78,10 +95,20 @@ class PanelOps : public ArcCmdTest {
 };
 
 TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
+  // A blank answer is asked again; Esc then leaves the kind as it was.
+  Files().CompressKind = compresskind::Volumes360;
+  Keys().Key(kEnter).Key(ak::Esc);
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_EQ(Files().CompressKind, compresskind::Volumes360);
+  EXPECT_FALSE(con::BiosKeyWaiting());
   Type("100");
   Keys().Key(kEnter);
   Detached([&] {
+    // The row above the question (the title row) is left as it was.
+    WriteAtAttr(1, 1, Colors().DialogTitle, 0, " the title row ");
+    const std::string row1 = con::RowText(1);
     RunToEnd([] { KilobyteArchives(); });
+    EXPECT_EQ(con::RowText(1), row1);
     EXPECT_EQ(Files().CompressKind, compresskind::Kilobytes);
     EXPECT_EQ(Compress().VolumeBytes, 100000);
     EXPECT_EQ(Compress().VolumeSizeText, "100 ");
@@ -92,6 +119,10 @@ TEST_F(PanelOps, KilobyteAnswerSetsKindBytesAndTitle) {
   RunToEnd([] { KilobyteArchives(); });
   EXPECT_FALSE(testing::ScreenHas("[Make KBytes Archives]"));
   EXPECT_EQ(Files().CompressKind, compresskind::AddSelection);
+  // Nor for a diskette size: no compress dialog follows.
+  CompressVolumes(compresskind::Volumes360);
+  EXPECT_EQ(Files().CompressKind, compresskind::AddSelection);
+  EXPECT_FALSE(con::BiosKeyWaiting());
   EXPECT_EQ(KilobytesToBytes("abc "), 0);
   EXPECT_EQ(KilobytesToBytes("5000000"), static_cast<int32_t>(5000000u * 1000u));
 }
@@ -103,29 +134,38 @@ TEST_F(PanelOps, QuestionsAndNames) {
   EXPECT_EQ(ConvertedName("README"), "README.ARJ");
   Highlight("PACK.ZIP");
   RunToEnd([] { ConvertArchive(); });
-  EXPECT_EQ(con::TextAt(12, 12, 40), "START CONVERT PACK.ZIP IN PACK.ARJ (Y/N)");
-  EXPECT_TRUE(testing::ScreenHas("[Convert Archives in ARJ]"));
-  EXPECT_EQ(con::TextAt(31, 13, 19), "Press ESC to cancel") << "a box of three rows";
+  ExpectBox("[Convert Archives in ARJ]", 12, "START CONVERT PACK.ZIP IN PACK.ARJ (Y/N)", 3);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   Highlight("X.ARJ");
   RunToEnd([] { JoinArchives(); });
-  EXPECT_EQ(con::TextAt(12, 12, 25), "JOIN ARCHIVE X.ARJ (Y/N):");
-  EXPECT_TRUE(testing::ScreenHas("[Join Archive]"));
+  ExpectBox("[Join Archive]", 12, "JOIN ARCHIVE X.ARJ (Y/N):", 4);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   RunToEnd([] { MakeSelfExtractingArchive(); });
-  EXPECT_EQ(con::TextAt(12, 12, 37), "CREATE SELF-EXTRACTING ARCHIVE (Y/N):");
-  EXPECT_TRUE(testing::ScreenHas("[Create Self-Extracting Archive]"));
-  EXPECT_EQ(con::TextAt(31, 14, 19), "Press key to cancel") << "a box of four rows";
+  ExpectBox("[Create Self-Extracting Archive]", 12, "CREATE SELF-EXTRACTING ARCHIVE (Y/N):", 4);
+  EXPECT_EQ(con::BiosGetCursorShape(), con::kCursorHidden);
   EXPECT_NE(con::TextAt(31, 13, 19), "Press ESC to cancel");
-  // Join answered yes asks for the second archive's name; Esc there runs nothing.
+  // Join answered yes asks for the second archive's name, typed in upper
+  // case; Esc there runs nothing.
   Highlight("X.ARJ");
   Keys().Key('Y');
+  Type("y");
   RunToEnd([] { JoinArchives(); });
-  EXPECT_EQ(con::TextAt(12, 13, 17), "ENTER ARJ NAME : ");
+  ExpectBox("[Join Archive]", 13, "ENTER ARJ NAME : ", 4);
+  ExpectField(29, 13, 40);
+  EXPECT_EQ(con::TextAt(29, 13, 2), "Y ");
+  // A name of no archive there is asked again, the answer still in the field.
+  Keys().Key('Y');
+  Type("nope.arj");
+  Keys().Key(kEnter);
+  RunToEnd([] { JoinArchives(); });
+  EXPECT_EQ(con::TextAt(29, 13, 9), "NOPE.ARJ ");
+  EXPECT_TRUE(con::Scripted().child_runs.empty());
   Keys().Key('Y').Key(0x011B);
   EXPECT_FALSE(RunToEnd([] { JoinArchives(); }).exhausted) << "Esc ends the question";
   EXPECT_TRUE(con::Scripted().child_runs.empty());
   RunToEnd([] { KilobyteArchives(); });
-  EXPECT_EQ(con::TextAt(12, 12, 40), "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ");
-  EXPECT_TRUE(testing::ScreenHas("[Make KBytes Archives]"));
+  ExpectBox("[Make KBytes Archives]", 12, "ENTER NUMBER IN (KB) FOR MAKE ARCHIVES: ", 3);
+  ExpectField(52, 12, 4);
 }
 
 // Each question answered no (Esc for the kilobytes) runs nothing and puts
@@ -160,6 +200,13 @@ TEST_F(PanelOps, NoPutsTheScreenBack) {
   }
   EXPECT_TRUE(con::Scripted().child_runs.empty());
   EXPECT_FALSE(fs::exists(Work() / "x.exe"));
+  // Row 25 as the panel shows a long name there comes back too.
+  ShowLongName("a rather long name.arj", "ARATHE~1.ARJ");
+  const std::string row25 = con::RowText(25);
+  ASSERT_NE(row25.find("a rather long name.arj"), std::string::npos) << row25;
+  Keys().Key(0x011B);
+  RunToEnd([] { KilobyteArchives(); });
+  EXPECT_EQ(con::RowText(25), row25);
 }
 
 TEST_F(PanelOps, ExactLines) {
@@ -185,6 +232,10 @@ TEST_F(PanelOps, ExactLines) {
     Highlight("PACK.ZIP");
     Keys().Key(kEnter);
     RunToEnd([] { ConvertArchive(); });
+    // The converter starts on a cleared screen, no banner of a shell on it.
+    ASSERT_FALSE(con::Scripted().child_runs.empty());
+    const std::string& screen = con::Scripted().child_runs.back().screen;
+    EXPECT_EQ(screen.find_first_not_of(" \n"), std::string::npos) << screen;
     EXPECT_EQ(Recorded(), (std::vector<std::string>{"molvek-arj f -je -y X.ARJ > C:\\T.L",
                                                     "molvek-arj j X.ARJ Y.ARJ > C:\\T.L",
                                                     "molvek-convert PACK.ZIP"}));
@@ -310,6 +361,14 @@ TEST_F(PanelOps, SelfExtractorRunsAndExtractsTheSameFiles) {
     Highlight("X.ARJ");
     Keys().Key('Y');
     RunToEnd([] { MakeSelfExtractingArchive(); });
+    // While the archiver runs, row 13 says what, inside the box.
+    const auto& runs = con::Scripted().child_runs;
+    ASSERT_EQ(runs.size(), 1u);
+    std::vector<std::string> rows;
+    for (size_t at = 0, end; (end = runs[0].screen.find('\n', at)) != std::string::npos; at = end + 1)
+      rows.push_back(runs[0].screen.substr(at, end - at));
+    ASSERT_GE(rows.size(), 13u);
+    EXPECT_EQ(rows[12].substr(10, 20), " CREATING X.EXE ... ") << runs[0].screen;
   });
   EXPECT_EQ(ReadFile(Work() / "x.arj"), before);
   ASSERT_TRUE(fs::exists(Work() / "x.exe"));
@@ -344,6 +403,11 @@ TEST_F(PanelOps, JoinListsBothSets) {
     EXPECT_EQ(rows[12].substr(11, 24), "JOIN Y.ARJ TO X.ARJ ... ") << runs[0].screen;
     EXPECT_EQ(rows[12].substr(9, 1), rows[11].substr(9, 1)) << "the left frame";
     EXPECT_EQ(rows[12].substr(70, 1), rows[11].substr(70, 1)) << "the right frame";
+    // The rest of row 13 blank (the name typed gone), the question above
+    // and the box's last line as they were.
+    EXPECT_EQ(rows[12].substr(35, 35), std::string(35, ' ')) << runs[0].screen;
+    EXPECT_EQ(rows[11].substr(11, 25), "JOIN ARCHIVE X.ARJ (Y/N):") << runs[0].screen;
+    EXPECT_NE(rows[13].find("Press key to cancel"), std::string::npos) << runs[0].screen;
   });
   EXPECT_EQ(Stored(Work() / "x.arj"), "a.txt\nb.txt\nc.txt\nd.txt\ne.txt\n     5 file(s)\n");
   EXPECT_EQ(StoredText(Work() / "x.arj", "e.txt"), "echo\n");

@@ -100,6 +100,10 @@ TEST(AssignDosNames, ForcedCollisionsResolveTheSameInAnyOrder) {
   for (int i = 0; i < 100; ++i) many.push_back("same-prefix-" + std::to_string(i) + ".dat");
   std::vector<std::string> out = AssignDosNames(many);
   EXPECT_EQ(std::set<std::string>(out.begin(), out.end()).size(), many.size());
+  // Names with nothing an alias keeps before the dot, crowded past the
+  // narrow forms: "_" leads the wide form as it does the narrow one.
+  SetAliasHashForTesting([](std::string_view, unsigned variant) { return variant < 8 ? 0u : variant; });
+  EXPECT_EQ(AssignDosNames({"  .dat", " .dat"}), (std::vector<std::string>{"_~000.DAT", "_~00800G.DAT"}));
   SetAliasHashForTesting({});
 }
 
@@ -193,7 +197,15 @@ TEST(ConvertedName, TheArchiveExtensionsGoAndTheCaseIsKept) {
       {"notes.txt", "notes.txt.arj"}, {"zip", "zip.arj"},           {".zip", ".zip.arj"},
       {"123.zip", "123.arj"},         {"ABC1.ZIP", "ABC1.ARJ"},     {"x. .zip", "x.arj"},
       {".tar.gz", ".tar.arj"},        {"", ""},
+      {"pack.zip.", "pack.zip.arj"},  {"x.zi", "x.zi.arj"},       {"x.qip", "x.qip.arj"},
+      {"y..zip", "y.arj"},            {"A.ZIP", "A.ARJ"},         {"Z.ZIP", "Z.ARJ"},
+      {"Ba.zip", "Ba.arj"},           {"Bz.zip", "Bz.arj"},
   };
+  // Every extension of the formats read, and of their compressions.
+  for (const char* ext : {"tgz", "taz", "z", "bz2", "tbz", "tb2", "tlz", "lz", "zst", "tzst", "lz4", "7z", "rar",
+                          "cab", "lha", "lzh", "iso", "cpio", "a", "xar", "zip", "tar", "gz", "tbz2", "xz", "txz",
+                          "lzma", "ar"})
+    EXPECT_EQ(molvek::ConvertedArchiveName(std::string("f.") + ext), "f.arj") << ext;
   for (const Case& c : cases) EXPECT_EQ(molvek::ConvertedArchiveName(c.from), c.to) << c.from;
 }
 

@@ -25,7 +25,7 @@
 namespace molvek::testing {
 namespace {
 
-constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00;
+constexpr uint16_t kEnter = 0x1C0D, kEsc = 0x011B, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kF1 = 0x3B00;
 
 // The BIOS word of a typed letter or digit (the scan code does not matter
 // to the menus, which read the character).
@@ -168,6 +168,11 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(left_after({Typed('O'), Typed('d'), kLeft, kRight, Typed('7')}, false).left,
             std::vector<KeyCode>{0x0A});
   EXPECT_EQ(left_after({Typed('O'), Typed('d'), kEsc, kEnter}, false).left, std::vector<KeyCode>{0x9C});
+  // F1 changes nothing on the bar, in a drop-down or on the third level.
+  EXPECT_EQ(left_after({kF1, Typed('V'), kF1, kEnter}, false).left, std::vector<KeyCode>{0x96});
+  EXPECT_EQ(left_after({Typed('X'), kF1, kDown, kEnter}, true).left, std::vector<KeyCode>{0xA4});
+  EXPECT_EQ(left_after({Typed('O'), Typed('d'), kF1, kEnter}, false).left,
+            std::vector<KeyCode>{dircode::Volumes360});
   // Esc in a drop-down goes back to the bar; Esc in the bar leaves nothing.
   EXPECT_TRUE(left_after({Typed('D'), kEsc, kEsc}, false).left.empty());
   EXPECT_TRUE(left_after({kEsc}, true).left.empty());
@@ -202,6 +207,80 @@ TEST_F(MenuTrees, CodesAndScreensOfTheEdgeCases) {
   EXPECT_EQ(con::TextAt(22, 7, 1), "D");
   EXPECT_EQ(con::AttrAt(29, 7), Colors().KeyName) << "the hot letter \"a\" of ALT-D's item";
   EXPECT_EQ(con::TextAt(5, 3, 8), " View   ");
+}
+
+// A left click on another item of the bar, while a drop-down is open, opens
+// that item's drop-down; a click on no bar item (beside it, one column past
+// its end, below the bar) leaves the open drop-down as it was. Leaving by
+// Esc, Esc after such a change, the panels are as they were, cell for cell.
+TEST_F(MenuTrees, AClickOnTheBarFromADropDownOpensThatItemsDropDown) {
+  StartIn("proj");
+  constexpr uint16_t kClick = 0;
+  struct Step {
+    uint16_t key;
+    int col = 0, row = 0;  // where a click (key kClick) lands
+  };
+  auto run = [](const std::vector<Step>& steps, bool archive) {
+    con::ScriptedBackend& script = FreshConsole();
+    DrawDesktop();
+    for (const Step& s : steps) {
+      if (s.key != kClick) {
+        script.Key(s.key);
+        continue;
+      }
+      con::M().mice.push_back({con::Mouse::kLeft, s.col, s.row});
+      script.Key(con::kMouseWord);
+    }
+    return RunMenuOf([archive] { archive ? arccmd::ArchiveMenu() : dircmd::DirectoryMenu(); });
+  };
+  struct Case {
+    const char* what;
+    bool archive;
+    std::vector<Step> steps;
+    KeyCode left;  // the one code Enter then leaves
+  };
+  // The directory bar: View at 5-12, Delete at 20-27, File at 35-42; the
+  // archive bar: Extract at 3-11, View at 15-22, Update at 26-33.
+  const Case cases[] = {
+      {"View, a click on Delete", false, {{Typed('V')}, {kClick, 20, 3}, {kEnter}}, 'D'},
+      {"Delete, a click on View's first column", false, {{Typed('D')}, {kClick, 5, 3}, {kEnter}}, 0x96},
+      {"View, a click on Delete's last column", false, {{Typed('V')}, {kClick, 27, 3}, {kEnter}}, 'D'},
+      {"View, a click one past Delete", false, {{Typed('V')}, {kClick, 28, 3}, {kEnter}}, 0x96},
+      {"View, a click below Delete", false, {{Typed('V')}, {kClick, 22, 20}, {kEnter}}, 0x96},
+      {"View, a click on row 4 under Delete", false, {{Typed('V')}, {kClick, 22, 4}, {kEnter}}, 0x96},
+      {"Delete, a click on File, then one on View", false,
+       {{Typed('D')}, {kClick, 35, 3}, {kClick, 12, 3}, {kEnter}}, 0x96},
+      {"archive View, a click on Extract", true, {{Typed('V')}, {kClick, 3, 3}, {kEnter}}, 'E'},
+      {"archive View, a click on Update", true, {{Typed('V')}, {kClick, 33, 3}, {kEnter}}, 'A'},
+      {"archive View, a click left of Update", true, {{Typed('V')}, {kClick, 25, 3}, {kEnter}}, 0x96},
+      // On the bar itself a click on no item keeps the highlight where it is.
+      {"the bar on File, a click below it", false, {{kRight}, {kRight}, {kClick, 40, 20}, {kEnter}, {kEnter}}, 'R'},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(c.steps, c.archive);
+    EXPECT_FALSE(o.end.exhausted || o.end.exited) << c.what;
+    EXPECT_EQ(o.left, std::vector<KeyCode>{c.left}) << c.what;
+  }
+  for (bool archive : {false, true}) {
+    auto cells = [] {
+      std::vector<con::ScreenCell> all;
+      for (int row = 1; row <= 23; ++row)
+        for (int col = 1; col <= 80; ++col) all.push_back(con::M().Cell(col, row));
+      return all;
+    };
+    // The bar alone as the menu draws it first.
+    FreshConsole();
+    DrawDesktop();
+    ASSERT_TRUE(RunToEnd([archive] { archive ? arccmd::ArchiveMenu() : dircmd::DirectoryMenu(); }).exhausted);
+    const std::vector<con::ScreenCell> bar_alone = cells();
+    // Extract (archive) reaches column 2 and View (directory) row 13: a
+    // restore of the whole area one column or row off shows there.
+    const std::vector<Step> steps =
+        archive ? std::vector<Step>{{Typed('E')}, {kClick, 15, 3}, {kClick, 38, 3}, {kEsc}}
+                : std::vector<Step>{{Typed('V')}, {kClick, 35, 3}, {kClick, 20, 3}, {kEsc}};
+    EXPECT_TRUE(run(steps, archive).end.exhausted);
+    EXPECT_TRUE(cells() == bar_alone) << (archive ? "archive" : "directory") << " menu";
+  }
 }
 
 // The menus and the key tables agree: every code an item stuffs runs the
@@ -286,33 +365,45 @@ TEST_F(MenuTrees, TheKeysBoundFromAboveKeepTheirGuards) {
   }
 }
 
-// Every drop-down as drawn: a closed frame with one item on each row inside
-// it, each item filling the width between the sides, no empty row, no item
-// over the frame, the whole box below the bar and above the status row.
-bool IsFrameChar(uint8_t c) { return c >= 0xB3 && c <= 0xDA; }
+// Every drop-down as drawn: a closed frame (double lines across, single
+// down the sides) with one item on each row inside it, each item filling the
+// width between the sides, no empty row, no item over the frame, the whole
+// box below the bar and above the status row.
+// The frame from (left, top) to (right, bottom), character for character.
+void ExpectFrameAt(int left, int top, int right, int bottom, const std::string& where) {
+  for (int col = left; col <= right; ++col) {
+    const uint8_t top_char = col == left ? 0xD5 : col == right ? 0xB8 : 0xCD;
+    const uint8_t bottom_char = col == left ? 0xD4 : col == right ? 0xBE : 0xCD;
+    EXPECT_EQ(con::CharAt(col, top), top_char) << where << " top frame at " << col;
+    EXPECT_EQ(con::CharAt(col, bottom), bottom_char) << where << " bottom frame at " << col;
+  }
+  for (int row = top + 1; row < bottom; ++row) {
+    EXPECT_EQ(con::CharAt(left, row), 0xB3) << where << " left side at " << row;
+    EXPECT_EQ(con::CharAt(right, row), 0xB3) << where << " right side at " << row;
+  }
+}
 
-void ExpectFramesAsDrawn(const PullDownMenu& tree, const std::function<void()>& open) {
+void ExpectDropDownAsDrawn(const DropDownMenu& d, const std::string& where) {
+  EXPECT_GT(d.Top, 4) << where;
+  EXPECT_LT(d.Bottom, 24) << where;
+  EXPECT_EQ(d.Bottom - d.Top - 1, static_cast<int>(d.Items.size())) << where << ": one row per item";
+  ExpectFrameAt(d.Left, d.Top, d.Right, d.Bottom, where);
+  for (size_t i = 0; i < d.Items.size(); ++i) {
+    const int row = d.Top + 1 + static_cast<int>(i);
+    EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
+  }
+}
+
+// bar_left: the bar's window from there to column 78, rows 2 to 4.
+void ExpectFramesAsDrawn(const PullDownMenu& tree, int bar_left, const std::function<void()>& open) {
   for (size_t b = 0; b < tree.Bar.size(); ++b) {
     const DropDownMenu& d = tree.DropDowns[b];
     const std::string where(tree.Bar[b].Text);
     FreshConsole().Key(Typed(tree.Bar[b].HotLetter));
     DrawDesktop();
     ASSERT_TRUE(RunToEnd(open).exhausted) << where;
-    EXPECT_GT(d.Top, 4) << where;
-    EXPECT_LT(d.Bottom, 24) << where;
-    EXPECT_EQ(d.Bottom - d.Top - 1, static_cast<int>(d.Items.size())) << where << ": one row per item";
-    for (int col = d.Left; col <= d.Right; ++col) {
-      EXPECT_TRUE(IsFrameChar(con::CharAt(col, d.Top))) << where << " top frame at " << col;
-      EXPECT_TRUE(IsFrameChar(con::CharAt(col, d.Bottom))) << where << " bottom frame at " << col;
-    }
-    for (int row = d.Top; row <= d.Bottom; ++row) {
-      EXPECT_TRUE(IsFrameChar(con::CharAt(d.Left, row))) << where << " left side at " << row;
-      EXPECT_TRUE(IsFrameChar(con::CharAt(d.Right, row))) << where << " right side at " << row;
-    }
-    for (size_t i = 0; i < d.Items.size(); ++i) {
-      const int row = d.Top + 1 + static_cast<int>(i);
-      EXPECT_EQ(con::TextAt(d.Left + 1, row, d.Right - d.Left - 1), d.Items[i].Text) << where << " row " << row;
-    }
+    ExpectFrameAt(bar_left, 2, 78, 4, where + " under the bar");
+    ExpectDropDownAsDrawn(d, where);
   }
 }
 
@@ -678,8 +769,19 @@ TEST_F(MenuTrees, TheThirdLevelAsShownAndItsCodes) {
 
 TEST_F(MenuTrees, DropDownFramesAsDrawn) {
   StartIn("proj");
-  ExpectFramesAsDrawn(dircmd::DirectoryMenuTree(), [] { dircmd::DirectoryMenu(); });
-  ExpectFramesAsDrawn(arccmd::ArchiveMenuTree(), [] { arccmd::ArchiveMenu(); });
+  ExpectFramesAsDrawn(dircmd::DirectoryMenuTree(), 2, [] { dircmd::DirectoryMenu(); });
+  ExpectFramesAsDrawn(arccmd::ArchiveMenuTree(), 1, [] { arccmd::ArchiveMenu(); });
+  // The directory menu's third level (Option, Compress for diskette), over
+  // the Option drop-down, from column 10 to 47 and row 16 to 21.
+  const DropDownMenu& third = *dircmd::DirectoryMenuTree().ThirdLevel;
+  con::ScriptedBackend& keys = FreshConsole();
+  keys.Key(Typed('O'));
+  for (int k = 0; k < 9; ++k) keys.Key(kDown);
+  keys.Key(kEnter);
+  DrawDesktop();
+  ASSERT_TRUE(RunToEnd([] { dircmd::DirectoryMenu(); }).exhausted);
+  ExpectFrameAt(10, 16, 47, 21, "the third level in its place");
+  ExpectDropDownAsDrawn(third, "the third level");
 }
 
 // The panel runs for a code what it runs for the item's own key: the

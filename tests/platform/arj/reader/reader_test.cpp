@@ -3,6 +3,8 @@
 // archiver's own listing in every column that one fills, and the CRC-32
 // column is the CRC of the data the real arj extracts.
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -413,6 +415,48 @@ TEST_F(GoldenArchives, MissingFileAndMissingVolume) {
   EXPECT_FALSE(ReadArchiveNames((dir / "bad.arj").string()).has_value());
 }
 
+// Started with standard input closed, the archive gets descriptor 0: it is
+// read as any other.
+TEST_F(GoldenArchives, ReadWithStandardInputClosed) {
+  const std::string path = (m_->D() / "plain.arj").string();
+  const size_t entries = ReadArchive(path).entries.size();
+  ASSERT_GT(entries, 0u);
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(0);
+    const ArchiveReading r = ReadArchive(path);
+    _exit(r.ok() && r.entries.size() == entries ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "not read with descriptor 0";
+}
+
+// A chain of volumes each saying another follows ends after 999 of them
+// (X.ARJ, X.A01 to X.A998): the reading is sound, and a file X.A999 is
+// never opened.
+TEST_F(GoldenArchives, AtMost999VolumesAreRead) {
+  // The main header of a middle volume (continued in the next) and the end.
+  std::string data = ReadFile(m_->D() / "mv.a01");
+  size_t size = static_cast<unsigned char>(data[2]) | static_cast<unsigned char>(data[3]) << 8;
+  const std::string volume = data.substr(0, 4 + size + 4 + 2) + std::string("\x60\xea\0\0", 4);
+  fs::path dir = m_->D() / "chain";
+  fs::create_directories(dir);
+  const std::string first = (dir / "long.arj").string();
+  for (size_t k = 0; k < 999; ++k) WriteFile(k == 0 ? first : VolumeHostPath(first, k), volume);
+  ArchiveReading r = ReadArchive(first, {.all_volumes = true});
+  EXPECT_EQ(r.status, ReadStatus::kOk) << ComplaintText(r, "LONG.ARJ");
+  ASSERT_EQ(r.volumes.size(), 999u);
+  EXPECT_EQ(r.volumes.back().host_path, (dir / "long.a998").string());
+  EXPECT_TRUE(r.volumes.back().HasNextVolume());
+  fs::copy_file(m_->D() / "mv.a02", dir / "long.a999");
+  r = ReadArchive(first, {.all_volumes = true});
+  EXPECT_EQ(r.volumes.size(), 999u);
+  EXPECT_TRUE(r.entries.empty());
+}
+
 TEST(VolumeNames, ExtensionKeepsItsFirstLetterAndCase) {
   EXPECT_EQ(VolumeHostPath("d/mv.arj", 1), "d/mv.a01");
   EXPECT_EQ(VolumeHostPath("MV.ARJ", 12), "MV.A12");
@@ -475,6 +519,37 @@ TEST(ArchiveNamesAcrossDirectories, SameDirectoryNamesAsToday) {
   EXPECT_EQ(AsOldLayout(NewListing(r, "N.ARJ")), OldListing(m, "n.arj", "N.ARJ"));
 }
 
+// Of paths in two directories with one DOS name, the first in byte order
+// keeps it, whichever was stored first.
+TEST(ArchiveNamesAcrossDirectories, TheFirstPathInByteOrderKeepsTheName) {
+  ArchiveReading r;
+  r.volumes.emplace_back();
+  for (const char* path : {"b/README.TXT", "a/README.TXT"}) {
+    ArchiveEntry e;
+    e.path = path;
+    r.entries.push_back(e);
+  }
+  const ArchiveNames n = AssignArchiveNames(r);
+  ASSERT_EQ(n.paths, (std::vector<std::string>{"b/README.TXT", "a/README.TXT"}));
+  EXPECT_EQ(n.dos_names[1], "README.TXT");
+  EXPECT_NE(n.dos_names[0].find('~'), std::string::npos) << n.dos_names[0];
+}
+
+// A stored path whose last part is "." (only a crafted archive has one)
+// keeps no meaning as an entry name: it shows as "_".
+TEST(ArchiveNamesAcrossDirectories, ADotAsTheLastPartShowsAsAnUnderscore) {
+  for (const char* path : {"sub/.", "sub/.."}) {
+    ArchiveReading r;
+    r.volumes.emplace_back();
+    ArchiveEntry e;
+    e.path = path;
+    r.entries.push_back(e);
+    const ArchiveNames n = AssignArchiveNames(r);
+    ASSERT_EQ(n.dos_names.size(), 1u) << path;
+    EXPECT_EQ(n.dos_names[0], "_") << path;
+  }
+}
+
 // ---- the ratio ---------------------------------------------------------------
 
 TEST(ArjRatio, AsTheRealArchiverPrintsIt) {
@@ -487,7 +562,10 @@ TEST(ArjRatio, AsTheRealArchiverPrintsIt) {
                         Case{19, 28, "1.474"}, Case{3, 16, "5.333"},
                         // Compressed sizes past 0x19999999: arj 3.10 lists headers of these sizes so.
                         Case{4'000'000'000, 3'000'000'000, "0.750"}, Case{3'000'000'000, 500'000'000, "0.167"},
-                        Case{1000, 4'294'967'295, "0.000"}})
+                        Case{1000, 4'294'967'295, "0.000"},
+                        // At 0x19999999 the compressed size is still scaled up once, as arj 3.10 lists it.
+                        Case{1000, 429'496'729, "429496.729"}, Case{100000, 429'496'729, "4294.967"},
+                        Case{1000, 429'496'730, "0.000"}})
     EXPECT_EQ(ArjRatioText(c.original, c.compressed), c.text) << c.original << "/" << c.compressed;
 }
 
@@ -500,10 +578,18 @@ TEST(DosAttributeColumn, ByHost) {
   e.path = "x";
   e.access_mode = 010644;
   EXPECT_EQ(DosAttributes(e), "---A");
+  e.access_mode = 010555;  // only the owner's write bit tells
+  EXPECT_EQ(DosAttributes(e), "R--A");
+  e.access_mode = 010200;
+  EXPECT_EQ(DosAttributes(e), "---A");
   e.type = EntryType::kUnixSpecial;
   e.access_mode = 040777;
   EXPECT_EQ(DosAttributes(e), "--SA");
   e.type = EntryType::kBinary;
+  e.access_mode = 0120777;  // a link's mode: neither no type nor a regular file
+  EXPECT_EQ(DosAttributes(e), "--SA");
+  e.access_mode = 0644;  // no type bits: an ordinary file
+  EXPECT_EQ(DosAttributes(e), "---A");
   for (uint8_t h : {host::kMsDos, host::kOs2, host::kWin95, host::kWin32}) {
     e.host_os = h;
     e.access_mode = 0x27;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -159,6 +160,8 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   WriteFile(D("big/a.txt"), big);
   RealArj({"a", "-y", "-i", "-m0", "../big.arj", "a.txt"}, D("big"));
   WriteFile(D("victim.txt"), "not to be written through the link\n");
+  // Headers of a host the header reader has no meaning for: nothing to check the entries by.
+  Craft(D("plain.arj"), D("host.arj"), {"--host=3"});
 
   struct Case {
     std::string args, said;
@@ -166,6 +169,8 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   const Case cases[] = {
       {"x -v -i1 -gwrong -y G.ARJ D:\\OUT  *.*", "Wrong password"},
       {"x -v -i1 -y BAD.ARJ D:\\OUT  *.*", "a.txt"},
+      {"x -v -i1 -y HOST.ARJ D:\\OUT  *.*",
+       "Not extracted, the archive's headers cannot be checked: main header: host OS 3 at offset 0\n"},
   };
   for (const Case& c : cases) {
     fs::remove_all(D("OUT"));
@@ -200,6 +205,20 @@ TEST_F(ArjExtract, AFailedEntryLeavesWhatWasThere) {
   // Nothing private is left behind.
   EXPECT_EQ(Tree(D("OUT")), (Names{"a.txt", "sub"}));
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
+
+  // A directory where a file goes stays as it is, and the file is named;
+  // without -y the archiver's line about it is shown without its "OK".
+  fs::remove_all(D("OUT"));
+  fs::create_directories(D("OUT/a.txt/inner"));
+  ProcessResult in_way = Arj("x -v -i1 PLAIN.ARJ D:\\OUT A.TXT");
+  EXPECT_EQ(Tree(D("OUT")), (Names{"a.txt", "a.txt/inner"})) << in_way.out;
+  EXPECT_NE(in_way.out.find("Not extracted, a directory of that name is in the way: a.txt\n"), std::string::npos)
+      << in_way.out;
+  const size_t line = in_way.out.find("Extracting a.txt");
+  ASSERT_NE(line, std::string::npos) << in_way.out;
+  EXPECT_EQ(in_way.out.substr(line, in_way.out.find('\n', line) - line).find("OK"), std::string::npos) << in_way.out;
+  EXPECT_NE(in_way.out.find("     0 file(s)\n"), std::string::npos) << in_way.out;
+  EXPECT_EQ(in_way.status, 1) << in_way.out;
 }
 
 // SIGTERM while the archiver writes: the run ends, and neither the private
@@ -227,6 +246,40 @@ TEST_F(ArjExtract, SignalLeavesNothingBehind) {
   run.join();
   EXPECT_EQ(Tree(D("OUT")), Names{}) << r.out;
   EXPECT_TRUE(fs::is_empty(m_.tmp()));
+
+  // A stop while the overwrite question waits for its answer (molvek-arj
+  // blocked reading its standard input, the archiver's run over): the file
+  // asked about stays, and so does nothing private.
+  WriteFile(D("src/a.txt"), "archived a\n");
+  RealArj({"a", "-y", "-i", "../a.arj", "a.txt"}, D("src"));
+  const fs::path out = D("OUT");
+  auto asking = [out] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(out, ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.rfind(".molvek-arj-", 0) != 0) continue;
+      std::ifstream sys("/proc/" + std::to_string(std::atol(n.c_str() + 12)) + "/syscall");
+      std::string number, fd;
+      return sys >> number >> fd && number == "0" && fd == "0x0";  // read(0, ...)
+    }
+    return false;
+  };
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    WriteFile(D("OUT/a.txt"), "the user's a\n");
+    RunOptions o;
+    o.hold_input = true;
+    o.signal = sig;
+    o.signal_child_only = true;
+    o.signal_if = asking;
+    ProcessResult q = m_.Run(BinPath("molvek-arj"), {"x", "A.ARJ", "D:\\OUT\\"}, o);
+    EXPECT_FALSE(q.timed_out);
+    EXPECT_EQ(q.status, 128 + sig) << q.out;
+    EXPECT_NE(q.out.find("Overwrite? "), std::string::npos) << q.out;
+    EXPECT_EQ(Tree(D("OUT")), Names{"a.txt"}) << q.out;
+    EXPECT_EQ(ReadFile(D("OUT/a.txt")), "the user's a\n");
+    EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
 }
 
 // Without -y the overwrite question is asked, in the archiver's words: the
@@ -256,6 +309,9 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
     WriteFile(D("OUT/a.txt"), "the user's a\n");
     stamp(D("OUT/a.txt"), c.disk);
     ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT A.TXT", "n\nn\n");
+    // The archiver's own lines before the entries, held back, come first and whole.
+    EXPECT_EQ(r.out.rfind("ARJ32 v 3.10, Copyright (c) 1998-2004, ARJ Software Russia.\n\nProcessing archive: ", 0), 0u)
+        << r.out;
     EXPECT_NE(r.out.find(std::string(c.sizes_and_times) + "\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find(c.question), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("OK to extract to a new filename? "), std::string::npos) << r.out;
@@ -273,6 +329,116 @@ TEST_F(ArjExtract, OverwriteQuestionInTheArchiversWords) {
   EXPECT_LT(asked, said) << r.out;
   EXPECT_NE(r.out.find("OK  ", said), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("     1 file(s)"), std::string::npos) << r.out;
+}
+
+// The answers to the overwrite question, each with what it leaves: a new
+// name (in the current directory), a skip, quitting (nothing more is put in
+// place), no answer at all, an answer that is none of them, and "always";
+// then those to the question about a directory of the path to be made.
+TEST_F(ArjExtract, AnswersToTheArchiversQuestions) {
+  WriteFile(D("src/a.txt"), "archived a\n");
+  WriteFile(D("src/b.txt"), "archived b\n");
+  RealArj({"a", "-y", "-i", "../x.arj", "a.txt", "b.txt"}, D("src"));
+  struct Case {
+    std::string input;
+    bool b_there;  // b.txt in the target beforehand
+    int status;
+    std::string a, b, renamed;  // the target's a.txt and b.txt afterwards, D:\NEW.TXT ("": none)
+    std::string count;
+    int questions;
+  };
+  const std::string user_a = "the user's a\n", user_b = "the user's b\n", arj_a = "archived a\n",
+                    arj_b = "archived b\n";
+  const Case cases[] = {
+      {"n\ny\nNEW.TXT\n", false, 0, user_a, arj_b, arj_a, "     2 file(s)\n", 1},
+      {"n\ny\n\n", false, 0, user_a, arj_b, "", "     1 file(s)\n", 1},
+      {"n\nn\n", false, 0, user_a, arj_b, "", "     1 file(s)\n", 1},
+      {"q\n", false, 1, user_a, "", "", "     0 file(s)\n", 1},
+      {"", false, 2, user_a, "", "", "     0 file(s)\n", 1},
+      {"x\ny\n", false, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
+      {"\ny\n", false, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
+      {"a\n", true, 0, arj_a, arj_b, "", "     2 file(s)\n", 1},
+      {"y\nn\nn\n", true, 0, arj_a, user_b, "", "     1 file(s)\n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("answers: " + c.input);
+    fs::remove_all(D("OUT"));
+    fs::remove(D("new.txt"));
+    WriteFile(D("OUT/a.txt"), user_a);
+    if (c.b_there) WriteFile(D("OUT/b.txt"), user_b);
+    ProcessResult r = Arj("x -v -i1 X.ARJ D:\\OUT  *.*", c.input);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(ReadFile(D("OUT/a.txt")), c.a) << r.out;
+    EXPECT_EQ(fs::exists(D("OUT/b.txt")) ? ReadFile(D("OUT/b.txt")) : "", c.b) << r.out;
+    EXPECT_EQ(fs::exists(D("new.txt")) ? ReadFile(D("new.txt")) : "", c.renamed) << r.out;
+    EXPECT_NE(r.out.find(c.count), std::string::npos) << r.out;
+    size_t asked = 0;
+    for (size_t at = r.out.find("Overwrite? "); at != std::string::npos; at = r.out.find("Overwrite? ", at + 1)) ++asked;
+    EXPECT_EQ(asked, static_cast<size_t>(c.questions)) << r.out;
+    EXPECT_EQ(r.out.find("Enter new filename (C/R skips): ") != std::string::npos, c.input.rfind("n\ny\n", 0) == 0)
+        << r.out;
+    EXPECT_EQ(r.out.find("\aYes, No, or Quit? ") != std::string::npos, c.input[0] == 'x' || c.input[0] == '\n')
+        << r.out;
+    if (c.a == user_a) {
+      EXPECT_EQ(r.out.find("Extracting a.txt"), std::string::npos) << "said only of what got there\n" << r.out;
+    }
+    EXPECT_TRUE(fs::is_empty(m_.tmp()));
+  }
+
+  WriteFile(D("src/sub/inner.txt"), "inner\n");
+  RealArj({"a", "-y", "-i", "../z.arj", "sub/inner.txt", "b.txt"}, D("src"));
+  struct DirCase {
+    std::string input;
+    int status;
+    Names tree;
+    std::string count;
+  };
+  for (const DirCase& c : {DirCase{"y\n", 0, {"b.txt", "sub", "sub/inner.txt"}, "     2 file(s)\n"},
+                           DirCase{"n\n", 0, {"b.txt"}, "     1 file(s)\n"},
+                           DirCase{"q\n", 1, {}, "     0 file(s)\n"}, DirCase{"", 2, {}, "     0 file(s)\n"}}) {
+    SCOPED_TRACE("answer to the directory question: " + c.input);
+    fs::remove_all(D("OUT"));
+    fs::create_directories(D("OUT"));
+    ProcessResult r = Arj("x -v -i1 Z.ARJ D:\\OUT  *.*", c.input);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(Tree(D("OUT")), c.tree) << r.out;
+    EXPECT_NE(r.out.find("sub/inner.txt, Create this directory? "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.count), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Extracting sub/inner.txt") != std::string::npos, c.input == "y\n") << r.out;
+  }
+}
+
+// A target that cannot be made or reached is named, with why, and nothing is
+// written: one below a file, one through a link, a missing one the user
+// would not have made (no, quit, no answer).
+TEST_F(ArjExtract, ATargetThatCannotBeUsedIsNamed) {
+  WriteFile(D("src/a.txt"), "a\n");
+  RealArj({"a", "-y", "-i", "../x.arj", "a.txt"}, D("src"));
+  WriteFile(D("afile"), "a file\n");
+  fs::create_directories(D("real"));
+  fs::create_directory_symlink("real", D("lnk"));
+  struct Case {
+    std::string target, input;
+    bool yes;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"D:\\AFILE\\SUB", "", true, 5, "Can't make the directory " + D("afile/sub").string() + "\n"},
+      {"D:\\LNK\\SUB", "", true, 5, "Can't extract to " + D("lnk/sub").string() + ": the path goes through a link\n"},
+      {"D:\\LNK\\", "", true, 5, "Can't extract to " + D("lnk").string() + ": the path goes through a link\n"},
+      {"D:\\NEWT\\SUB", "n\n", false, 1, D("newt/sub").string() + "/, Create this directory? "},
+      {"D:\\NEWT\\SUB", "q\n", false, 1, D("newt/sub").string() + "/, Create this directory? "},
+      {"D:\\NEWT\\SUB", "", false, 2, D("newt/sub").string() + "/, Create this directory? \n"},
+  };
+  const Names before = Tree(D());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target + " " + c.input);
+    ProcessResult r = Arj(std::string("x -v -i1 ") + (c.yes ? "-y " : "") + "X.ARJ " + c.target + "  *.*", c.input);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    EXPECT_EQ(r.out, c.said);
+    EXPECT_EQ(Tree(D()), before);
+  }
 }
 
 // A target that climbs with ".." stops at its drive's root, however it
@@ -354,13 +520,18 @@ TEST_F(ArjExtract, PathThroughALinkOfTheSameArchiveIsRefused) {
   fs::create_directories(D("elsewhere"));
   fs::create_directories(D("src"));
   fs::create_symlink(D("elsewhere"), D("src/lnk"));
+  fs::create_symlink(D("elsewhere"), D("src/k"));  // a name of one character
   WriteFile(D("src/ddd/x.txt"), "through the link\n");
+  WriteFile(D("src/e/y.txt"), "through the short link\n");
   WriteFile(D("src/lnk.txt"), "beside the link\n");  // begins with the link's name, goes not through it
-  RealArj({"a", "-y", "-i", "-a1", "../h.arj", "lnk", "ddd/x.txt", "lnk.txt"}, D("src"));
-  Craft(D("h.arj"), D("via.arj"), {"ddd/x.txt=lnk/x.txt"});
+  RealArj({"a", "-y", "-i", "-a1", "../h.arj", "lnk", "k", "ddd/x.txt", "e/y.txt", "lnk.txt"}, D("src"));
+  Craft(D("h.arj"), D("via.arj"), {"ddd/x.txt=lnk/x.txt", "e/y.txt=k/y.txt"});
   fs::create_directories(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y VIA.ARJ D:\\OUT  *.*");
   EXPECT_NE(r.out.find("Not extracted, the path goes through a link stored in the archive: lnk/x.txt\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("Not extracted, the path goes through a link stored in the archive: k/y.txt\n"),
             std::string::npos)
       << r.out;
   EXPECT_TRUE(fs::is_empty(D("elsewhere"))) << r.out;
@@ -454,6 +625,15 @@ TEST_F(ArjExtract, PaddedAndPlainPasswords) {
       EXPECT_TRUE(fs::is_empty(D("OUT"))) << c.archive;
     }
   }
+  // An archive whose only garbled file has a name the archiver would take
+  // for a wildcard: no file to try the word on, so the archiver is left to it.
+  WriteFile(D("wild/w*.txt"), "starred\n");
+  RealArj({"a", "-y", "-i", "-gkey****************", "../wild.arj", "--", "w*.txt"}, D("wild"));
+  fs::remove_all(D("OUT"));
+  fs::create_directories(D("OUT"));
+  ProcessResult wild = Arj("x -v -i1 -gkey**************** -y WILD.ARJ D:\\OUT  *.*");
+  EXPECT_EQ(wild.status, 0) << wild.out;
+  EXPECT_EQ(ReadFile(D("OUT/w*.txt")), "starred\n") << wild.out;
   // Testing and printing check it the same way.
   EXPECT_EQ(Arj("t -v -y -i1 -gkey**************** PLAIN.ARJ").status, 0);
   EXPECT_EQ(Arj("t -v -y -i1 -gkez**************** PLAIN.ARJ").status, 3);
@@ -532,6 +712,8 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
     std::string command = "x";
   };
   auto in_src = [&](const Names& a) { RealArj(a, D("src")); };
+  const std::string kLongFile = "a-file-whose-name-is-longer-than-thirty-one.txt",
+                    kLongLink = "its-hard-link-named-longer-than-thirty-one.txt";
   const Case cases[] = {
       {"hard links",
        [&] {
@@ -539,10 +721,15 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
          fs::create_hard_link(D("src/one.txt"), D("src/two.txt"));
          WriteFile(D("src/sub/three.txt"), "three\n");
          fs::create_hard_link(D("src/sub/three.txt"), D("src/sub/four.txt"));
-         in_src({"a", "-y", "-i", "../case.arj", "one.txt", "two.txt", "sub/three.txt", "sub/four.txt"});
+         // A name of 31 characters or more: its length in two bytes of its own.
+         WriteFile(D("src/" + kLongFile), "long\n");
+         fs::create_hard_link(D("src/" + kLongFile), D("src/" + kLongLink));
+         in_src({"a", "-y", "-i", "../case.arj", "one.txt", "two.txt", "sub/three.txt", "sub/four.txt", kLongFile,
+                 kLongLink});
        },
        "*.*",
-       {{"one.txt", "one\n"}, {"two.txt", "one\n"}, {"sub/three.txt", "three\n"}, {"sub/four.txt", "three\n"}},
+       {{"one.txt", "one\n"}, {"two.txt", "one\n"}, {"sub/three.txt", "three\n"}, {"sub/four.txt", "three\n"},
+        {kLongFile, "long\n"}, {kLongLink, "long\n"}},
        "",
        "Not extracted"},
       {"a hard link alone, with its file taken for it",
@@ -613,12 +800,14 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
          WriteFile(D("src/aXb.txt"), "plain\n");
          WriteFile(D("src/d?r/x.txt"), "question\n");
          WriteFile(D("src/zzzzzzzzzzzzzz"), "climbs\n");
-         in_src({"a", "-y", "-i", "../w.arj", "--", "a*b.txt", "d?r/x.txt", "zzzzzzzzzzzzzz"});
+         // Longer than the refused name's last part, by more than a wildcard.
+         WriteFile(D("src/v.txt?x"), "longer\n");
+         in_src({"a", "-y", "-i", "../w.arj", "--", "a*b.txt", "d?r/x.txt", "zzzzzzzzzzzzzz", "v.txt?x"});
          in_src({"a", "-y", "-i", "../w.arj", "aXb.txt"});
          Craft(D("w.arj"), D("case.arj"), {"zzzzzzzzzzzzzz=zz/../../v.txt"});
        },
        "*.*",
-       {{"a*b.txt", "star\n"}, {"aXb.txt", "plain\n"}, {"d?r/x.txt", "question\n"}},
+       {{"a*b.txt", "star\n"}, {"aXb.txt", "plain\n"}, {"d?r/x.txt", "question\n"}, {"v.txt?x", "longer\n"}},
        "Not extracted, the path leaves the target directory: zz/../../v.txt",
        "the name cannot be passed"},
       {"a name that could select an entry never to be extracted",
@@ -633,6 +822,40 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        {{"ok.txt", "ok\n"}},
        "Not extracted, the name cannot be passed to the archiver: *\n",
        ""},
+      {"a name that could select the whole name of an entry never to be extracted",
+       [&] {
+         WriteFile(D("src/Qd"), "all\n");
+         WriteFile(D("src/abcd"), "newline\n");
+         WriteFile(D("src/ok.txt"), "ok\n");
+         in_src({"a", "-y", "-i", "../w.arj", "Qd", "abcd", "ok.txt"});
+         Craft(D("w.arj"), D("case.arj"), {"Qd=*d", "abcd=ab\nd"});
+       },
+       "*.*",
+       {{"ok.txt", "ok\n"}},
+       "Not extracted, the name cannot be passed to the archiver: *d\n",
+       ""},
+      {"an entry named \".\"",
+       [&] {
+         WriteFile(D("src/q"), "dot\n");
+         WriteFile(D("src/ok.txt"), "ok\n");
+         in_src({"a", "-y", "-i", "../w.arj", "q", "ok.txt"});
+         Craft(D("w.arj"), D("case.arj"), {"q=."});
+       },
+       "*.*",
+       {{"ok.txt", "ok\n"}},
+       "Not extracted, the path leaves the target directory: .\n",
+       ""},
+      {"a name with a wildcard whose last part another entry has, taken out without paths",
+       [&] {
+         WriteFile(D("src/a*b.txt"), "top\n");
+         WriteFile(D("src/sub/a*b.txt"), "sub\n");
+         in_src({"a", "-y", "-i", "../case.arj", "--", "a*b.txt", "sub/a*b.txt"});
+       },
+       "*.*",
+       {{"a_b~v65.txt", "sub\n"}},  // its DOS name: no DOS name holds a wildcard
+       "Not extracted, the name cannot be passed to the archiver: a*b.txt\n",
+       "",
+       "e"},
       {"a directory of mode 000",
        [&] {
          WriteFile(D("src/locked/f.txt"), "inside\n");
@@ -643,6 +866,18 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
        },
        "*.*",
        {{"locked/f.txt", "inside\n"}},
+       "",
+       "Not extracted"},
+      {"stored directories two deep, with modes of their own",
+       [&] {
+         WriteFile(D("src/outer/inner/f.txt"), "deep\n");
+         chmod(D("src/outer/inner").c_str(), 0750);
+         chmod(D("src/outer").c_str(), 0751);
+         in_src({"a", "-y", "-i", "-r", "-hbd", "../case.arj", "*"});
+         in_src({"a", "-y", "-i", "../case.arj", "outer/inner/f.txt"});
+       },
+       "*.*",
+       {{"outer/inner/f.txt", "deep\n"}},
        "",
        "Not extracted"},
       {"a hard link to the archive's own name",
@@ -688,6 +923,13 @@ TEST_F(ArjExtract, EntriesAsTheRealArchiverExtractsThem) {
     if (c.what == "hard links") {
       EXPECT_TRUE(fs::equivalent(D("OUT/one.txt"), D("OUT/two.txt")));
       EXPECT_TRUE(fs::equivalent(D("OUT/sub/three.txt"), D("OUT/sub/four.txt")));
+      EXPECT_TRUE(fs::equivalent(D("OUT") / kLongFile, D("OUT") / kLongLink));
+    }
+    if (c.what == "stored directories two deep, with modes of their own") {
+      const mode_t mask = umask(022);
+      umask(mask);
+      EXPECT_EQ(ModeOf(D("OUT/outer")), 0751u & ~mask);
+      EXPECT_EQ(ModeOf(D("OUT/outer/inner")), 0750u & ~mask);
     }
   }
 }

@@ -913,12 +913,18 @@ TEST_F(ArjLayer, HostileArchiveStaysInTarget) {
 TEST_F(ArjLayer, DotEntryIsExtracted) {
   File(D("src/dsub/.conf"), "config\n");
   File(D("src/plain.txt"), "plain\n");
+  // The same name below a directory too: a run of its own, so that the run
+  // of the plain entries gets their names (and x would spin on a top-level
+  // dot name among them).
+  Archive("../dot.arj", {"dsub/.conf"}, D("src"));
   Archive("../dot.arj", {"dsub/.conf", "plain.txt"}, D("src"), {"-e"});
   ASSERT_TRUE(Has(Stored(D("dot.arj")), ".conf"));
   fs::create_directory(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y DOT.ARJ D:\\OUT  *.*");
   EXPECT_EQ(ReadFile(D("OUT/.conf")), "config\n") << r.out;
+  EXPECT_EQ(ReadFile(D("OUT/dsub/.conf")), "config\n") << r.out;
   EXPECT_EQ(ReadFile(D("OUT/plain.txt")), "plain\n");
+  EXPECT_EQ(r.out.find("stopped responding"), std::string::npos) << r.out;
 }
 
 TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
@@ -926,11 +932,18 @@ TEST_F(ArjLayer, TruncatedArchiveCrashIsReported) {
   for (int i = 0; i < 20000; ++i) numbers += std::to_string(i * 7919 % 100003) + "\n";
   File(D("src/first.txt"), std::string(60000, 'a'));
   File(D("src/numbers.txt"), numbers);
-  Archive("../whole.arj", {"first.txt", "numbers.txt"}, D("src"));
+  // A dot part: an entry for a later run of its own (x spins on it).
+  File(D("src/sub/.conf"), "conf\n");
+  Archive("../whole.arj", {"sub/.conf", "first.txt", "numbers.txt"}, D("src"));
   File(D("trunc.arj"), ReadFile(D("whole.arj")).substr(0, 20000));
   fs::create_directory(D("OUT"));
   ProcessResult r = Arj("x -v -i1 -y TRUNC.ARJ D:\\OUT  *.*");
-  EXPECT_NE(r.out.find("crashed"), std::string::npos) << r.out;
+  const size_t crashed = r.out.find("crashed");
+  EXPECT_NE(crashed, std::string::npos) << r.out;
+  // The archiver is not run again on an archive it crashed on: the dot
+  // entry's run of its own does not take place.
+  EXPECT_EQ(r.out.find("crashed", crashed + 1), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(D("OUT/sub"))) << r.out;
   EXPECT_FALSE(fs::exists(D("OUT/numbers.txt")));
   EXPECT_EQ(ReadFile(D("OUT/first.txt")), std::string(60000, 'a'));
 }

@@ -15,6 +15,14 @@
 namespace molvek {
 namespace {
 
+// The rows of a screen as a child run saw it, one string a row.
+std::vector<std::string> ScreenRows(const std::string& screen) {
+  std::vector<std::string> rows;
+  for (size_t at = 0, end; (end = screen.find('\n', at)) != std::string::npos; at = end + 1)
+    rows.push_back(screen.substr(at, end - at));
+  return rows;
+}
+
 namespace ak = testing::ak;
 namespace fs = std::filesystem;
 using testing::ArcCmdTest;
@@ -364,9 +372,7 @@ TEST_F(PanelOps, SelfExtractorRunsAndExtractsTheSameFiles) {
     // While the archiver runs, row 13 says what, inside the box.
     const auto& runs = con::Scripted().child_runs;
     ASSERT_EQ(runs.size(), 1u);
-    std::vector<std::string> rows;
-    for (size_t at = 0, end; (end = runs[0].screen.find('\n', at)) != std::string::npos; at = end + 1)
-      rows.push_back(runs[0].screen.substr(at, end - at));
+    const std::vector<std::string> rows = ScreenRows(runs[0].screen);
     ASSERT_GE(rows.size(), 13u);
     EXPECT_EQ(rows[12].substr(10, 20), " CREATING X.EXE ... ") << runs[0].screen;
   });
@@ -396,9 +402,7 @@ TEST_F(PanelOps, JoinListsBothSets) {
     // While the archiver joins, row 13 says what, inside the box's frame.
     const auto& runs = con::Scripted().child_runs;
     ASSERT_EQ(runs.size(), 1u);
-    std::vector<std::string> rows;
-    for (size_t at = 0, end; (end = runs[0].screen.find('\n', at)) != std::string::npos; at = end + 1)
-      rows.push_back(runs[0].screen.substr(at, end - at));
+    const std::vector<std::string> rows = ScreenRows(runs[0].screen);
     ASSERT_GE(rows.size(), 13u);
     EXPECT_EQ(rows[12].substr(11, 24), "JOIN Y.ARJ TO X.ARJ ... ") << runs[0].screen;
     EXPECT_EQ(rows[12].substr(9, 1), rows[11].substr(9, 1)) << "the left frame";

@@ -35,16 +35,23 @@ TEST(ArjRunner, SpinningRunIsStopped) {
   EXPECT_LT(took, 20.0);
 }
 
-TEST(ArjRunner, WaitingForAnAnswerIsNotSpinning) {
-  ArjMachine m;
-  WriteFile(m.D() / "a.txt", "a\n");
+// a.arj holding a.txt of the given text, made by the real arj in m's
+// directory; the spec that made it, for the next run there.
+RunSpec ArchiveOneFile(const ArjMachine& m, const std::string& text) {
+  WriteFile(m.D() / "a.txt", text);
   RunSpec spec;
   spec.args = {"a", "-+", "a.arj", "a.txt"};
   spec.working_directory = m.D().string();
   spec.capture = true;
   spec.stdin_null = true;
   spec.timeout_seconds = 60;
-  ASSERT_EQ(RunRealArj(spec).exit_code, 0);
+  EXPECT_EQ(RunRealArj(spec).exit_code, 0);
+  return spec;
+}
+
+TEST(ArjRunner, WaitingForAnAnswerIsNotSpinning) {
+  ArjMachine m;
+  RunSpec spec = ArchiveOneFile(m, "a\n");
   // The overwrite question of an extraction, on an input that answers late.
   int p[2];
   ASSERT_EQ(pipe(p), 0);
@@ -72,14 +79,7 @@ TEST(ArjRunner, WaitingForAnAnswerIsNotSpinning) {
 // answer is given only once the question was seen, or at a deadline).
 TEST(ArjRunner, QuestionShowsBeforeTheArchiverGetsItsAnswer) {
   ArjMachine m;
-  WriteFile(m.D() / "a.txt", "archived\n");
-  RunSpec spec;
-  spec.args = {"a", "-+", "a.arj", "a.txt"};
-  spec.working_directory = m.D().string();
-  spec.capture = true;
-  spec.stdin_null = true;
-  spec.timeout_seconds = 60;
-  ASSERT_EQ(RunRealArj(spec).exit_code, 0);
+  RunSpec spec = ArchiveOneFile(m, "archived\n");
   WriteFile(m.D() / "a.txt", "the user's\n");
   int in[2], out[2];
   ASSERT_EQ(pipe(in), 0);
